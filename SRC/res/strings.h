@@ -1,0 +1,53 @@
+#pragma once
+// The string table: every user-visible text of the system, keyed by its number.
+#include <string>
+
+namespace velunor {
+
+enum StringId : int {
+    IDS_APP_TITLE = 10000,          // message box title
+    IDS_ABOUT_MENU = 10001,         // system menu item
+    IDS_BROWSE_DEST = 10002,        // folder browser title, destination
+    IDS_BROWSE_LOG = 10003,         // folder browser title, log folder
+    IDS_TIME_FORMAT = 10004,        // strftime pattern of start/end times
+    IDS_COPY_COMPLETE = 10005,
+    IDS_CONFIRM_CANCEL = 10006,
+    IDS_DEST_NOT_EMPTY = 10007,
+    IDS_ERR_HOST_UNREACHABLE = 10101,
+    IDS_ERR_SHARE_LIST = 10102,
+    IDS_ERR_INVALID_HOST = 10103,
+    IDS_ERR_NO_SHARES = 10104,
+    IDS_ERR_LOG_NOT_WRITABLE = 10105,
+    IDS_ERR_SAME_HOST = 10106,
+    IDS_LOG_STEM = 11000,
+    IDS_LABEL_FORCE_FULL = 11001,
+    IDS_LABEL_SOURCE = 11002,
+    IDS_LABEL_DEST = 11003,
+    IDS_LABEL_START = 11004,
+    IDS_LABEL_END = 11005,
+    IDS_LABEL_DURATION = 11006,
+    IDS_LABEL_RESULT = 11007,
+    IDS_COUNT_FILES_COPIED = 11008,
+    IDS_COUNT_FILES_SKIPPED = 11009,
+    IDS_COUNT_FILES_FAILED = 11010,
+    IDS_TOTAL_FILES = 11011,
+    IDS_COUNT_FOLDERS_DONE = 11012,
+    IDS_COUNT_FOLDERS_FAILED = 11013,
+    IDS_TOTAL_FOLDERS = 11014,
+    IDS_ON = 12001,
+    IDS_OFF = 12002,
+    IDS_ITEM_DONE = 13001,
+    IDS_ITEM_SKIPPED = 13002,
+    IDS_ITEM_ERROR = 13003,
+    IDS_ITEM_ERROR_ENCRYPTED = 13004,
+    IDS_ITEM_ERROR_ACL = 13005,
+    IDS_ITEM_ERROR_ACCESS = 13006,
+    IDS_RUN_DONE = 13101,
+    IDS_RUN_ERROR = 13102,
+    IDS_RUN_CANCELLED = 13103,
+};
+
+// The text of string `id` (UTF-8); the empty text for an unknown number.
+const std::string& LoadString(int id);
+
+}  // namespace velunor
