@@ -30,7 +30,7 @@ velunor_ensure_packages() {
   # The packaged smbd/nmbd/wsdd services would hold the ports the tests use.
   local svc
   for svc in smbd nmbd samba-ad-dc wsdd; do
-    systemctl disable --now "$svc" >/dev/null 2>&1 || true
+    systemctl disable --now "$svc" >/dev/null 2>&1 || service "$svc" stop >/dev/null 2>&1 || true
   done
 }
 
