@@ -1,0 +1,12 @@
+#pragma once
+// The log controller of a copy run: the standard texts and the five
+// registered (category, status) pairs in their fixed order.
+#include "log/log_ctrl.h"
+
+namespace velunor {
+
+// Done, skipped and done-folder outcomes get an item line only when
+// `recordCopiedFiles` is set; errors always do. Every outcome is counted.
+LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles);
+
+}  // namespace velunor

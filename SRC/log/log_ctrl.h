@@ -1,0 +1,72 @@
+#pragma once
+// The vocabulary and layout of a run's logs: the time format, the header
+// labels and the registered categories and statuses with their labels, item
+// words and write flags, plus the column widths derived from them.
+// A plain value: copies are independent.
+#include <string>
+#include <vector>
+
+namespace velunor {
+
+struct HeaderLabels {
+    std::string forceFull;
+    std::string source;
+    std::string destination;
+    std::string start;
+    std::string end;
+    std::string duration;
+    std::string result;
+};
+
+struct StatusEntry {
+    std::string countLabel;  // label of the status's count line in the summary
+    std::string itemWord;    // word at the start of the status's item line
+    bool write = false;      // whether an outcome gets an item line (always counted)
+};
+
+class LogCtrl {
+public:
+    struct Status {
+        int status;
+        StatusEntry entry;
+    };
+    struct Category {
+        int category;
+        std::string totalLabel;
+        int width;  // widest of the total label and the count labels
+        std::vector<Status> statuses;  // in registration order
+    };
+
+    LogCtrl(std::string timeFormat, std::string forceFullLabel, std::string sourceLabel,
+            std::string destinationLabel, std::string startLabel, std::string endLabel,
+            std::string durationLabel, std::string resultLabel);
+
+    // Registers a category. Adding a category a second time changes nothing.
+    void AddCategory(int category, std::string totalLabel);
+
+    // Registers a status of an added category (ignored for an unknown one).
+    // Adding the same pair again replaces its entry but keeps its place.
+    void AddStatus(int category, int status, std::string countLabel, std::string itemWord,
+                   bool writeFlag);
+
+    const std::string& TimeFormat() const { return timeFormat_; }
+    const HeaderLabels& Labels() const { return labels_; }
+    int HeaderWidth() const { return headerWidth_; }
+    const std::vector<Category>& Categories() const { return categories_; }
+
+    // The entry of a registered pair, or nullptr.
+    const StatusEntry* FindEntry(int category, int status) const;
+    // The width of a registered category's count lines, or 0.
+    int CategoryWidth(int category) const;
+
+private:
+    Category* FindCategory(int category);
+    const Category* FindCategory(int category) const;
+
+    std::string timeFormat_;
+    HeaderLabels labels_;
+    int headerWidth_ = 0;
+    std::vector<Category> categories_;
+};
+
+}  // namespace velunor

@@ -1,0 +1,144 @@
+#include "log/log_file.h"
+
+#include <mutex>
+#include <utility>
+
+#include "log/append_file.h"
+#include "log/log_format.h"
+#include "log/log_lock.h"
+
+namespace velunor {
+
+LogFile::LogFile(std::string logFolder, std::string stem, const LogCtrl& ctrl)
+    : logFolder_(TrimLogFolder(std::move(logFolder))), stem_(std::move(stem)), ctrl_(ctrl) {
+    for (const LogCtrl::Category& c : ctrl_.Categories()) {
+        counts_.push_back(CategoryCounts{0, std::vector<std::int64_t>(c.statuses.size(), 0)});
+    }
+}
+
+void LogFile::BeginRun(const std::string& forceFullText, const std::string& destination,
+                       LogTime startTime) {
+    std::lock_guard lock(logLock);
+    forceFullText_ = forceFullText;
+    destination_ = destination;
+    // Paths are UTF-8 on this system, so the name needs no narrowing.
+    const std::string base = LogBaseName(logFolder_, stem_, startTime);
+    startTime_ = startTime;
+    resultLogPath_ = base + ".log";
+    summaryLogPath_ = base + "_summary.log";
+
+    const HeaderLabels& l = ctrl_.Labels();
+    const int width = ctrl_.HeaderWidth();
+    AppendFile file(resultLogPath_);
+    file.WriteLine(LabelLine(l.forceFull, width, forceFullText_));
+    file.WriteLine(LabelLine(l.start, width, FormatLocalTime(ctrl_.TimeFormat(), startTime_)));
+    file.WriteLine(LabelLine(l.destination, width, destination_));
+}
+
+void LogFile::BeginSource(const std::string& source) {
+    std::lock_guard lock(logLock);
+    AppendFile file(resultLogPath_);
+    file.WriteLine(kRuleLine);
+    file.WriteLine(LabelLine(ctrl_.Labels().source, ctrl_.HeaderWidth(), source));
+    sources_.push_back(source);
+}
+
+void LogFile::LogItem(int category, int status, const std::string& path,
+                      const std::string& overrideWord) {
+    // Logging an outcome must never end the walk that reports it.
+    try {
+        std::lock_guard lock(logLock);
+        const StatusEntry* entry = ctrl_.FindEntry(category, status);
+        if (entry == nullptr) return;
+        if (entry->write) {
+            const std::string& word = overrideWord.empty() ? entry->itemWord : overrideWord;
+            AppendFile file(resultLogPath_);
+            file.WriteLine(ItemLine(word, path));
+        }
+        CountItem(category, status);
+    } catch (...) {
+    }
+}
+
+void LogFile::CountItem(int category, int status) {
+    const auto& categories = ctrl_.Categories();
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        if (categories[c].category != category) continue;
+        const auto& statuses = categories[c].statuses;
+        for (std::size_t s = 0; s < statuses.size(); ++s) {
+            if (statuses[s].status == status) ++counts_[c].perStatus[s];
+        }
+        ++counts_[c].total;
+    }
+}
+
+void LogFile::EndRun(const std::string& resultWord, LogTime endTime) {
+    std::lock_guard lock(logLock);
+    AppendFile file(resultLogPath_);
+    endTime_ = endTime;
+    const HeaderLabels& l = ctrl_.Labels();
+    const int width = ctrl_.HeaderWidth();
+    file.WriteLine(kRuleLine);
+    file.WriteLine(LabelLine(l.end, width, FormatLocalTime(ctrl_.TimeFormat(), endTime_)));
+    file.WriteLine(LabelLine(l.duration, width, FormatProcessingTime(startTime_, endTime_)));
+    file.WriteLine(LabelLine(l.result, width, resultWord));
+    WriteSummary(resultWord);
+}
+
+void LogFile::WriteSummary(const std::string& resultWord) const {
+    const HeaderLabels& l = ctrl_.Labels();
+    const int width = ctrl_.HeaderWidth();
+    AppendFile file(summaryLogPath_);
+    file.WriteLine(LabelLine(l.result, width, resultWord));
+    file.WriteLine(LabelLine(l.forceFull, width, forceFullText_));
+    file.WriteLine(LabelLine(l.start, width, FormatLocalTime(ctrl_.TimeFormat(), startTime_)));
+    file.WriteLine(LabelLine(l.end, width, FormatLocalTime(ctrl_.TimeFormat(), endTime_)));
+    file.WriteLine(LabelLine(l.duration, width, FormatProcessingTime(startTime_, endTime_)));
+    for (const std::string& source : sources_) file.WriteLine(LabelLine(l.source, width, source));
+    file.WriteLine(LabelLine(l.destination, width, destination_));
+
+    const auto& categories = ctrl_.Categories();
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        const LogCtrl::Category& category = categories[c];
+        file.WriteLine("");
+        for (std::size_t s = 0; s < category.statuses.size(); ++s) {
+            file.WriteLine(LabelLine(category.statuses[s].entry.countLabel, category.width,
+                                     std::to_string(counts_[c].perStatus[s])));
+        }
+        file.WriteLine(
+            LabelLine(category.totalLabel, category.width, std::to_string(counts_[c].total)));
+    }
+}
+
+std::string LogFile::ResultLogPath() const {
+    std::lock_guard lock(logLock);
+    return resultLogPath_;
+}
+
+std::string LogFile::SummaryLogPath() const {
+    std::lock_guard lock(logLock);
+    return summaryLogPath_;
+}
+
+std::int64_t LogFile::Count(int category, int status) const {
+    std::lock_guard lock(logLock);
+    const auto& categories = ctrl_.Categories();
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        if (categories[c].category != category) continue;
+        for (std::size_t s = 0; s < categories[c].statuses.size(); ++s) {
+            if (categories[c].statuses[s].status == status) return counts_[c].perStatus[s];
+        }
+    }
+    return 0;
+}
+
+std::int64_t LogFile::Total(int category) const {
+    std::lock_guard lock(logLock);
+    const auto& categories = ctrl_.Categories();
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        if (categories[c].category == category) return counts_[c].total;
+    }
+    return 0;
+}
+
+}  // namespace velunor

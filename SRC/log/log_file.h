@@ -1,0 +1,64 @@
+#pragma once
+// One run's result log and summary log. Each operation opens the file it
+// writes, appends whole lines and closes it again, all under logLock. A file
+// that cannot be written loses those lines and nothing else: no operation
+// reports an error, and names, times, sources and counters are kept as if
+// the write had worked.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "log/log_ctrl.h"
+#include "log/log_time.h"
+
+namespace velunor {
+
+class LogFile {
+public:
+    // `logFolder` loses its trailing "/"; `stem` starts both file names; the
+    // controller is copied. Every registered counter starts at 0.
+    LogFile(std::string logFolder, std::string stem, const LogCtrl& ctrl);
+
+    // Fixes the file names from the start time and writes the run header.
+    // Must come before every other writing call.
+    void BeginRun(const std::string& forceFullText, const std::string& destination,
+                  LogTime startTime);
+    // Starts the block of one source share (before it is connected).
+    void BeginSource(const std::string& source);
+    // One file or folder outcome. An empty `overrideWord` means the registered
+    // item word. An unregistered (category, status) is ignored.
+    void LogItem(int category, int status, const std::string& path,
+                 const std::string& overrideWord);
+    // Writes the closing lines of the result log and the whole summary log.
+    void EndRun(const std::string& resultWord, LogTime endTime);
+
+    const std::string& LogFolder() const { return logFolder_; }
+    std::string ResultLogPath() const;
+    std::string SummaryLogPath() const;
+    // Outcomes counted so far; 0 for anything unregistered.
+    std::int64_t Count(int category, int status) const;
+    std::int64_t Total(int category) const;
+
+private:
+    struct CategoryCounts {
+        std::int64_t total = 0;
+        std::vector<std::int64_t> perStatus;  // parallel to the category's statuses
+    };
+
+    void WriteSummary(const std::string& resultWord) const;
+    void CountItem(int category, int status);
+
+    std::string logFolder_;
+    std::string stem_;
+    LogCtrl ctrl_;
+    std::string forceFullText_;
+    std::string destination_;
+    std::vector<std::string> sources_;
+    std::string resultLogPath_;
+    std::string summaryLogPath_;
+    LogTime startTime_ = 0;
+    LogTime endTime_ = 0;
+    std::vector<CategoryCounts> counts_;  // parallel to ctrl_.Categories()
+};
+
+}  // namespace velunor

@@ -1,0 +1,13 @@
+#pragma once
+// The categories and statuses under which a copy run counts its outcomes.
+
+namespace velunor {
+
+inline constexpr int CategoryFile = 1;
+inline constexpr int CategoryFolder = 2;
+
+inline constexpr int StatusDone = 1;
+inline constexpr int StatusSkipped = 2;
+inline constexpr int StatusError = -1;
+
+}  // namespace velunor
