@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include <locale.h>
-#include <wchar.h>
 #include <wctype.h>
 
 namespace velunor {
