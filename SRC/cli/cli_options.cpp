@@ -1,0 +1,159 @@
+#include "cli/cli_options.h"
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+
+namespace velunor::cli {
+
+const char* CliUsage() {
+    return "usage:\n"
+           "  velunor-cli --source-host HOST --share NAME [--share NAME ...] --source-auth FILE\n"
+           "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
+           "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
+           "              [--repeat] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
+           "  velunor-cli --list-shares HOST --auth FILE\n"
+           "  velunor-cli --discover\n"
+           "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
+           "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
+}
+
+bool ParseScheduleTime(const std::string& text, long long& seconds) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d/%2d/%2d %2d:%2d%c", &year, &month, &day, &hour, &minute, &tail) != 5)
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return false;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;  // let the zone rules decide daylight saving
+    std::time_t t = std::mktime(&local);
+    if (t == static_cast<std::time_t>(-1)) return false;
+    // mktime normalises 2024/02/31 into March: refuse such dates instead.
+    if (local.tm_mday != day || local.tm_mon != month - 1) return false;
+    seconds = static_cast<long long>(t);
+    return true;
+}
+
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error) {
+    CliOptions o;
+    bool sawList = false, sawDiscover = false;
+    std::map<std::string, bool*> flags = {
+        {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
+        {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
+        {"--repeat", &o.repeat},                   {"--yes", &o.assumeYes},
+    };
+    std::map<std::string, std::function<void(const std::string&)>> valued = {
+        {"--source-host", [&](const std::string& v) { o.sourceHost = v; }},
+        {"--share", [&](const std::string& v) { o.shares.push_back(v); }},
+        {"--source-auth", [&](const std::string& v) { o.sourceAuthFile = v; }},
+        {"--dest-dir", [&](const std::string& v) { o.destDir = v; }},
+        {"--dest-host", [&](const std::string& v) { o.destHost = v; }},
+        {"--dest-share", [&](const std::string& v) { o.destShare = v; }},
+        {"--dest-auth", [&](const std::string& v) { o.destAuthFile = v; }},
+        {"--schedule", [&](const std::string& v) { o.schedule = v; }},
+        {"--log-folder", [&](const std::string& v) { o.logFolder = v; }},
+        {"--list-shares", [&](const std::string& v) { o.listHost = v; sawList = true; }},
+        {"--auth", [&](const std::string& v) { o.listAuthFile = v; }},
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out = CliOptions{};
+            out.mode = CliMode::Help;
+            return true;
+        }
+        if (a == "--discover") {
+            sawDiscover = true;
+            continue;
+        }
+        if (auto f = flags.find(a); f != flags.end()) {
+            *f->second = true;
+            continue;
+        }
+        std::string name = a, value;
+        bool inlineValue = false;
+        if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            inlineValue = true;
+        }
+        auto v = valued.find(name);
+        if (v == valued.end()) {
+            error = "unknown argument: " + a;
+            return false;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (value.empty()) {
+            error = name + " needs a non-empty value";
+            return false;
+        }
+        v->second(value);
+    }
+
+    if (sawDiscover + sawList > 1) {
+        error = "--discover and --list-shares cannot be combined";
+        return false;
+    }
+    if (sawDiscover) {
+        o.mode = CliMode::Discover;
+        out = o;
+        return true;
+    }
+    if (sawList) {
+        if (o.listAuthFile.empty()) {
+            error = "--list-shares needs --auth FILE";
+            return false;
+        }
+        o.mode = CliMode::ListShares;
+        out = o;
+        return true;
+    }
+    if (o.sourceHost.empty()) { error = "--source-host is required"; return false; }
+    if (o.shares.empty()) { error = "at least one --share is required"; return false; }
+    if (o.sourceAuthFile.empty()) { error = "--source-auth is required"; return false; }
+    bool local = !o.destDir.empty();
+    bool remote = !o.destHost.empty() || !o.destShare.empty() || !o.destAuthFile.empty();
+    if (local == remote) {
+        error = "give either --dest-dir or --dest-host with --dest-share and --dest-auth";
+        return false;
+    }
+    if (remote && (o.destHost.empty() || o.destShare.empty() || o.destAuthFile.empty())) {
+        error = "a remote destination needs --dest-host, --dest-share and --dest-auth";
+        return false;
+    }
+    if (local && o.destDir[0] != '/') {
+        error = "--dest-dir must be an absolute folder";
+        return false;
+    }
+    if (o.repeat && o.forceFullCopy) {
+        // A forced full copy finds differences on every pass, so it would never end.
+        error = "--repeat cannot be combined with --force-full-copy";
+        return false;
+    }
+    if (o.schedule) {
+        long long ignored = 0;
+        if (!ParseScheduleTime(*o.schedule, ignored)) {
+            error = "--schedule takes a local time as \"YYYY/MM/DD HH:MM\"";
+            return false;
+        }
+    }
+    o.mode = CliMode::Copy;
+    out = o;
+    return true;
+}
+
+}  // namespace velunor::cli

@@ -1,0 +1,41 @@
+#pragma once
+// The command line of velunor-cli.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velunor::cli {
+
+enum class CliMode { Copy, ListShares, Discover, Help };
+
+struct CliOptions {
+    CliMode mode = CliMode::Copy;
+    std::string sourceHost;
+    std::vector<std::string> shares;
+    std::string sourceAuthFile;
+    std::string destDir;        // local destination
+    std::string destHost;       // remote destination
+    std::string destShare;
+    std::string destAuthFile;
+    bool noShareFolder = false;
+    bool forceFullCopy = false;
+    bool copyAcl = false;
+    bool recordCopiedFiles = false;
+    bool repeat = false;
+    std::optional<std::string> schedule;  // "YYYY/MM/DD HH:MM", local time
+    std::string logFolder;      // empty: the temporary folder
+    bool assumeYes = false;
+    std::string listHost;       // --list-shares HOST
+    std::string listAuthFile;   // --auth FILE
+};
+
+// Parses argv (without argv[0]). On a bad command line returns false with a
+// one-line reason in `error`.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error);
+
+// Turns "YYYY/MM/DD HH:MM" (local time, seconds 0) into seconds since 1970 UTC.
+bool ParseScheduleTime(const std::string& text, long long& seconds);
+
+const char* CliUsage();
+
+}  // namespace velunor::cli

@@ -1,0 +1,88 @@
+#include "engine/copy_run.h"
+
+#include "engine/tree_walk.h"
+#include "log/copy_run_log.h"
+#include "log/log_file.h"
+#include "log/log_vocabulary.h"
+#include "res/strings.h"
+
+namespace velunor {
+
+namespace {
+
+enum RunResult { RunOk = 0, RunFailed = 1, RunCancelled = 2 };
+
+void Post(CopyJob& job, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (job.window) job.window->post(message, wParam, lParam);
+}
+
+// The destination share named by destRoot ("\\" + host + "\" + share).
+CShare DestinationShare(const CopyJob& job) {
+    CShare dest;
+    dest.host = job.destHost;
+    const size_t prefix = job.destHost.size() + 3;
+    dest.SetShareName(job.destRoot.size() > prefix ? job.destRoot.substr(prefix) : std::string());
+    dest.userName = job.destUser;
+    dest.password = job.destPassword;
+    return dest;
+}
+
+const std::string& RunWord(int runResult) {
+    if (runResult == RunOk) return LoadString(IDS_RUN_DONE);
+    if (runResult == RunCancelled) return LoadString(IDS_RUN_CANCELLED);
+    return LoadString(IDS_RUN_ERROR);
+}
+
+}  // namespace
+
+uint32_t CopyThread(CopyJob& job) {
+    LogFile log(job.logFolder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(job.recordCopiedFiles != 0));
+    log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
+    job.resultLogPath = log.ResultLogPath();
+    job.summaryLogPath = log.SummaryLogPath();
+
+    const bool remoteDest = !job.destUser.empty();
+    CShare dest;
+    if (remoteDest) {
+        dest = DestinationShare(job);
+        if (!dest.Connect(true)) {
+            log.EndRun(LoadString(IDS_RUN_ERROR), CurrentLogTime());
+            Post(job, platform::WM_COPY_FINISHED, 0, 0);
+            return 0;
+        }
+    }
+
+    int runResult = RunOk;
+    int32_t differencesFound = 0;
+    for (size_t i = 0; i < job.sources.size(); ++i) {
+        if (job.stopEvent.Wait(0)) {
+            runResult = RunCancelled;
+            break;
+        }
+        Post(job, platform::WM_COPY_SHARE_BEGIN, i, 0);
+        CShare share = job.sources[i];
+        log.BeginSource(share.GetRemoteName());
+        if (!share.Connect(true)) {
+            runResult = RunFailed;
+            log.LogItem(CategoryFolder, StatusError, share.GetRemoteName(), "");
+            continue;
+        }
+        const std::string destSubPath = job.perShareFolder != 0 ? "\\" + share.shareName : std::string();
+        int walked = WalkTree(share, "", job.destHost, job.destRoot, destSubPath, job.forceFullCopy,
+                              job.copyAcl, job.stopEvent, &job.cancelRequested, &differencesFound,
+                              job.window, log, &job.bytesCopied);
+        share.Disconnect();
+        if (walked == WalkCancelled) {
+            runResult = RunCancelled;
+            break;
+        }
+        if (walked == WalkFailure) runResult = RunFailed;
+    }
+
+    if (remoteDest) dest.Disconnect();
+    log.EndRun(RunWord(runResult), CurrentLogTime());
+    Post(job, platform::WM_COPY_FINISHED, runResult == RunCancelled ? 1 : 0, differencesFound);
+    return 0;
+}
+
+}  // namespace velunor

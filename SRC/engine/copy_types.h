@@ -1,0 +1,38 @@
+#pragma once
+// Result codes of the copy engine and the request that carries one file copy.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace velunor {
+
+// What a walk of one folder (and everything below it) ended with.
+enum WalkResult : int { WalkSuccess = 0, WalkFailure = 1, WalkCancelled = 2 };
+
+// What the copy of one file ended with. Any other value counts as CopyError.
+enum CopyResult : int {
+    CopyCancelled = 0,
+    CopyDone = 1,
+    CopySkipped = 2,
+    CopyError = -1,
+    CopyEncryptionError = -2,
+};
+
+// One file to copy, built by the walk; paths are in extended-length form.
+struct CopyRequest {
+    std::string source;
+    std::string destination;
+    // What the listing already told about the source; saves a round trip per
+    // file when deciding whether it changed.
+    std::optional<platform::FileInfo> sourceInfo;
+    // Bytes moved are added here as they arrive (progress display); may be null.
+    std::atomic<uint64_t>* bytesCopied = nullptr;
+};
+
+// The run's cancel flag: 0, or 1 once a stop was asked for.
+using CancelFlag = std::atomic<int32_t>;
+
+}  // namespace velunor

@@ -1,0 +1,77 @@
+#include "engine/copy_worker.h"
+
+#include "engine/file_copy.h"
+#include "engine/security_copy.h"
+#include "platform/services.h"
+
+namespace velunor {
+
+namespace {
+
+using platform::ErrorCode;
+
+ErrorCode CopyData(CopyWorkerParams& params) {
+    CopyRequest& request = *params.request;
+    uint64_t reported = 0;
+    auto progress = [&](uint64_t copied, uint64_t /*total*/) {
+        if (request.bytesCopied && copied > reported) request.bytesCopied->fetch_add(copied - reported);
+        reported = copied;
+        params.progress.Set();
+    };
+    return platform::Files().CopyFile(request.source, request.destination, progress, &params.fileCancel);
+}
+
+bool ClearReadOnly(const std::string& path) {
+    auto& files = platform::Files();
+    uint32_t attributes = 0;
+    if (files.GetAttributes(path, attributes) != platform::kSuccess) return false;
+    return files.SetAttributes(path, attributes & ~platform::kAttrReadOnly) == platform::kSuccess;
+}
+
+// After a refusal with access denied: an encrypted source is its own error; a
+// read-only destination loses the bit and the copy is tried once more.
+int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
+    auto& files = platform::Files();
+    const CopyRequest& request = *params.request;
+    uint32_t attributes = 0;
+    if (files.Exists(request.source)) {
+        if (files.GetAttributes(request.source, attributes) != platform::kSuccess) return CopyError;
+        if (attributes & platform::kAttrEncrypted) return CopyEncryptionError;
+    }
+    if (files.Exists(request.destination)) {
+        if (files.GetAttributes(request.destination, attributes) != platform::kSuccess) return CopyError;
+        if (attributes & platform::kAttrReadOnly) ClearReadOnly(request.destination);
+    }
+    return CopyData(params) == platform::kSuccess ? CopyDone : CopyError;
+}
+
+}  // namespace
+
+int32_t CopyWorker(CopyWorkerParams& params) {
+    auto& files = platform::Files();
+    const CopyRequest& request = *params.request;
+
+    ErrorCode error = CopyData(params);
+    if (error != platform::kSuccess) {
+        if (params.cancelRequested->load() != 0) return CopyCancelled;
+        if (error != platform::kAccessDenied)
+            return error == platform::kEncryptionFailed ? CopyEncryptionError : CopyError;
+        if (int32_t retried = RetryAfterAccessDenied(params); retried != CopyDone) return retried;
+    }
+
+    if (!CopyFileTimes(request)) {
+        ClearReadOnly(request.destination);
+        bool secondTry = CopyFileTimes(request);
+        uint32_t sourceAttributes = 0;
+        if (files.GetAttributes(request.source, sourceAttributes) == platform::kSuccess)
+            files.SetAttributes(request.destination, sourceAttributes);
+        if (!secondTry) return CopyError;
+    }
+
+    if (params.copyAcl != 0 &&
+        !ApplySourceSecurity(request.source, request.destination, params.targetSystem))
+        return CopyError;
+    return CopyDone;
+}
+
+}  // namespace velunor

@@ -1,0 +1,27 @@
+#pragma once
+// The copy of one file: the copy decision, then a watched worker thread that
+// copies data, times and, when asked, the security descriptor.
+#include <cstdint>
+#include <string>
+
+#include "engine/copy_types.h"
+
+namespace velunor {
+
+// Time without any progress after which a file copy is abandoned as stalled.
+inline constexpr uint32_t kDefaultCopyWatchdogMs = 60000;
+uint32_t CopyWatchdogMs();
+// Tests shorten the watchdog; the product keeps the default.
+void SetCopyWatchdogMs(uint32_t milliseconds);
+
+// Copies one file unless its destination is unchanged. Returns a CopyResult.
+// A stop request (`cancelRequested` non-zero) ends a running copy with
+// CopyCancelled; a stall ends it with CopyError and leaves `cancelRequested` as
+// it was, so a user's stop that lands meanwhile is never lost.
+int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t forceFullCopy,
+                int32_t copyAcl, const std::string& targetSystem);
+
+// Writes the source's creation, last-access and last-write times to the destination.
+bool CopyFileTimes(const CopyRequest& request);
+
+}  // namespace velunor

@@ -1,0 +1,17 @@
+#pragma once
+// The copy decision: a destination with the source's last-write time and size
+// is taken as unchanged.
+#include <string>
+
+#include "engine/copy_types.h"
+
+namespace velunor {
+
+// True when both files can be read and have the same size and the same
+// last-write time, compared at the precision the destination can hold.
+bool FilesMatch(const std::string& source, const std::string& destination);
+
+// The same, with the source's size and time already known from its listing.
+bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination);
+
+}  // namespace velunor

@@ -1,0 +1,152 @@
+#include "engine/tree_walk.h"
+
+#include "engine/file_copy.h"
+#include "engine/path_forms.h"
+#include "engine/security_copy.h"
+#include "log/log_vocabulary.h"
+#include "platform/services.h"
+#include "res/strings.h"
+
+namespace velunor {
+
+namespace {
+
+constexpr const char* kLocalTargetSystem = "localhost";
+
+bool StopRequested(platform::Event& stopEvent, CancelFlag* cancelRequested) {
+    // Test the event first: it is auto-reset, and the flag keeps the stop visible
+    // to the levels above once the event has been consumed.
+    bool signalled = stopEvent.Wait(0);
+    return signalled || cancelRequested->load() != 0;
+}
+
+void PostFileDone(platform::MessageTarget* window) {
+    if (window) window->post(platform::WM_COPY_FILE_DONE, 0, 0);
+}
+
+}  // namespace
+
+EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::string& destFolder,
+                                    const std::string& destHost, int32_t copyAcl,
+                                    int32_t forceFullCopy, int32_t* differencesFound) {
+    auto& files = platform::Files();
+    const std::string targetSystem = destHost.empty() ? kLocalTargetSystem : destHost;
+    bool applySecurity = false;
+    if (files.Exists(destFolder)) {
+        applySecurity = copyAcl != 0 && forceFullCopy != 0;
+    } else {
+        platform::ErrorCode created = files.CreateFolder(destFolder);
+        *differencesFound = 1;
+        if (created != platform::kSuccess) return EnsureFolderResult::FolderFailure;
+        applySecurity = copyAcl != 0;
+    }
+    if (applySecurity && !ApplySourceSecurity(sourceFolder, destFolder, targetSystem)) {
+        *differencesFound = 1;
+        return EnsureFolderResult::SecurityFailure;
+    }
+    return EnsureFolderResult::Ready;
+}
+
+int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
+             const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
+             int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
+             int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
+             std::atomic<uint64_t>* bytesCopied) {
+    auto& files = platform::Files();
+    const std::string sourceFolder = share.GetExtendedRemoteName() + relativePath;
+    const std::string destFolder = ToExtendedPath(destRoot) + destSubPath;
+    const std::string sourceDisplay = ToDisplayPath(sourceFolder);
+
+    switch (EnsureDestFolder(sourceFolder, destFolder, destHost, copyAcl, forceFullCopy, differencesFound)) {
+        case EnsureFolderResult::SecurityFailure:
+            log.LogItem(CategoryFolder, StatusError, sourceDisplay, LoadString(IDS_ITEM_ERROR_ACL));
+            return WalkFailure;
+        case EnsureFolderResult::FolderFailure:
+            log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
+            return WalkFailure;
+        case EnsureFolderResult::Ready:
+            break;
+    }
+
+    platform::ErrorCode error = platform::kSuccess;
+    auto listing = files.OpenListing(sourceFolder, error);
+    if (!listing) {
+        *differencesFound = 1;
+        log.LogItem(CategoryFolder, StatusError, sourceDisplay,
+                    error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "");
+        return WalkFailure;
+    }
+
+    int state = WalkSuccess;
+    platform::DirEntry entry;
+    for (;;) {
+        error = listing->Next(entry);
+        if (error != platform::kSuccess) {
+            if (error != platform::kNoMoreFiles) {
+                state = WalkFailure;
+                *differencesFound = 1;
+            }
+            break;
+        }
+        if (entry.name != "." && entry.name != "..") {
+            const std::string sourcePath = sourceFolder + "\\" + entry.name;
+            if (!IsSafeEntryName(entry.name)) {
+                // Never followed: such a name could write outside the destination.
+                state = WalkFailure;
+                *differencesFound = 1;
+                log.LogItem(entry.IsDirectory() ? CategoryFolder : CategoryFile, StatusError,
+                            ToDisplayPath(sourcePath), "");
+                if (!entry.IsDirectory()) PostFileDone(window);
+            } else if (entry.IsDirectory()) {
+                int child = WalkTree(share, relativePath + "\\" + entry.name, destHost, destRoot,
+                                     destSubPath + "\\" + entry.name, forceFullCopy, copyAcl, stopEvent,
+                                     cancelRequested, differencesFound, window, log, bytesCopied);
+                if (child != WalkSuccess) state = child;
+            } else {
+                CopyRequest request;
+                request.source = sourcePath;
+                request.destination = destFolder + "\\" + entry.name;
+                request.sourceInfo = entry.info;
+                request.bytesCopied = bytesCopied;
+                int result = CopyOneFile(request, cancelRequested, forceFullCopy, copyAcl, destHost);
+                const std::string display = ToDisplayPath(sourcePath);
+                switch (result) {
+                    case CopyDone:
+                        *differencesFound = 1;
+                        log.LogItem(CategoryFile, StatusDone, display, "");
+                        break;
+                    case CopySkipped:
+                        log.LogItem(CategoryFile, StatusSkipped, display, "");
+                        break;
+                    case CopyCancelled:
+                        state = WalkCancelled;
+                        break;
+                    case CopyEncryptionError:
+                        state = WalkFailure;
+                        *differencesFound = 1;
+                        log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED));
+                        break;
+                    default:
+                        state = WalkFailure;
+                        *differencesFound = 1;
+                        log.LogItem(CategoryFile, StatusError, display, "");
+                        break;
+                }
+                PostFileDone(window);
+            }
+        }
+        if (StopRequested(stopEvent, cancelRequested)) {
+            state = WalkCancelled;
+            break;
+        }
+    }
+    listing.reset();
+
+    if (state == WalkSuccess)
+        log.LogItem(CategoryFolder, StatusDone, sourceDisplay, "");
+    else if (state != WalkCancelled)
+        log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
+    return state;
+}
+
+}  // namespace velunor
