@@ -1,0 +1,30 @@
+#include "platform/error_codes.h"
+
+#include <cerrno>
+
+namespace velunor::platform {
+
+namespace {
+struct ErrnoMapping {
+    int err;
+    ErrorCode code;
+};
+
+// The one table. libsmbclient reports a refused login as EACCES (like a refused
+// file), a dead or unresolvable server as ECONNREFUSED.
+constexpr ErrnoMapping kTable[] = {
+    {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},    {EACCES, kAccessDenied},
+    {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
+    {EHOSTUNREACH, kBadNetPath},  {ENETUNREACH, kBadNetPath},  {ETIMEDOUT, kBadNetPath},
+    {ECONNRESET, kBadNetPath},    {EHOSTDOWN, kBadNetPath},    {ECANCELED, kRequestAborted},
+};
+}  // namespace
+
+ErrorCode ErrorFromErrno(int err) {
+    for (const auto& m : kTable) {
+        if (m.err == err) return m.code;
+    }
+    return kGenericFailure;
+}
+
+}  // namespace velunor::platform

@@ -1,0 +1,28 @@
+#pragma once
+// Platform error codes in the numbering the engine tests, mapped once from errno.
+#include <cstdint>
+
+namespace velunor::platform {
+
+using ErrorCode = uint32_t;
+
+inline constexpr ErrorCode kSuccess = 0;
+inline constexpr ErrorCode kFileNotFound = 2;
+inline constexpr ErrorCode kPathNotFound = 3;
+inline constexpr ErrorCode kAccessDenied = 5;
+inline constexpr ErrorCode kNoMoreFiles = 18;
+inline constexpr ErrorCode kGenericFailure = 31;  // any failure no caller tells apart
+inline constexpr ErrorCode kBadNetPath = 53;       // host unreachable / network path not found
+inline constexpr ErrorCode kInvalidPassword = 86;
+inline constexpr ErrorCode kSessionCredentialConflict = 1219;
+inline constexpr ErrorCode kLogonFailure = 1326;
+inline constexpr ErrorCode kRequestAborted = 1235;
+inline constexpr ErrorCode kServerNotFound = 2103;
+inline constexpr ErrorCode kNoSuchConnection = 2250;
+inline constexpr ErrorCode kEncryptionFailed = 6000;
+
+// Maps an errno value (from POSIX or libsmbclient) to the code above; 0 maps to
+// kGenericFailure because a failed call that leaves errno 0 still failed.
+ErrorCode ErrorFromErrno(int err);
+
+}  // namespace velunor::platform

@@ -1,0 +1,100 @@
+#pragma once
+// The file-system service the engine uses, on paths in the engine's Windows form
+// ("\\?\UNC\host\share\a" for SMB, "\\?\/srv/x" or "/srv/x" for local folders).
+// Every operation returns an ErrorCode (0 success); none throws.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/error_codes.h"
+
+namespace velunor::platform {
+
+// Attribute bits as the engine knows them.
+inline constexpr uint32_t kAttrReadOnly = 0x1;
+inline constexpr uint32_t kAttrHidden = 0x2;
+inline constexpr uint32_t kAttrSystem = 0x4;
+inline constexpr uint32_t kAttrDirectory = 0x10;
+inline constexpr uint32_t kAttrArchive = 0x20;
+inline constexpr uint32_t kAttrNormal = 0x80;  // reported when no other bit is set
+inline constexpr uint32_t kAttrEncrypted = 0x4000;
+
+// FILETIME: 100 ns units since 1601-01-01 UTC.
+using FileTime = uint64_t;
+
+struct FileTimes {
+    FileTime creation = 0;
+    FileTime lastAccess = 0;
+    FileTime lastWrite = 0;
+};
+
+struct FileInfo {
+    uint32_t attributes = 0;
+    uint64_t size = 0;
+    FileTimes times;  // creation may be 0 where it is not cheap to read
+};
+
+struct DirEntry {
+    std::string name;
+    FileInfo info;  // attributes always; size and times where the listing gives them
+    bool IsDirectory() const { return (info.attributes & kAttrDirectory) != 0; }
+};
+
+// One open folder listing (FindFirst/FindNext); released by its destructor.
+class DirListing {
+public:
+    virtual ~DirListing() = default;
+    // Next entry ("." and ".." included, as the server returns them). Returns 0
+    // with `out` filled, kNoMoreFiles (18) at the end, or another code on failure.
+    virtual ErrorCode Next(DirEntry& out) = 0;
+};
+
+// Called after each chunk of a copy with bytes copied so far and the total.
+using CopyProgress = std::function<void(uint64_t copied, uint64_t total)>;
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Opens a listing of `folder`; on failure returns null and sets `error`
+    // (5 when listing is refused, 2/3 when the folder does not exist).
+    virtual std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) = 0;
+    // True when a file or folder exists at `path` (any failure reads as false).
+    virtual bool Exists(const std::string& path) = 0;
+    // Creates one folder; its parent must exist. An existing path is a failure.
+    virtual ErrorCode CreateFolder(const std::string& path) = 0;
+    // Attributes, size and times of one file or folder in one call.
+    virtual ErrorCode GetInfo(const std::string& path, FileInfo& out) = 0;
+    virtual ErrorCode GetAttributes(const std::string& path, uint32_t& attributes) = 0;
+    // Sets read-only, hidden, system, archive (and encrypted where held); the
+    // directory and normal bits are ignored. Leaves the file's times unchanged.
+    virtual ErrorCode SetAttributes(const std::string& path, uint32_t attributes) = 0;
+    // All three times; creation time may be 0 where the system does not keep it.
+    virtual ErrorCode GetTimes(const std::string& path, FileTimes& out) = 0;
+    // Writes all three times, each as exactly as TimePrecision allows; leaves
+    // attributes unchanged.
+    virtual ErrorCode SetTimes(const std::string& path, const FileTimes& times) = 0;
+    virtual ErrorCode GetSize(const std::string& path, uint64_t& size) = 0;
+    // Granularity, in 100 ns units, of a last-write time written to `path`
+    // (1: exact; 10: whole microseconds). Compare times at the coarser of two paths.
+    virtual FileTime TimePrecision(const std::string& path) = 0;
+    // Deletes one file (a read-only file is refused with 5).
+    virtual ErrorCode RemoveFile(const std::string& path) = 0;
+
+    // The copy primitive. Copies `source` to `destination`, replacing an existing
+    // destination, through a temporary file in the destination folder that is
+    // renamed over it only when complete: on any failure or cancel no partial
+    // file remains and an old destination is intact. The destination then has the
+    // source's attributes and times. Refusals: read-only destination 5, encrypted
+    // source 6000, cancel flag seen non-zero after a chunk 1235.
+    virtual ErrorCode CopyFile(const std::string& source, const std::string& destination,
+                               const CopyProgress& progress, const std::atomic<int32_t>* cancel) = 0;
+};
+
+// Helpers shared by the implementations.
+FileTime FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
+void UnixFromFileTime(FileTime t, int64_t& seconds, int64_t& nanoseconds);
+
+}  // namespace velunor::platform

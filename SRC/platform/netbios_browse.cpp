@@ -1,0 +1,91 @@
+#include "platform/netbios_browse.h"
+
+#include <libsmbclient.h>
+
+#include <cstdio>
+
+#include "platform/smb_session.h"
+
+namespace velunor::platform {
+namespace {
+
+constexpr int kBrowseTimeoutMs = 5000;
+
+// Browsing needs no account: the master browser serves its lists to anonymous clients.
+void AnonymousLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, int userLen,
+                    char* password, int passwordLen) {
+    if (userLen > 0) user[0] = '\0';
+    if (passwordLen > 0) password[0] = '\0';
+}
+
+// A browse context and the NT1-only dialect range, both alive only while the
+// SMB lock is held.
+class NarrowedBrowseContext {
+public:
+    NarrowedBrowseContext() : ctx_(smbc_new_context()) {
+        if (!ctx_) return;
+        smbc_setDebug(ctx_, 0);
+        smbc_setOptionDebugToStderr(ctx_, 1);
+        smbc_setFunctionAuthDataWithContext(ctx_, AnonymousLogin);
+        smbc_setOptionUseKerberos(ctx_, 0);
+        smbc_setOptionUseCCache(ctx_, 0);
+        smbc_setTimeout(ctx_, kBrowseTimeoutMs);
+        initialised_ = smbc_setOptionProtocols(ctx_, "NT1", "NT1") && smbc_init_context(ctx_) != nullptr;
+    }
+    ~NarrowedBrowseContext() {
+        if (!ctx_) return;
+        // The range is process-wide: hand the main context its usual one back.
+        smbc_setOptionProtocols(ctx_, "default", "default");
+        smbc_free_context(ctx_, 1);
+    }
+    NarrowedBrowseContext(const NarrowedBrowseContext&) = delete;
+    NarrowedBrowseContext& operator=(const NarrowedBrowseContext&) = delete;
+    SMBCCTX* get() const { return initialised_ ? ctx_ : nullptr; }
+
+private:
+    SMBCCTX* ctx_;
+    bool initialised_ = false;
+};
+
+bool ListEntries(const std::string& url, unsigned int wantedType, std::vector<std::string>& names) {
+    names.clear();
+    SmbSession::Lease lease = SmbSession::Instance().Acquire();
+    NarrowedBrowseContext browse;
+    SMBCCTX* ctx = browse.get();
+    if (!ctx) return false;
+    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, url.c_str());
+    if (!dir) return false;
+    while (const smbc_dirent* entry = smbc_getFunctionReaddir(ctx)(ctx, dir)) {
+        if (entry->smbc_type == wantedType && entry->name[0] != '\0') names.emplace_back(entry->name);
+    }
+    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    return true;
+}
+
+}  // namespace
+
+std::string NetbiosWorkgroupUrl(const std::string& workgroup) {
+    std::string url = "smb://";
+    for (unsigned char c : workgroup) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url += escaped;
+        }
+    }
+    return url + "/";
+}
+
+bool BrowseNetbiosWorkgroups(std::vector<std::string>& names) {
+    return ListEntries("smb://", SMBC_WORKGROUP, names);
+}
+
+bool BrowseNetbiosHosts(const std::string& workgroup, std::vector<std::string>& names) {
+    return ListEntries(NetbiosWorkgroupUrl(workgroup), SMBC_SERVER, names);
+}
+
+}  // namespace velunor::platform

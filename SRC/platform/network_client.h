@@ -1,0 +1,36 @@
+#pragma once
+// Connecting, cancelling and listing shares (the WNet/NetShareEnum stand-in).
+#include <string>
+#include <vector>
+
+#include "platform/error_codes.h"
+
+namespace velunor::platform {
+
+enum class ShareType { Disk = 0, Printer = 1, Ipc = 3, Other = 4 };
+
+struct ShareEntry {
+    std::string name;
+    ShareType type = ShareType::Disk;
+};
+
+class NetworkClient {
+public:
+    virtual ~NetworkClient() = default;
+    // Connects "\\host\share" under the given credentials (empty texts allowed),
+    // replacing an earlier entry for the same name; no drive letter, nothing stored.
+    // 0 when the server accepted the credentials for that share.
+    virtual ErrorCode AddConnection(const std::string& remoteName, const std::string& userName,
+                                    const std::string& password) = 0;
+    // Cancels by remote name even with files open: 0, or 2250 when there was none.
+    virtual ErrorCode CancelConnection(const std::string& remoteName) = 0;
+    // Names of all shares of `host` (hidden ones included) under the credentials of
+    // the connections held for that host. Refusals: 53 or 2103 when the host is not
+    // found or not reachable, another code (5, ...) for any other refusal.
+    virtual ErrorCode ListShares(const std::string& host, std::vector<ShareEntry>& out) = 0;
+};
+
+// The libsmbclient implementation shared by the whole process.
+NetworkClient& SmbNetworkClient();
+
+}  // namespace velunor::platform

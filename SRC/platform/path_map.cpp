@@ -1,0 +1,93 @@
+#include "platform/path_map.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velunor::platform {
+
+namespace {
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    auto tail = s.substr(s.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+std::string Slashes(std::string_view s) {
+    std::string out(s);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+}  // namespace
+
+std::string UrlHost(std::string_view host) {
+    constexpr std::string_view kLiteral = ".ipv6-literal.net";
+    if (!EndsWithNoCase(host, kLiteral)) return std::string(host);
+    std::string addr(host.substr(0, host.size() - kLiteral.size()));
+    for (char& c : addr) {
+        if (c == '-') c = ':';
+        else if (c == 's' || c == 'S') c = '%';
+    }
+    // The scope separator must itself be encoded inside a URL.
+    std::string encoded;
+    for (char c : addr) encoded += (c == '%') ? std::string("%25") : std::string(1, c);
+    return "[" + encoded + "]";
+}
+
+std::string EncodeUrlPath(std::string_view path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        // libsmbclient reads '?' as the start of URL options and decodes every %XX,
+        // so anything beyond the plain characters is encoded.
+        bool plain = std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~' ||
+                     c == '$' || c == '!' || c == '\'' || c == '(' || c == ')' || c == '+' ||
+                     c == ',' || c == '=' || c == '&';
+        if (plain && c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+MappedPath MapPath(std::string_view path) {
+    MappedPath m;
+    std::string_view unc;
+    if (StartsWith(path, "\\\\?\\UNC\\")) unc = path.substr(8);
+    else if (StartsWith(path, "\\\\") && !StartsWith(path, "\\\\?\\")) unc = path.substr(2);
+
+    if (unc.data() == nullptr) {
+        if (StartsWith(path, "\\\\?\\")) path.remove_prefix(4);
+        m.kind = PathKind::Local;
+        m.local = Slashes(path);
+        return m;
+    }
+    m.kind = PathKind::Smb;
+    std::string rest = Slashes(unc);
+    auto slash = rest.find('/');
+    m.host = rest.substr(0, slash);
+    std::string tail = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+    auto shareEnd = tail.find('/');
+    m.share = tail.substr(0, shareEnd);
+    m.url = "smb://" + UrlHost(m.host) + "/" + EncodeUrlPath(tail);
+    return m;
+}
+
+std::string ParentOf(const std::string& p) {
+    std::string s = p;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    auto pos = s.rfind('/');
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return s.substr(0, pos);
+}
+
+}  // namespace velunor::platform

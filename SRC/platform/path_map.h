@@ -1,0 +1,31 @@
+#pragma once
+// Turns the engine's Windows-form paths into something this system can open.
+#include <string>
+#include <string_view>
+
+namespace velunor::platform {
+
+enum class PathKind { Local, Smb };
+
+struct MappedPath {
+    PathKind kind = PathKind::Local;
+    std::string local;  // POSIX path (Local)
+    std::string url;    // smb://host/share/rest, percent-encoded (Smb)
+    std::string host;   // as written in the path, ".ipv6-literal.net" form kept (Smb)
+    std::string share;  // (Smb)
+};
+
+// "\\?\UNC\host\share\rest" and "\\host\share\rest" become smb://host/share/rest;
+// anything else is local: a leading "\\?\" is dropped and "\" becomes "/".
+MappedPath MapPath(std::string_view path);
+
+// Host text for a URL: "fe80--1s4.ipv6-literal.net" -> "[fe80::1%4]"; others unchanged.
+std::string UrlHost(std::string_view host);
+
+// Percent-encodes one URL path; '/' separators stay, UTF-8 bytes are encoded.
+std::string EncodeUrlPath(std::string_view path);
+
+// Parent folder and last element of a mapped path (POSIX or URL form, '/' separated).
+std::string ParentOf(const std::string& pathOrUrl);
+
+}  // namespace velunor::platform

@@ -1,0 +1,194 @@
+#include "platform/real_file_system.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/path_map.h"
+#include "platform/storage_backend.h"
+
+namespace velunor::platform {
+
+namespace {
+constexpr int64_t kEpochDifference = 11644473600LL;  // 1601-01-01 to 1970-01-01, seconds
+}  // namespace
+
+FileTime FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+    int64_t units = (seconds + kEpochDifference) * 10000000LL + nanoseconds / 100;
+    return units < 0 ? 0 : static_cast<FileTime>(units);
+}
+
+void UnixFromFileTime(FileTime t, int64_t& seconds, int64_t& nanoseconds) {
+    seconds = static_cast<int64_t>(t / 10000000ULL) - kEpochDifference;
+    nanoseconds = static_cast<int64_t>(t % 10000000ULL) * 100;
+}
+
+namespace {
+
+struct Target {
+    StorageBackend* backend;
+    MappedPath mapped;
+    const std::string& Name() const { return mapped.kind == PathKind::Smb ? mapped.url : mapped.local; }
+};
+
+Target Resolve(const std::string& path) {
+    MappedPath m = MapPath(path);
+    StorageBackend* b = m.kind == PathKind::Smb ? &SmbBackend() : &LocalBackend();
+    return Target{b, std::move(m)};
+}
+
+// A temporary file in the destination folder; removed unless released.
+class TempFile {
+public:
+    TempFile(StorageBackend& backend, std::string name) : backend_(backend), name_(std::move(name)) {}
+    ~TempFile() {
+        if (!name_.empty()) backend_.Remove(name_);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& Name() const { return name_; }
+    void Release() { name_.clear(); }
+private:
+    StorageBackend& backend_;
+    std::string name_;
+};
+
+std::string TempNameBeside(const std::string& destination) {
+    static std::atomic<uint64_t> counter{0};
+    std::string parent = ParentOf(destination);
+    return parent + "/.velunor-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".partial";
+}
+
+bool Cancelled(const std::atomic<int32_t>* cancel) { return cancel && cancel->load() != 0; }
+
+class Real final : public FileSystem {
+public:
+    std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) override {
+        Target t = Resolve(folder);
+        return t.backend->OpenListing(t.Name(), error);
+    }
+    bool Exists(const std::string& path) override {
+        FileInfo info;
+        return GetInfo(path, info) == kSuccess;
+    }
+    ErrorCode CreateFolder(const std::string& path) override {
+        Target t = Resolve(path);
+        return t.backend->CreateFolder(t.Name());
+    }
+    ErrorCode GetInfo(const std::string& path, FileInfo& out) override {
+        Target t = Resolve(path);
+        return t.backend->GetInfo(t.Name(), out);
+    }
+    ErrorCode GetAttributes(const std::string& path, uint32_t& attributes) override {
+        FileInfo info;
+        ErrorCode rc = GetInfo(path, info);
+        if (rc == kSuccess) attributes = info.attributes;
+        return rc;
+    }
+    ErrorCode SetAttributes(const std::string& path, uint32_t attributes) override {
+        Target t = Resolve(path);
+        return t.backend->SetAttributes(t.Name(), attributes);
+    }
+    ErrorCode GetTimes(const std::string& path, FileTimes& out) override {
+        Target t = Resolve(path);
+        return t.backend->GetTimes(t.Name(), out);
+    }
+    ErrorCode SetTimes(const std::string& path, const FileTimes& times) override {
+        Target t = Resolve(path);
+        return t.backend->SetTimes(t.Name(), times);
+    }
+    ErrorCode GetSize(const std::string& path, uint64_t& size) override {
+        FileInfo info;
+        ErrorCode rc = GetInfo(path, info);
+        if (rc == kSuccess) size = info.size;
+        return rc;
+    }
+    FileTime TimePrecision(const std::string& path) override { return Resolve(path).backend->TimePrecision(); }
+    ErrorCode RemoveFile(const std::string& path) override {
+        Target t = Resolve(path);
+        FileInfo info;
+        ErrorCode rc = t.backend->GetInfo(t.Name(), info);
+        if (rc != kSuccess) return rc;
+        if (info.attributes & (kAttrReadOnly | kAttrDirectory)) return kAccessDenied;
+        return t.backend->Remove(t.Name());
+    }
+
+    ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                       const std::atomic<int32_t>* cancel) override {
+        Target src = Resolve(source);
+        Target dst = Resolve(destination);
+        FileInfo srcInfo;
+        ErrorCode rc = src.backend->GetInfo(src.Name(), srcInfo);
+        if (rc != kSuccess) return rc;
+        if (srcInfo.attributes & kAttrDirectory) return kAccessDenied;
+        if (srcInfo.attributes & kAttrEncrypted) return kEncryptionFailed;
+        FileInfo dstInfo;
+        if (dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess &&
+            (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory)))
+            return kAccessDenied;
+        FileTimes srcTimes;
+        rc = src.backend->GetTimes(src.Name(), srcTimes);
+        if (rc != kSuccess) return rc;
+
+        std::unique_ptr<ByteReader> reader;
+        rc = src.backend->OpenRead(src.Name(), reader);
+        if (rc != kSuccess) return rc;
+        std::string tempName = TempNameBeside(dst.Name());
+        std::unique_ptr<ByteWriter> writer;
+        rc = dst.backend->CreateNew(tempName, writer);
+        if (rc != kSuccess) return rc;
+        TempFile temp(*dst.backend, tempName);
+
+        rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel);
+        ErrorCode closeRc = writer->Close();
+        if (rc == kSuccess) rc = closeRc;
+        if (rc != kSuccess) return rc;
+        if (Cancelled(cancel)) return kRequestAborted;
+
+        rc = dst.backend->RenameReplace(temp.Name(), dst.Name());
+        if (rc != kSuccess) return rc;
+        temp.Release();
+        rc = dst.backend->SetTimes(dst.Name(), srcTimes);
+        if (rc != kSuccess) return rc;
+        return dst.backend->SetAttributes(dst.Name(), srcInfo.attributes);
+    }
+
+private:
+    static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, const CopyProgress& progress,
+                              const std::atomic<int32_t>* cancel) {
+        std::vector<char> buffer(kCopyChunkBytes);
+        uint64_t copied = 0;
+        for (;;) {
+            if (Cancelled(cancel)) return kRequestAborted;
+            // Fill the whole chunk so progress comes once per chunk, not per server read.
+            size_t filled = 0;
+            while (filled < buffer.size()) {
+                ErrorCode readRc = kSuccess;
+                long long n = reader.Read(buffer.data() + filled, buffer.size() - filled, readRc);
+                if (n < 0) return readRc;
+                if (n == 0) break;
+                filled += static_cast<size_t>(n);
+            }
+            if (filled == 0) break;
+            ErrorCode rc = writer.Write(buffer.data(), filled);
+            if (rc != kSuccess) return rc;
+            copied += filled;
+            if (progress) progress(copied, total > copied ? total : copied);
+            if (Cancelled(cancel)) return kRequestAborted;
+            if (filled < buffer.size()) break;
+        }
+        if (copied == 0 && progress) progress(0, 0);
+        return kSuccess;
+    }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+    static Real fs;
+    return fs;
+}
+
+}  // namespace velunor::platform

@@ -1,0 +1,256 @@
+// SMB storage through the shared libsmbclient context, one lock per call.
+//
+// What libsmbclient 4.17 allows and how it is used here:
+// - smbc_readdirplus2 gives every entry's attributes, size and times in 100 ns,
+//   so a listing needs no stat per entry.
+// - smbc_stat gives times in 100 ns and the attributes folded into the mode bits
+//   (no write bit: read-only; user x: archive; group x: system; other x: hidden);
+//   for a folder those bits mean nothing, so a folder reads as 0x10 only.
+// - Times: "system.dos_attr.*" writes whole seconds (and rewrites every time);
+//   smbc_utimes keeps microseconds but resets the attributes to normal; smbc_chmod
+//   sets read-only/archive/hidden/system (with the client mapping loaded by
+//   SmbSession) and leaves times alone. So times are written as: dos_attr (creation
+//   time, whole seconds) -> utimes (access and last-write, microseconds) -> chmod
+//   (attributes back). A last-write time therefore holds whole microseconds.
+#include <fcntl.h>
+#include <libsmbclient.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/smb_session.h"
+#include "platform/storage_backend.h"
+
+namespace velunor::platform {
+
+namespace {
+
+int LastErrno() { return errno ? errno : EACCES; }
+
+uint32_t AttributesFromMode(mode_t mode) {
+    if (S_ISDIR(mode)) return kAttrDirectory;
+    uint32_t attrs = 0;
+    if (!(mode & S_IWUSR)) attrs |= kAttrReadOnly;
+    if (mode & S_IXUSR) attrs |= kAttrArchive;
+    if (mode & S_IXGRP) attrs |= kAttrSystem;
+    if (mode & S_IXOTH) attrs |= kAttrHidden;
+    return attrs ? attrs : kAttrNormal;
+}
+
+mode_t ModeFromAttributes(uint32_t attrs) {
+    mode_t mode = 0444;
+    if (!(attrs & kAttrReadOnly)) mode |= 0200;
+    if (attrs & kAttrArchive) mode |= 0100;
+    if (attrs & kAttrSystem) mode |= 0010;
+    if (attrs & kAttrHidden) mode |= 0001;
+    return mode;
+}
+
+FileTime FromTs(const timespec& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_nsec); }
+
+class SmbListing final : public DirListing {
+public:
+    explicit SmbListing(SMBCFILE* dir) : dir_(dir) {}
+    ~SmbListing() override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (lease.ctx) smbc_getFunctionClosedir(lease.ctx)(lease.ctx, dir_);
+    }
+    ErrorCode Next(DirEntry& out) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        struct stat st {};
+        errno = 0;
+        const libsmb_file_info* fi = smbc_getFunctionReaddirPlus2(lease.ctx)(lease.ctx, dir_, &st);
+        if (!fi) return errno && errno != ENOENT ? ErrorFromErrno(errno) : kNoMoreFiles;
+        out.name = fi->name ? fi->name : "";
+        out.info.attributes = fi->attrs ? fi->attrs : kAttrNormal;
+        out.info.size = (fi->attrs & kAttrDirectory) ? 0 : fi->size;
+        out.info.times.creation = FromTs(fi->btime_ts);
+        out.info.times.lastAccess = FromTs(fi->atime_ts);
+        out.info.times.lastWrite = FromTs(fi->mtime_ts);
+        return kSuccess;
+    }
+private:
+    SMBCFILE* dir_;
+};
+
+class SmbReader final : public ByteReader {
+public:
+    explicit SmbReader(SMBCFILE* f) : file_(f) {}
+    ~SmbReader() override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (lease.ctx) smbc_getFunctionClose(lease.ctx)(lease.ctx, file_);
+    }
+    long long Read(void* buffer, size_t size, ErrorCode& error) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) { error = kGenericFailure; return -1; }
+        ssize_t n = smbc_getFunctionRead(lease.ctx)(lease.ctx, file_, buffer, size);
+        if (n < 0) error = ErrorFromErrno(LastErrno());
+        return n;
+    }
+    SMBCFILE* file() const { return file_; }
+private:
+    SMBCFILE* file_;
+};
+
+class SmbWriter final : public ByteWriter {
+public:
+    explicit SmbWriter(SMBCFILE* f) : file_(f) {}
+    ~SmbWriter() override { Close(); }
+    ErrorCode Write(const void* buffer, size_t size) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        const char* p = static_cast<const char*>(buffer);
+        while (size > 0) {
+            ssize_t n = smbc_getFunctionWrite(lease.ctx)(lease.ctx, file_, p, size);
+            if (n <= 0) return ErrorFromErrno(LastErrno());
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return kSuccess;
+    }
+    ErrorCode Close() override {
+        if (!file_) return kSuccess;
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        int rc = smbc_getFunctionClose(lease.ctx)(lease.ctx, file_);
+        file_ = nullptr;
+        return rc == 0 ? kSuccess : ErrorFromErrno(LastErrno());
+    }
+private:
+    SMBCFILE* file_;
+};
+
+class Smb final : public StorageBackend {
+public:
+    std::unique_ptr<DirListing> OpenListing(const std::string& url, ErrorCode& error) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) { error = kGenericFailure; return nullptr; }
+        SMBCFILE* dir = smbc_getFunctionOpendir(lease.ctx)(lease.ctx, url.c_str());
+        if (!dir) {
+            error = ErrorFromErrno(LastErrno());
+            return nullptr;
+        }
+        error = kSuccess;
+        return std::make_unique<SmbListing>(dir);
+    }
+    ErrorCode CreateFolder(const std::string& url) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        return smbc_getFunctionMkdir(lease.ctx)(lease.ctx, url.c_str(), 0777) == 0 ? kSuccess
+                                                                                     : ErrorFromErrno(LastErrno());
+    }
+    ErrorCode GetInfo(const std::string& url, FileInfo& out) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        struct stat st {};
+        if (smbc_getFunctionStat(lease.ctx)(lease.ctx, url.c_str(), &st) != 0) return ErrorFromErrno(LastErrno());
+        out.attributes = AttributesFromMode(st.st_mode);
+        out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+        out.times.lastWrite = FromTs(st.st_mtim);
+        out.times.lastAccess = FromTs(st.st_atim);
+        out.times.creation = 0;
+        return kSuccess;
+    }
+    ErrorCode SetAttributes(const std::string& url, uint32_t attributes) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        return Chmod(lease.ctx, url, attributes);
+    }
+    ErrorCode GetTimes(const std::string& url, FileTimes& out) override {
+        FileInfo info;
+        ErrorCode rc = GetInfo(url, info);
+        if (rc != kSuccess) return rc;
+        out = info.times;
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        char buf[64] = {};
+        if (smbc_getFunctionGetxattr(lease.ctx)(lease.ctx, url.c_str(), "system.dos_attr.create_time", buf,
+                                                sizeof buf - 1) >= 0) {
+            out.creation = FileTimeFromUnix(std::strtoll(buf, nullptr, 10), 0);
+        }
+        return kSuccess;
+    }
+    ErrorCode SetTimes(const std::string& url, const FileTimes& times) override {
+        FileInfo info;
+        ErrorCode rc = GetInfo(url, info);
+        if (rc != kSuccess) return rc;
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        int64_t cs, as, ws, ns;
+        UnixFromFileTime(times.creation, cs, ns);
+        UnixFromFileTime(times.lastAccess, as, ns);
+        UnixFromFileTime(times.lastWrite, ws, ns);
+        if (times.creation != 0) {
+            char value[160];
+            int n = std::snprintf(value, sizeof value, "CREATE_TIME:%lld,ACCESS_TIME:%lld,WRITE_TIME:%lld",
+                                  static_cast<long long>(cs), static_cast<long long>(as), static_cast<long long>(ws));
+            errno = 0;
+            if (smbc_getFunctionSetxattr(lease.ctx)(lease.ctx, url.c_str(), "system.dos_attr.*", value,
+                                                    static_cast<size_t>(n), 0) != 0)
+                return ErrorFromErrno(LastErrno());
+        }
+        timeval tv[2];
+        UnixFromFileTime(times.lastAccess, as, ns);
+        tv[0] = {static_cast<time_t>(as), static_cast<suseconds_t>(ns / 1000)};
+        UnixFromFileTime(times.lastWrite, ws, ns);
+        tv[1] = {static_cast<time_t>(ws), static_cast<suseconds_t>(ns / 1000)};
+        if (smbc_getFunctionUtimes(lease.ctx)(lease.ctx, url.c_str(), tv) != 0) return ErrorFromErrno(LastErrno());
+        if (!(info.attributes & kAttrDirectory)) return Chmod(lease.ctx, url, info.attributes);
+        return kSuccess;
+    }
+    FileTime TimePrecision() const override { return 10; }
+    ErrorCode Remove(const std::string& url) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        return smbc_getFunctionUnlink(lease.ctx)(lease.ctx, url.c_str()) == 0 ? kSuccess
+                                                                                : ErrorFromErrno(LastErrno());
+    }
+    ErrorCode OpenRead(const std::string& url, std::unique_ptr<ByteReader>& out) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_RDONLY, 0);
+        if (!f) return ErrorFromErrno(LastErrno());
+        out = std::make_unique<SmbReader>(f);
+        return kSuccess;
+    }
+    ErrorCode CreateNew(const std::string& url, std::unique_ptr<ByteWriter>& out) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (!f) return ErrorFromErrno(LastErrno());
+        out = std::make_unique<SmbWriter>(f);
+        return kSuccess;
+    }
+    ErrorCode RenameReplace(const std::string& from, const std::string& to) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        auto rename = smbc_getFunctionRename(lease.ctx);
+        if (rename(lease.ctx, from.c_str(), lease.ctx, to.c_str()) == 0) return kSuccess;
+        int err = LastErrno();
+        if (err != EEXIST) return ErrorFromErrno(err);
+        // The old copy goes only now that the new one is complete.
+        if (smbc_getFunctionUnlink(lease.ctx)(lease.ctx, to.c_str()) != 0) return ErrorFromErrno(LastErrno());
+        return rename(lease.ctx, from.c_str(), lease.ctx, to.c_str()) == 0 ? kSuccess : ErrorFromErrno(LastErrno());
+    }
+
+private:
+    static ErrorCode Chmod(SMBCCTX* ctx, const std::string& url, uint32_t attributes) {
+        errno = 0;
+        return smbc_getFunctionChmod(ctx)(ctx, url.c_str(), ModeFromAttributes(attributes)) == 0
+                   ? kSuccess
+                   : ErrorFromErrno(LastErrno());
+    }
+};
+
+}  // namespace
+
+StorageBackend& SmbBackend() {
+    static Smb backend;
+    return backend;
+}
+
+}  // namespace velunor::platform

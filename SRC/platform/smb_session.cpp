@@ -1,0 +1,92 @@
+#include "platform/smb_session.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/connection_table.h"
+
+namespace velunor::platform {
+
+namespace {
+constexpr int kDefaultTimeoutMs = 20000;
+
+void CopyOut(const std::string& value, char* buffer, int size) {
+    if (size <= 0) return;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", value.c_str());
+}
+
+void Authenticate(SMBCCTX*, const char* server, const char* share, char* workgroup, int workgroupLen,
+                  char* user, int userLen, char* password, int passwordLen) {
+    Credentials creds;
+    if (!ConnectionTable::Instance().Find(server ? server : "", share ? share : "", creds)) {
+        CopyOut("", user, userLen);
+        CopyOut("", password, passwordLen);
+        return;
+    }
+    std::string name = creds.userName;
+    auto sep = name.find_first_of("\\/");
+    if (sep != std::string::npos) {
+        CopyOut(name.substr(0, sep), workgroup, workgroupLen);
+        name = name.substr(sep + 1);
+    }
+    CopyOut(name, user, userLen);
+    CopyOut(creds.password, password, passwordLen);
+}
+
+// Client-side mapping of hidden and system to the mode bits that smbc_chmod
+// turns into attributes; loaded on top of the user's own client configuration.
+void LoadAttributeMapping(SMBCCTX* ctx) {
+    int fd = memfd_create("velunor-smb-conf", MFD_CLOEXEC);
+    if (fd < 0) return;
+    const char kConf[] = "[global]\n\tmap hidden = yes\n\tmap system = yes\n\tmap archive = yes\n";
+    if (write(fd, kConf, sizeof kConf - 1) == static_cast<ssize_t>(sizeof kConf - 1)) {
+        std::string path = "/proc/self/fd/" + std::to_string(fd);
+        smbc_setConfiguration(ctx, path.c_str());
+    }
+    close(fd);
+}
+}  // namespace
+
+SmbSession& SmbSession::Instance() {
+    static SmbSession session;
+    return session;
+}
+
+SmbSession::SmbSession() {
+    SMBCCTX* ctx = smbc_new_context();
+    if (!ctx) return;
+    smbc_setFunctionAuthDataWithContext(ctx, Authenticate);
+    smbc_setOptionUseKerberos(ctx, 0);
+    smbc_setOptionFallbackAfterKerberos(ctx, 1);
+    smbc_setOptionNoAutoAnonymousLogin(ctx, 1);
+    smbc_setOptionUseCCache(ctx, 0);
+    smbc_setTimeout(ctx, kDefaultTimeoutMs);
+    if (!smbc_init_context(ctx)) {
+        smbc_free_context(ctx, 1);
+        return;
+    }
+    LoadAttributeMapping(ctx);
+    ctx_ = ctx;
+}
+
+SmbSession::~SmbSession() {
+    if (ctx_) smbc_free_context(ctx_, 1);
+}
+
+SmbSession::Lease SmbSession::Acquire() { return Lease{std::unique_lock(mutex_), ctx_}; }
+
+void SmbSession::SetTimeoutMs(int timeoutMs) {
+    auto lease = Acquire();
+    if (lease.ctx) smbc_setTimeout(lease.ctx, timeoutMs);
+}
+
+void SmbSession::PurgeIdleSessions() {
+    auto lease = Acquire();
+    if (lease.ctx) smbc_getFunctionPurgeCachedServers(lease.ctx)(lease.ctx);
+}
+
+}  // namespace velunor::platform

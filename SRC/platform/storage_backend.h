@@ -1,0 +1,48 @@
+#pragma once
+// Internal to the platform layer: what one kind of storage (local POSIX, SMB)
+// provides so that the dispatching file system and the copy primitive can work on it.
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace velunor::platform {
+
+class ByteReader {
+public:
+    virtual ~ByteReader() = default;
+    // Bytes read (0 at the end) or -1 with `error` set.
+    virtual long long Read(void* buffer, size_t size, ErrorCode& error) = 0;
+};
+
+class ByteWriter {
+public:
+    virtual ~ByteWriter() = default;
+    virtual ErrorCode Write(const void* buffer, size_t size) = 0;
+    // Flushes and closes; a failure here means the data did not arrive.
+    virtual ErrorCode Close() = 0;
+};
+
+// The backends take paths already mapped by MapPath (POSIX path or smb:// URL).
+class StorageBackend {
+public:
+    virtual ~StorageBackend() = default;
+    virtual std::unique_ptr<DirListing> OpenListing(const std::string& p, ErrorCode& error) = 0;
+    virtual ErrorCode CreateFolder(const std::string& p) = 0;
+    virtual ErrorCode GetInfo(const std::string& p, FileInfo& out) = 0;
+    virtual ErrorCode SetAttributes(const std::string& p, uint32_t attributes) = 0;
+    virtual ErrorCode GetTimes(const std::string& p, FileTimes& out) = 0;
+    virtual ErrorCode SetTimes(const std::string& p, const FileTimes& times) = 0;
+    virtual FileTime TimePrecision() const = 0;
+    virtual ErrorCode Remove(const std::string& p) = 0;  // no read-only check
+    virtual ErrorCode OpenRead(const std::string& p, std::unique_ptr<ByteReader>& out) = 0;
+    // Creates a new file; fails when the name exists.
+    virtual ErrorCode CreateNew(const std::string& p, std::unique_ptr<ByteWriter>& out) = 0;
+    // Renames, replacing an existing `to`.
+    virtual ErrorCode RenameReplace(const std::string& from, const std::string& to) = 0;
+};
+
+StorageBackend& LocalBackend();
+StorageBackend& SmbBackend();
+
+}  // namespace velunor::platform
