@@ -32,9 +32,11 @@ struct CopyJob {
     platform::MessageTarget* window = nullptr;
     // Bytes moved so far, for progress displays.
     std::atomic<uint64_t> bytesCopied{0};
-    // Paths of the logs the run wrote, set before WM_COPY_FINISHED is posted.
+    // Set by the run before it posts WM_COPY_FINISHED: the logs it wrote and its
+    // result (0 done, 1 failures, 2 stopped).
     std::string resultLogPath;
     std::string summaryLogPath;
+    int runResult = 0;
 
     // The stop request: what the "中止" button and Ctrl-C do.
     void RequestStop() {

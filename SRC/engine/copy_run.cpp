@@ -47,6 +47,7 @@ uint32_t CopyThread(CopyJob& job) {
         dest = DestinationShare(job);
         if (!dest.Connect(true)) {
             log.EndRun(LoadString(IDS_RUN_ERROR), CurrentLogTime());
+            job.runResult = RunFailed;
             Post(job, platform::WM_COPY_FINISHED, 0, 0);
             return 0;
         }
@@ -81,6 +82,7 @@ uint32_t CopyThread(CopyJob& job) {
 
     if (remoteDest) dest.Disconnect();
     log.EndRun(RunWord(runResult), CurrentLogTime());
+    job.runResult = runResult;
     Post(job, platform::WM_COPY_FINISHED, runResult == RunCancelled ? 1 : 0, differencesFound);
     return 0;
 }

@@ -1,0 +1,32 @@
+// velunor-cli: one migration job from the command line, for scripts and schedules.
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/copy_command.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    using namespace velunor::cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliOptions options;
+    std::string error;
+    if (!ParseCliOptions(args, options, error)) {
+        std::fprintf(stderr, "velunor-cli: %s\n%s", error.c_str(), CliUsage());
+        return ExitUsage;
+    }
+    switch (options.mode) {
+        case CliMode::Help:
+            std::fputs(CliUsage(), stdout);
+            return ExitDone;
+        case CliMode::Copy:
+            return RunCopyCommand(options);
+        case CliMode::ListShares:
+        case CliMode::Discover:
+            break;
+    }
+    std::fprintf(stderr, "velunor-cli: this build cannot browse the network\n");
+    return ExitUsage;
+}
