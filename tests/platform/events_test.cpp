@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/events.h"
+#include "platform/thread.h"
+
+namespace velunor::platform {
+namespace {
+
+TEST(Event, AutoResetIsConsumedByTheTestThatSeesIt) {
+    Event e(Event::ResetMode::Auto);
+    EXPECT_FALSE(e.IsSet());
+    e.Set();
+    EXPECT_TRUE(e.IsSet());
+    EXPECT_FALSE(e.IsSet());
+}
+
+TEST(Event, ManualResetStaysUntilReset) {
+    Event e(Event::ResetMode::Manual, true);
+    EXPECT_TRUE(e.IsSet());
+    EXPECT_TRUE(e.Wait(0));
+    e.Reset();
+    EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(Event, WaitAnyTimesOutAndReportsTheFirstSignalled) {
+    Event a(Event::ResetMode::Manual), b(Event::ResetMode::Auto);
+    EXPECT_EQ(Event::WaitAny({&a, &b}, 20), kWaitTimeout);
+    b.Set();
+    EXPECT_EQ(Event::WaitAny({&a, &b}, 1000), 1);
+    EXPECT_EQ(Event::WaitAny({&a, &b}, 0), kWaitTimeout);  // b was consumed
+}
+
+TEST(Thread, EndIsAnEventAndExitCodeIsKept) {
+    Event progress(Event::ResetMode::Manual);
+    Event go(Event::ResetMode::Manual);
+    Thread t;
+    ASSERT_TRUE(t.Start([&] {
+        progress.Set();
+        go.Wait(kWaitInfinite);
+        return -2;
+    }));
+    // Progress first, while the worker still runs.
+    EXPECT_EQ(Event::WaitAny({&progress, &t.Ended()}, 10000), 0);
+    progress.Reset();
+    EXPECT_EQ(Event::WaitAny({&progress, &t.Ended()}, 30), kWaitTimeout);
+    go.Set();
+    EXPECT_EQ(Event::WaitAny({&progress, &t.Ended()}, 10000), 1);
+    EXPECT_EQ(t.ExitCode(), -2);
+}
+
+}  // namespace
+}  // namespace velunor::platform

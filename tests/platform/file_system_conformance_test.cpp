@@ -1,0 +1,210 @@
+// One suite, three implementations: local POSIX, SMB against the fixture servers,
+// and the fake, so the fake cannot drift from the real thing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <set>
+
+#include "fs_env.h"
+
+namespace velunor::platform::testing {
+namespace {
+
+struct EnvMaker {
+    const char* name;
+    std::function<std::unique_ptr<FsEnv>()> make;
+};
+
+class FileSystemConformance : public ::testing::TestWithParam<EnvMaker> {
+protected:
+    void SetUp() override {
+        env_ = GetParam().make();
+        if (!env_) GTEST_SKIP() << "SMB servers not available";
+        root_ = env_->NewRoot();
+    }
+    FileSystem& fs() { return env_->Fs(); }
+    std::string P(const std::string& name) const { return root_ + "\\" + name; }
+
+    std::set<std::string> Names(const std::string& folder) {
+        std::set<std::string> names;
+        ErrorCode err = 0;
+        auto listing = fs().OpenListing(folder, err);
+        EXPECT_EQ(err, 0u);
+        if (!listing) return names;
+        DirEntry e;
+        ErrorCode rc;
+        while ((rc = listing->Next(e)) == 0) {
+            if (e.name != "." && e.name != "..") names.insert(e.name);
+        }
+        EXPECT_EQ(rc, kNoMoreFiles);
+        return names;
+    }
+    // The engine's copy decision: same size and same last-write time at the
+    // precision both sides can hold.
+    bool Matches(const std::string& a, const std::string& b) {
+        FileInfo ia, ib;
+        if (fs().GetInfo(a, ia) != 0 || fs().GetInfo(b, ib) != 0) return false;
+        FileTime p = std::max(fs().TimePrecision(a), fs().TimePrecision(b));
+        return ia.size == ib.size && ia.times.lastWrite / p == ib.times.lastWrite / p;
+    }
+    std::string Content(size_t n) {
+        std::string s(n, '\0');
+        for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7) % 26);
+        return s;
+    }
+
+    std::unique_ptr<FsEnv> env_;
+    std::string root_;
+};
+
+TEST_P(FileSystemConformance, CreateFolderOneLevelAtATime) {
+    EXPECT_EQ(fs().CreateFolder(P("a")), 0u);
+    EXPECT_TRUE(fs().Exists(P("a")));
+    EXPECT_NE(fs().CreateFolder(P("a")), 0u);           // exists already
+    EXPECT_NE(fs().CreateFolder(P("x\\y")), 0u);        // parent missing
+    EXPECT_FALSE(fs().Exists(P("x")));
+    uint32_t attrs = 0;
+    ASSERT_EQ(fs().GetAttributes(P("a"), attrs), 0u);
+    EXPECT_TRUE(attrs & kAttrDirectory);
+}
+
+TEST_P(FileSystemConformance, ListingReportsEntriesThenNoMoreFiles) {
+    env_->Seed(root_, "f.txt", "hello", 1600000000, 0);
+    ASSERT_EQ(fs().CreateFolder(P("sub")), 0u);
+    ErrorCode err = 1;
+    auto listing = fs().OpenListing(root_, err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_TRUE(listing);
+    std::set<std::string> dirs, files;
+    DirEntry e;
+    ErrorCode rc;
+    while ((rc = listing->Next(e)) == 0) (e.IsDirectory() ? dirs : files).insert(e.name);
+    EXPECT_EQ(rc, kNoMoreFiles);
+    EXPECT_EQ(files, (std::set<std::string>{"f.txt"}));
+    EXPECT_TRUE(dirs.count("sub"));
+
+    ErrorCode missing = 0;
+    EXPECT_FALSE(fs().OpenListing(P("nope"), missing));
+    EXPECT_TRUE(missing == kFileNotFound || missing == kPathNotFound) << missing;
+}
+
+TEST_P(FileSystemConformance, CopyCarriesDataSizeTimeAndAttributes) {
+    env_->Seed(root_, "src.bin", Content(3000), 1614834367, 123456789);
+    ASSERT_EQ(fs().SetAttributes(P("src.bin"), kAttrHidden | kAttrArchive), 0u);
+    std::vector<uint64_t> progress;
+    ASSERT_EQ(fs().CopyFile(P("src.bin"), P("dst.bin"), [&](uint64_t c, uint64_t) { progress.push_back(c); },
+                            nullptr),
+              0u);
+    EXPECT_TRUE(Matches(P("src.bin"), P("dst.bin")));
+    uint32_t attrs = 0;
+    ASSERT_EQ(fs().GetAttributes(P("dst.bin"), attrs), 0u);
+    EXPECT_EQ(attrs & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive), kAttrHidden | kAttrArchive);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 3000u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    // Nothing but the two files: no temporary left behind.
+    EXPECT_EQ(Names(root_), (std::set<std::string>{"src.bin", "dst.bin"}));
+}
+
+TEST_P(FileSystemConformance, CopyOfReadOnlySourceGivesReadOnlyCopyThatIsThenRefused) {
+    env_->Seed(root_, "ro.txt", "read only", 1600000000, 500000000);
+    ASSERT_EQ(fs().SetAttributes(P("ro.txt"), kAttrReadOnly), 0u);
+    ASSERT_EQ(fs().CopyFile(P("ro.txt"), P("copy.txt"), nullptr, nullptr), 0u);
+    uint32_t attrs = 0;
+    ASSERT_EQ(fs().GetAttributes(P("copy.txt"), attrs), 0u);
+    EXPECT_TRUE(attrs & kAttrReadOnly);
+    EXPECT_TRUE(Matches(P("ro.txt"), P("copy.txt")));
+    // A read-only destination refuses to be replaced, and stays as it was.
+    env_->Seed(root_, "other.txt", "other content", 1500000000, 0);
+    EXPECT_EQ(fs().CopyFile(P("other.txt"), P("copy.txt"), nullptr, nullptr), kAccessDenied);
+    uint64_t size = 0;
+    ASSERT_EQ(fs().GetSize(P("copy.txt"), size), 0u);
+    EXPECT_EQ(size, 9u);
+    // Cleared, it is replaced.
+    ASSERT_EQ(fs().SetAttributes(P("copy.txt"), attrs & ~kAttrReadOnly), 0u);
+    EXPECT_EQ(fs().CopyFile(P("other.txt"), P("copy.txt"), nullptr, nullptr), 0u);
+    EXPECT_TRUE(Matches(P("other.txt"), P("copy.txt")));
+    ASSERT_EQ(fs().SetAttributes(P("ro.txt"), 0), 0u);
+    EXPECT_EQ(Names(root_), (std::set<std::string>{"ro.txt", "copy.txt", "other.txt"}));
+}
+
+TEST_P(FileSystemConformance, CopyReplacesExistingDestination) {
+    env_->Seed(root_, "new.txt", "new", 1700000000, 100);
+    env_->Seed(root_, "dst.txt", "old content that is longer", 1600000000, 0);
+    ASSERT_EQ(fs().CopyFile(P("new.txt"), P("dst.txt"), nullptr, nullptr), 0u);
+    uint64_t size = 0;
+    ASSERT_EQ(fs().GetSize(P("dst.txt"), size), 0u);
+    EXPECT_EQ(size, 3u);
+    EXPECT_TRUE(Matches(P("new.txt"), P("dst.txt")));
+}
+
+TEST_P(FileSystemConformance, CancelLeavesNoTemporaryAndOldDestinationIntact) {
+    const size_t size = env_->ChunkBytes() * 2 + 10;
+    env_->Seed(root_, "big.bin", Content(size), 1700000000, 0);
+    env_->Seed(root_, "dst.bin", "old", 1600000000, 0);
+    std::atomic<int32_t> cancel{0};
+    int calls = 0;
+    ErrorCode rc = fs().CopyFile(P("big.bin"), P("dst.bin"), [&](uint64_t, uint64_t) {
+        ++calls;
+        cancel = 1;  // a stop request during the copy
+    }, &cancel);
+    EXPECT_EQ(rc, kRequestAborted);
+    EXPECT_EQ(calls, 1);
+    uint64_t dstSize = 0;
+    ASSERT_EQ(fs().GetSize(P("dst.bin"), dstSize), 0u);
+    EXPECT_EQ(dstSize, 3u);
+    EXPECT_EQ(Names(root_), (std::set<std::string>{"big.bin", "dst.bin"}));
+}
+
+TEST_P(FileSystemConformance, EncryptedSourceIsRefused) {
+    if (!env_->HoldsEncryptedBit()) GTEST_SKIP() << "this storage does not keep the encrypted bit";
+    env_->Seed(root_, "enc.txt", "secret", 1600000000, 0);
+    ASSERT_EQ(fs().SetAttributes(P("enc.txt"), kAttrEncrypted), 0u);
+    EXPECT_EQ(fs().CopyFile(P("enc.txt"), P("out.txt"), nullptr, nullptr), kEncryptionFailed);
+    EXPECT_FALSE(fs().Exists(P("out.txt")));
+}
+
+TEST_P(FileSystemConformance, TimesAndAttributesAreSetIndependently) {
+    env_->Seed(root_, "t.txt", "x", 1600000000, 0);
+    FileTimes t;
+    t.creation = FileTimeFromUnix(1500000000, 0);
+    t.lastAccess = FileTimeFromUnix(1550000000, 222222200);
+    t.lastWrite = FileTimeFromUnix(1560000000, 987654300);
+    ASSERT_EQ(fs().SetAttributes(P("t.txt"), kAttrHidden | kAttrSystem), 0u);
+    ASSERT_EQ(fs().SetTimes(P("t.txt"), t), 0u);
+    uint32_t attrs = 0;
+    ASSERT_EQ(fs().GetAttributes(P("t.txt"), attrs), 0u);
+    EXPECT_EQ(attrs & (kAttrHidden | kAttrSystem | kAttrReadOnly), kAttrHidden | kAttrSystem);
+    ASSERT_EQ(fs().SetAttributes(P("t.txt"), kAttrReadOnly), 0u);
+    FileTimes back;
+    ASSERT_EQ(fs().GetTimes(P("t.txt"), back), 0u);
+    const FileTime p = fs().TimePrecision(P("t.txt"));
+    EXPECT_EQ(back.lastWrite, t.lastWrite - t.lastWrite % p);
+    EXPECT_EQ(back.lastAccess / p, t.lastAccess / p);
+    ASSERT_EQ(fs().GetAttributes(P("t.txt"), attrs), 0u);
+    EXPECT_EQ(attrs & (kAttrHidden | kAttrSystem | kAttrReadOnly), kAttrReadOnly);
+    EXPECT_EQ(fs().RemoveFile(P("t.txt")), kAccessDenied);
+    ASSERT_EQ(fs().SetAttributes(P("t.txt"), 0), 0u);
+    EXPECT_EQ(fs().RemoveFile(P("t.txt")), 0u);
+    EXPECT_FALSE(fs().Exists(P("t.txt")));
+}
+
+TEST_P(FileSystemConformance, NamesThatNeedEncodingSurvive) {
+    const std::string names[] = {"a b.txt", "100%.txt", "x#y.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt", "semi;colon@.txt"};
+    env_->Seed(root_, "src", "content", 1600000000, 0);
+    for (const auto& n : names) EXPECT_EQ(fs().CopyFile(P("src"), P(n), nullptr, nullptr), 0u) << n;
+    std::set<std::string> expected(std::begin(names), std::end(names));
+    expected.insert("src");
+    EXPECT_EQ(Names(root_), expected);
+    for (const auto& n : names) EXPECT_TRUE(Matches(P("src"), P(n))) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FileSystemConformance,
+                         ::testing::Values(EnvMaker{"Local", MakeLocalEnv}, EnvMaker{"Smb", MakeSmbEnv},
+                                           EnvMaker{"Fake", MakeFakeEnv}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velunor::platform::testing
