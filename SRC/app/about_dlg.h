@@ -1,0 +1,14 @@
+#pragma once
+// The about box, template 100.
+#include "dialogs/template_dialog.h"
+
+namespace velunor {
+
+class CAboutDlg : public CTemplateDialog {
+    Q_OBJECT
+
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+}  // namespace velunor

@@ -1,0 +1,48 @@
+#include "app/velunor_app.h"
+
+#include "app/velunor_dlg.h"
+#include "dialogs/stock_icons.h"
+#include "dialogs/qt_strings.h"
+
+namespace velunor {
+
+CVelunorApp::CVelunorApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void CVelunorApp::DeclareSettingsKey() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Velunor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velunor"));
+}
+
+int CVelunorApp::InitInstance() {
+    DeclareSettingsKey();
+    // Lets the desktop match the window to velunor.desktop for its taskbar entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velunor"));
+    setWindowIcon(AppIcon());
+
+    CVelunorDlg dialog;
+    dialog.exec();
+    return 0;
+}
+
+QMessageBox::StandardButton CVelunorApp::DoMessageBox(QWidget* parent, const QString& text,
+                                                      QMessageBox::Icon icon,
+                                                      QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, UiText(IDS_APP_TITLE), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void CVelunorApp::ShowError(QWidget* parent, int stringId) {
+    DoMessageBox(parent, UiText(stringId), QMessageBox::Critical, QMessageBox::Ok);
+}
+
+bool CVelunorApp::AskYesNo(QWidget* parent, int stringId) {
+    return DoMessageBox(parent, UiText(stringId), QMessageBox::Question,
+                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void CVelunorApp::ShowInformation(QWidget* parent, int stringId) {
+    DoMessageBox(parent, UiText(stringId), QMessageBox::Information, QMessageBox::Ok);
+}
+
+}  // namespace velunor

@@ -1,0 +1,32 @@
+#pragma once
+// The application object: starts the user interface, runs the main dialog and shows every
+// message box of the system.
+#include <QApplication>
+#include <QMessageBox>
+
+namespace velunor {
+
+class CVelunorApp : public QApplication {
+    Q_OBJECT
+
+public:
+    CVelunorApp(int& argc, char** argv);
+
+    // Declares the settings key, runs the main dialog until it closes; the exit code.
+    int InitInstance();
+
+    // Names the per-user settings key "Velunor". Nothing is ever stored under it.
+    static void DeclareSettingsKey();
+
+    // Every message box goes through here: titled "Velunor" whatever the application
+    // calls itself. Returns the button the user chose.
+    static QMessageBox::StandardButton DoMessageBox(QWidget* parent, const QString& text,
+                                                    QMessageBox::Icon icon,
+                                                    QMessageBox::StandardButtons buttons);
+    // The usual three: a failure (error icon, OK), a question (Yes/No), a notice (OK).
+    static void ShowError(QWidget* parent, int stringId);
+    static bool AskYesNo(QWidget* parent, int stringId);
+    static void ShowInformation(QWidget* parent, int stringId);
+};
+
+}  // namespace velunor

@@ -1,0 +1,475 @@
+#include "app/velunor_dlg.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QUrl>
+
+#include "app/about_dlg.h"
+#include "app/input_rules.h"
+#include "app/main_controls.h"
+#include "app/velunor_app.h"
+#include "dialogs/sorted_combo.h"
+#include "dialogs/stock_icons.h"
+#include "dialogs/qt_strings.h"
+#include "ui_main_dialog.h"
+
+namespace velunor {
+
+namespace {
+
+constexpr int kErrorBadNetPath = 53;
+constexpr int kErrorUnknownServer = 2103;
+constexpr int kMaxTempPathLength = 260;
+
+}  // namespace
+
+CVelunorDlg::CVelunorDlg(QWidget* parent)
+    : CTemplateDialog(parent),
+      appIcon(AppIcon()),
+      serverIcon(LoadStockIcon(StockIcon::Server)),
+      shareIcon(LoadStockIcon(StockIcon::ServerShare)),
+      usersIcon(LoadStockIcon(StockIcon::Users)),
+      keyIcon(LoadStockIcon(StockIcon::Key)),
+      searchIcon(LoadStockIcon(StockIcon::Find)),
+      builtInShareNames{QStringLiteral("Tarvo Manual"), QStringLiteral("Tarvo Log"), QStringLiteral("tmadmin"),
+                        QStringLiteral("esata1"), QStringLiteral("usb1"), QStringLiteral("usb2"),
+                        QStringLiteral("usb3"), QStringLiteral("usb4")} {
+    Ui::MainDialog form;
+    form.setupUi(this);
+    ApplyTemplate();
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    ConnectHandlers();
+    OnInitDialog();
+}
+
+void CVelunorDlg::OnInitDialog() {
+    setWindowIcon(appIcon);
+
+    const bool discovering = StartHostDiscovery();
+
+    for (int id : {IDC_SRC_SERVER_ICON, IDC_DEST_SERVER_ICON}) SetControlIcon(id, serverIcon);
+    for (int id : {IDC_SRC_SHARE_ICON, IDC_DEST_SHARE_ICON}) SetControlIcon(id, shareIcon);
+    for (int id : {IDC_SRC_USERS_ICON, IDC_DEST_USERS_ICON}) SetControlIcon(id, usersIcon);
+    for (int id : {IDC_SRC_KEY_ICON, IDC_DEST_KEY_ICON}) SetControlIcon(id, keyIcon);
+    for (int id : {IDC_SRC_DISCOVERY_BUSY, IDC_DEST_DISCOVERY_BUSY, IDC_SRC_LISTING_BUSY, IDC_DEST_LISTING_BUSY})
+        SetControlIcon(id, searchIcon);
+
+    SetChecked(destKind == 0 ? IDC_DEST_LOCAL : IDC_DEST_REMOTE, true);
+    for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_SRC_LIST_BUTTON}) EnableControl(id, false);
+    EnableControl(IDC_DEST_FOLDER, destKind == 0);
+    EnableControl(IDC_DEST_BROWSE, destKind == 0);
+    for (int id : {IDC_DEST_HOST, IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER, IDC_DEST_PASSWORD})
+        EnableControl(id, false);
+
+    SetChecked(IDC_PER_SHARE_FOLDER, true);
+    EnableControl(IDC_PER_SHARE_FOLDER, false);
+    EnableControl(IDC_SCHEDULE_DATE, false);
+    EnableControl(IDC_SCHEDULE_TIME, false);
+
+    UpdateExecuteButton(false);
+
+    // The markers stand for work that runs; without a running discovery they stay hidden.
+    ShowControl(IDC_SRC_DISCOVERY_BUSY, discovering);
+    ShowControl(IDC_DEST_DISCOVERY_BUSY, discovering);
+
+    SetControlText(IDC_LOG_FOLDER, QDir::toNativeSeparators(QDir::tempPath()).left(kMaxTempPathLength));
+
+    ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->setDateTime(QDateTime::currentDateTime().addSecs(86400));
+    auto* time = ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME);
+    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    time->setTime(QTime(0, 0));
+}
+
+void CVelunorDlg::ConnectHandlers() {
+    auto clicked = [this](int id, void (CVelunorDlg::*handler)()) {
+        connect(ControlAs<QAbstractButton>(id), &QAbstractButton::clicked, this, handler);
+    };
+    auto* sourceHost = ControlAs<QComboBox>(IDC_SRC_HOST);
+    connect(sourceHost->lineEdit(), &QLineEdit::textEdited, this, &CVelunorDlg::OnSourceHostEdited);
+    connect(sourceHost, &QComboBox::activated, this, &CVelunorDlg::OnSourceHostPicked);
+    clicked(IDC_SRC_LIST_BUTTON, &CVelunorDlg::OnSourceListClicked);
+    clicked(IDC_SELECT_ALL, &CVelunorDlg::OnSelectAllClicked);
+    clicked(IDC_DESELECT_ALL, &CVelunorDlg::OnDeselectAllClicked);
+    // The rules depend only on which shares are ticked, so a tick by mouse or keyboard
+    // counts as a change of the list.
+    connect(ControlAs<QListWidget>(IDC_SRC_SHARES), &QListWidget::itemChanged, this,
+            &CVelunorDlg::OnSourceSharesChanged);
+    connect(ControlAs<QLineEdit>(IDC_SRC_USER), &QLineEdit::textChanged, this, &CVelunorDlg::OnSourceUserChanged);
+    clicked(IDC_DEST_LOCAL, &CVelunorDlg::OnDestLocalClicked);
+    clicked(IDC_DEST_REMOTE, &CVelunorDlg::OnDestRemoteClicked);
+    clicked(IDC_DEST_BROWSE, &CVelunorDlg::OnDestBrowseClicked);
+    auto* destHost = ControlAs<QComboBox>(IDC_DEST_HOST);
+    connect(destHost->lineEdit(), &QLineEdit::textEdited, this, &CVelunorDlg::OnDestHostEdited);
+    connect(destHost, &QComboBox::activated, this, &CVelunorDlg::OnDestHostPicked);
+    clicked(IDC_DEST_LIST_BUTTON, &CVelunorDlg::OnDestListClicked);
+    connect(ControlAs<QComboBox>(IDC_DEST_SHARE), &QComboBox::activated, this, &CVelunorDlg::OnDestShareOrUserChanged);
+    connect(ControlAs<QLineEdit>(IDC_DEST_USER), &QLineEdit::textChanged, this,
+            &CVelunorDlg::OnDestShareOrUserChanged);
+    clicked(IDC_FORCE_FULL_COPY, &CVelunorDlg::OnForceFullCopyClicked);
+    clicked(IDC_LOG_BROWSE, &CVelunorDlg::OnLogBrowseClicked);
+    clicked(IDC_LOG_OPEN, &CVelunorDlg::OnLogOpenClicked);
+    clicked(IDC_SCHEDULE, &CVelunorDlg::OnScheduleClicked);
+    clicked(IDC_EXECUTE, &CVelunorDlg::OnExecute);
+}
+
+// ---- shared rules ----
+
+int CVelunorDlg::ShareCount() const { return ControlAs<QListWidget>(IDC_SRC_SHARES)->count(); }
+
+int CVelunorDlg::TickedShareCount() const {
+    const auto* list = ControlAs<QListWidget>(IDC_SRC_SHARES);
+    int ticked = 0;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->checkState() == Qt::Checked) ++ticked;
+    return ticked;
+}
+
+int CVelunorDlg::DestShareCount() const { return ControlAs<QComboBox>(IDC_DEST_SHARE)->count(); }
+
+bool CVelunorDlg::AnyShareTicked() const { return TickedShareCount() > 0; }
+
+bool CVelunorDlg::ExactlyOneShareTicked() const { return TickedShareCount() == 1; }
+
+bool CVelunorDlg::IsBuiltInShareName(const QString& name) const {
+    return builtInShareNames.contains(name, Qt::CaseInsensitive);
+}
+
+void CVelunorDlg::UpdateExecuteButton(bool enable) {
+    bool destinationGiven = false;
+    if (destKind == 0) {
+        destinationGiven = !ControlText(IDC_DEST_FOLDER).isEmpty();
+    } else {
+        destinationGiven = !ControlText(IDC_DEST_HOST).isEmpty() && !ControlText(IDC_DEST_SHARE).isEmpty() &&
+                           !ControlText(IDC_DEST_USER).isEmpty();
+    }
+    // Passwords may be empty.
+    EnableControl(IDC_EXECUTE, enable && !ControlText(IDC_SRC_HOST).isEmpty() && AnyShareTicked() &&
+                                   !ControlText(IDC_SRC_USER).isEmpty() && destinationGiven);
+}
+
+void CVelunorDlg::UpdatePerShareFolderOption(bool enable) {
+    if (!ExactlyOneShareTicked()) {
+        SetChecked(IDC_PER_SHARE_FOLDER, true);
+        EnableControl(IDC_PER_SHARE_FOLDER, false);
+        return;
+    }
+    // A copy to a folder on this machine always uses one folder per share.
+    EnableControl(IDC_PER_SHARE_FOLDER, enable && destKind == 1);
+}
+
+void CVelunorDlg::SetControlsEnabled(bool enable) {
+    const bool e = enable;
+    const bool remote = destKind == 1;
+    EnableControl(IDC_SRC_HOST, e);
+    EnableControl(IDC_SRC_LIST_BUTTON, e && !ControlText(IDC_SRC_HOST).isEmpty());
+    for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL}) EnableControl(id, e && ShareCount() > 0);
+    for (int id : {IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_LOCAL, IDC_DEST_REMOTE}) EnableControl(id, e);
+    EnableControl(IDC_DEST_FOLDER, e && destKind == 0);
+    EnableControl(IDC_DEST_BROWSE, e && destKind == 0);
+    EnableControl(IDC_DEST_HOST, e && remote);
+    EnableControl(IDC_DEST_LIST_BUTTON, e && remote && !ControlText(IDC_DEST_HOST).isEmpty());
+    EnableControl(IDC_DEST_SHARE, e && remote && DestShareCount() > 0);
+    EnableControl(IDC_DEST_USER, e && remote);
+    EnableControl(IDC_DEST_PASSWORD, e && remote);
+    UpdatePerShareFolderOption(e);
+    EnableControl(IDC_FORCE_FULL_COPY, e);
+    if (IsChecked(IDC_FORCE_FULL_COPY)) {
+        SetChecked(IDC_REPEAT, false);
+        EnableControl(IDC_REPEAT, false);
+    } else {
+        EnableControl(IDC_REPEAT, e);
+    }
+    for (int id : {IDC_COPY_ACL, IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
+        EnableControl(id, e);
+    EnableControl(IDC_SCHEDULE_DATE, e && IsChecked(IDC_SCHEDULE));
+    EnableControl(IDC_SCHEDULE_TIME, e && IsChecked(IDC_SCHEDULE));
+    UpdateExecuteButton(e);
+    repaint();
+}
+
+// ---- worker results ----
+
+void CVelunorDlg::OnHostFound(const QString& host) {
+    // The combos sort their items; duplicates are left as they come.
+    InsertSorted(ControlAs<QComboBox>(IDC_SRC_HOST), host);
+    InsertSorted(ControlAs<QComboBox>(IDC_DEST_HOST), host);
+}
+
+void CVelunorDlg::OnHostDiscoveryDone() {
+    EnableControl(IDC_SRC_LIST_BUTTON, !ControlText(IDC_SRC_HOST).isEmpty());
+    for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL}) EnableControl(id, ShareCount() > 0);
+    ShowControl(IDC_SRC_DISCOVERY_BUSY, false);
+    ShowControl(IDC_DEST_DISCOVERY_BUSY, false);
+}
+
+void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& shareNames) {
+    if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer)
+        CVelunorApp::ShowError(this, IDS_ERR_HOST_UNREACHABLE);
+    else if (errorCode != 0)
+        CVelunorApp::ShowError(this, IDS_ERR_SHARE_LIST);
+
+    if (side != kDestSide) {
+        FillSourceShareList(shareNames);
+        EnableControl(IDC_SRC_LIST_BUTTON, !ControlText(IDC_SRC_HOST).isEmpty());
+        for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL}) EnableControl(id, ShareCount() > 0);
+        UpdatePerShareFolderOption(true);
+        ShowControl(IDC_SRC_LISTING_BUSY, false);
+    } else {
+        FillDestShareList(shareNames);
+        const bool remote = destKind == 1;
+        EnableControl(IDC_DEST_LIST_BUTTON, remote && !ControlText(IDC_DEST_HOST).isEmpty());
+        EnableControl(IDC_DEST_SHARE, remote && DestShareCount() > 0);
+        ShowControl(IDC_DEST_LISTING_BUSY, false);
+    }
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::FillSourceShareList(const QStringList& shareNames) {
+    auto* list = ControlAs<QListWidget>(IDC_SRC_SHARES);
+    const QSignalBlocker blocker(list);
+    list->clear();
+    for (const QString& name : shareNames) {
+        auto* item = new QListWidgetItem(name);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        list->addItem(item);
+    }
+    // Ticked in advance, except the appliance's own shares.
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (!IsBuiltInShareName(item->text())) item->setCheckState(Qt::Checked);
+    }
+}
+
+void CVelunorDlg::FillDestShareList(const QStringList& shareNames) {
+    auto* combo = ControlAs<QComboBox>(IDC_DEST_SHARE);
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const QString& name : shareNames) InsertSorted(combo, name);
+    combo->setCurrentIndex(-1);
+}
+
+// ---- control handlers ----
+
+void CVelunorDlg::OnSourceHostEdited() {
+    ControlAs<QListWidget>(IDC_SRC_SHARES)->clear();
+    EnableControl(IDC_SRC_LIST_BUTTON, !ControlText(IDC_SRC_HOST).isEmpty());
+    for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL}) EnableControl(id, false);
+    UpdateExecuteButton(false);
+    repaint();
+}
+
+void CVelunorDlg::OnSourceHostPicked() {
+    ControlAs<QListWidget>(IDC_SRC_SHARES)->clear();
+    const auto* combo = ControlAs<QComboBox>(IDC_SRC_HOST);
+    const QString host = combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+    // A discovered host is listed as it is, without the typed-host checks.
+    if (!host.isEmpty()) StartShareListing(kSourceSide, host);
+    for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_SRC_LIST_BUTTON}) EnableControl(id, false);
+    UpdateExecuteButton(false);
+    repaint();
+}
+
+void CVelunorDlg::OnSourceListClicked() {
+    ControlAs<QListWidget>(IDC_SRC_SHARES)->clear();
+    const QString host = ControlText(IDC_SRC_HOST);
+    if (!host.isEmpty()) {
+        if (IsValidHostString(host.toStdString()))
+            StartShareListing(kSourceSide, host);
+        else
+            CVelunorApp::ShowError(this, IDS_ERR_INVALID_HOST);
+    }
+    for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_SRC_LIST_BUTTON}) EnableControl(id, false);
+    UpdateExecuteButton(false);
+    repaint();
+}
+
+void CVelunorDlg::SetAllShareTicks(bool ticked) {
+    auto* list = ControlAs<QListWidget>(IDC_SRC_SHARES);
+    const QSignalBlocker blocker(list);
+    for (int row = 0; row < list->count(); ++row) list->item(row)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CVelunorDlg::OnSelectAllClicked() {
+    SetAllShareTicks(true);
+    if (!ExactlyOneShareTicked()) SetChecked(IDC_PER_SHARE_FOLDER, true);
+    EnableControl(IDC_PER_SHARE_FOLDER, false);
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::OnDeselectAllClicked() {
+    SetAllShareTicks(false);
+    SetChecked(IDC_PER_SHARE_FOLDER, true);
+    EnableControl(IDC_PER_SHARE_FOLDER, false);
+    UpdateExecuteButton(false);
+    repaint();
+}
+
+void CVelunorDlg::OnSourceSharesChanged() {
+    UpdatePerShareFolderOption(true);
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::OnSourceUserChanged() {
+    EnableControl(IDC_SRC_LIST_BUTTON, !ControlText(IDC_SRC_HOST).isEmpty());
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::ReadDestKind() { destKind = IsChecked(IDC_DEST_REMOTE) ? 1 : 0; }
+
+void CVelunorDlg::OnDestLocalClicked() {
+    ReadDestKind();
+    EnableControl(IDC_DEST_FOLDER, destKind == 0);
+    EnableControl(IDC_DEST_BROWSE, destKind == 0);
+    for (int id : {IDC_DEST_HOST, IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER, IDC_DEST_PASSWORD})
+        EnableControl(id, false);
+    if (!ExactlyOneShareTicked()) SetChecked(IDC_PER_SHARE_FOLDER, true);
+    EnableControl(IDC_PER_SHARE_FOLDER, false);
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::OnDestRemoteClicked() {
+    ReadDestKind();
+    EnableControl(IDC_DEST_FOLDER, false);
+    EnableControl(IDC_DEST_BROWSE, false);
+    const bool r = destKind == 1;
+    EnableControl(IDC_DEST_HOST, r);
+    EnableControl(IDC_DEST_LIST_BUTTON, r && !ControlText(IDC_DEST_HOST).isEmpty());
+    EnableControl(IDC_DEST_SHARE, r && DestShareCount() > 0);
+    EnableControl(IDC_DEST_USER, r);
+    EnableControl(IDC_DEST_PASSWORD, r);
+    UpdatePerShareFolderOption(true);
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::OnDestBrowseClicked() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, UiText(IDS_BROWSE_DEST), QString(), QFileDialog::ShowDirsOnly);
+    // Cancelling clears the destination on purpose: the user withdrew the choice.
+    SetControlText(IDC_DEST_FOLDER, QDir::toNativeSeparators(folder));
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::OnDestHostEdited() {
+    ControlAs<QComboBox>(IDC_DEST_SHARE)->clear();
+    EnableControl(IDC_DEST_LIST_BUTTON, destKind == 1 && !ControlText(IDC_DEST_HOST).isEmpty());
+    EnableControl(IDC_DEST_SHARE, false);
+    UpdateExecuteButton(false);
+    repaint();
+}
+
+void CVelunorDlg::OnDestHostPicked() {
+    ControlAs<QComboBox>(IDC_DEST_SHARE)->clear();
+    const auto* combo = ControlAs<QComboBox>(IDC_DEST_HOST);
+    const QString host = combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+    if (!host.isEmpty()) StartShareListing(kDestSide, host);
+    EnableControl(IDC_DEST_SHARE, false);
+    EnableControl(IDC_DEST_LIST_BUTTON, false);
+    UpdateExecuteButton(false);
+    repaint();
+}
+
+void CVelunorDlg::OnDestListClicked() {
+    ControlAs<QComboBox>(IDC_DEST_SHARE)->clear();
+    const QString host = ControlText(IDC_DEST_HOST);
+    if (!host.isEmpty()) {
+        if (IsValidHostString(host.toStdString()))
+            StartShareListing(kDestSide, host);
+        else
+            CVelunorApp::ShowError(this, IDS_ERR_INVALID_HOST);
+    }
+    EnableControl(IDC_DEST_SHARE, false);
+    EnableControl(IDC_DEST_LIST_BUTTON, false);
+    UpdateExecuteButton(false);
+    repaint();
+}
+
+void CVelunorDlg::OnDestShareOrUserChanged() {
+    EnableControl(IDC_DEST_LIST_BUTTON, destKind == 1 && !ControlText(IDC_DEST_HOST).isEmpty());
+    UpdateExecuteButton(true);
+    repaint();
+}
+
+void CVelunorDlg::OnForceFullCopyClicked() {
+    // A forced full copy finds a difference in every pass, so it never repeats.
+    if (IsChecked(IDC_FORCE_FULL_COPY)) {
+        SetChecked(IDC_REPEAT, false);
+        EnableControl(IDC_REPEAT, false);
+    } else {
+        EnableControl(IDC_REPEAT, true);
+    }
+}
+
+void CVelunorDlg::OnLogBrowseClicked() {
+    const QString folder = QFileDialog::getExistingDirectory(this, UiText(IDS_BROWSE_LOG),
+                                                             ControlText(IDC_LOG_FOLDER), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty()) SetControlText(IDC_LOG_FOLDER, QDir::toNativeSeparators(folder));
+}
+
+void CVelunorDlg::OnLogOpenClicked() {
+    // The desktop's file browser opens the folder; a failure is not reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ControlText(IDC_LOG_FOLDER)));
+}
+
+void CVelunorDlg::OnScheduleClicked() {
+    EnableControl(IDC_SCHEDULE_DATE, IsChecked(IDC_SCHEDULE));
+    EnableControl(IDC_SCHEDULE_TIME, IsChecked(IDC_SCHEDULE));
+}
+
+void CVelunorDlg::OnExecute() {
+    // Not wired yet: the Execute command needs the copy engine and the job dialogs.
+}
+
+// ---- workers ----
+
+void CVelunorDlg::StartShareListing(int side, const QString& host) {
+    // Not wired yet: the listing thread comes with the core's share listing.
+    (void)host;
+    ShowControl(side == kSourceSide ? IDC_SRC_LISTING_BUSY : IDC_DEST_LISTING_BUSY, true);
+}
+
+bool CVelunorDlg::StartHostDiscovery() {
+    // Not wired yet: host discovery comes with the core's discovery thread.
+    return false;
+}
+
+// ---- about box ----
+
+void CVelunorDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // The desktop gives a dialog no system menu to extend, so the about box sits in the
+    // window's own context menu; it is offered only when its text exists.
+    const QString text = UiText(IDS_ABOUT_MENU);
+    if (text.isEmpty()) {
+        CTemplateDialog::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    connect(menu.addAction(text), &QAction::triggered, this, &CVelunorDlg::ShowAboutBox);
+    menu.exec(event->globalPos());
+}
+
+void CVelunorDlg::ShowAboutBox() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+}  // namespace velunor

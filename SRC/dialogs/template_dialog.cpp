@@ -1,0 +1,117 @@
+#include "dialogs/template_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QVariant>
+
+#include "dialogs/white_colouring.h"
+
+namespace velunor {
+
+CTemplateDialog::CTemplateDialog(QWidget* parent) : QDialog(parent) {}
+
+void CTemplateDialog::ApplyTemplate() {
+    setFont(TemplateFont(font(), font().pointSize()));
+    baseUnits = BaseUnitsOf(font());
+    LayOutControls();
+    IndexControls();
+    ApplyWhiteColouring(this);
+}
+
+void CTemplateDialog::LayOutControls() {
+    const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        const QVariant dlu = child->property("dluRect");
+        if (!dlu.isValid()) continue;
+        const QRect dluRect = dlu.toRect();
+        QRect rect = DluToPixels(dluRect, baseUnits);
+        if (auto* combo = qobject_cast<QComboBox*>(child)) {
+            // A combo box's template height includes its open list; closed, it is one line.
+            const int closedDlu = 14;
+            rect.setHeight(child->sizeHint().height());
+            const int listPixels = DluToPixelsY(dluRect.height() - closedDlu, baseUnits);
+            const int rowPixels = combo->fontMetrics().height() + 2;
+            combo->setMaxVisibleItems(qMax(1, listPixels / qMax(1, rowPixels)));
+        }
+        child->setGeometry(rect);
+    }
+    const QVariant dluSize = property("dluSize");
+    if (dluSize.isValid()) setFixedSize(DluToPixels(dluSize.toSize(), baseUnits));
+}
+
+void CTemplateDialog::IndexControls() {
+    controls.clear();
+    controlOrder.clear();
+    // Creation order of the form is its tab order.
+    const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        bool ok = false;
+        const int id = child->property("controlId").toInt(&ok);
+        if (!ok) continue;
+        controls.insert(id, child);
+        controlOrder.append(id);
+    }
+}
+
+QWidget* CTemplateDialog::Control(int id) const { return controls.value(id, nullptr); }
+
+QList<int> CTemplateDialog::ControlIds() const { return controlOrder; }
+
+int CTemplateDialog::TemplateId() const { return property("templateId").toInt(); }
+
+void CTemplateDialog::EnableControl(int id, bool enable) {
+    if (QWidget* control = Control(id)) control->setEnabled(enable);
+}
+
+bool CTemplateDialog::IsControlEnabled(int id) const {
+    const QWidget* control = Control(id);
+    return control != nullptr && control->isEnabled();
+}
+
+void CTemplateDialog::ShowControl(int id, bool show) {
+    if (QWidget* control = Control(id)) control->setVisible(show);
+}
+
+QString CTemplateDialog::ControlText(int id) const {
+    const QWidget* control = Control(id);
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(control)) return combo->currentText();
+    if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+    return QString();
+}
+
+void CTemplateDialog::SetControlText(int id, const QString& text) {
+    QWidget* control = Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(control)) combo->setEditText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(text);
+}
+
+bool CTemplateDialog::IsChecked(int id) const {
+    const auto* button = ControlAs<QAbstractButton>(id);
+    return button != nullptr && button->isChecked();
+}
+
+void CTemplateDialog::SetChecked(int id, bool checked) {
+    if (auto* button = ControlAs<QAbstractButton>(id)) button->setChecked(checked);
+}
+
+void CTemplateDialog::SetControlIcon(int id, const QIcon& icon) {
+    auto* label = ControlAs<QLabel>(id);
+    if (label == nullptr) return;
+    if (icon.isNull()) {
+        label->clear();
+        return;
+    }
+    const bool small = label->property("iconSize").toString() == QLatin1String("small");
+    const int side = style()->pixelMetric(small ? QStyle::PM_SmallIconSize : QStyle::PM_LargeIconSize);
+    label->setPixmap(icon.pixmap(QSize(side, side), devicePixelRatioF()));
+}
+
+}  // namespace velunor
