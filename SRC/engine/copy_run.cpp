@@ -1,5 +1,6 @@
 #include "engine/copy_run.h"
 
+#include "engine/acl_editing.h"
 #include "engine/tree_walk.h"
 #include "log/copy_run_log.h"
 #include "log/log_file.h"
@@ -36,6 +37,7 @@ const std::string& RunWord(int runResult) {
 }  // namespace
 
 uint32_t CopyThread(CopyJob& job) {
+    ForgetKnownAccounts();
     LogFile log(job.logFolder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(job.recordCopiedFiles != 0));
     log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
     job.resultLogPath = log.ResultLogPath();

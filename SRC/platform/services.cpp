@@ -9,6 +9,8 @@ namespace velunor::platform {
 namespace {
 std::atomic<FileSystem*> installedFiles{nullptr};
 std::atomic<NetworkClient*> installedNetwork{nullptr};
+std::atomic<SecurityService*> installedSecurity{nullptr};
+std::atomic<AccountLookup*> installedAccounts{nullptr};
 }  // namespace
 
 FileSystem& Files() {
@@ -21,13 +23,25 @@ NetworkClient& Network() {
     return network ? *network : SmbNetworkClient();
 }
 
-ScopedServices::ScopedServices(FileSystem* files, NetworkClient* network)
-    : previousFiles_(installedFiles.exchange(files)),
-      previousNetwork_(installedNetwork.exchange(network)) {}
+SecurityService& Security() {
+    auto* security = installedSecurity.load();
+    return security ? *security : RealSecurityService();
+}
+
+AccountLookup& Accounts() {
+    auto* accounts = installedAccounts.load();
+    return accounts ? *accounts : RealAccountLookup();
+}
+
+ScopedServices::ScopedServices(const ServiceSet& services)
+    : previous_{installedFiles.exchange(services.files), installedNetwork.exchange(services.network),
+                installedSecurity.exchange(services.security), installedAccounts.exchange(services.accounts)} {}
 
 ScopedServices::~ScopedServices() {
-    installedFiles.store(previousFiles_);
-    installedNetwork.store(previousNetwork_);
+    installedFiles.store(previous_.files);
+    installedNetwork.store(previous_.network);
+    installedSecurity.store(previous_.security);
+    installedAccounts.store(previous_.accounts);
 }
 
 }  // namespace velunor::platform
