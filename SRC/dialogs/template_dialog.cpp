@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,31 @@
 #include "dialogs/white_colouring.h"
 
 namespace velunor {
+
+namespace {
+
+// A label, check box or radio button whose text needs more room than its template gives
+// (the templates were measured with a narrower font) grows away from its aligned edge
+// instead of cutting its text off.
+QRect GrownToFitText(const QWidget* control, QRect rect) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    const bool textButton = qobject_cast<const QCheckBox*>(control) != nullptr ||
+                            qobject_cast<const QRadioButton*>(control) != nullptr;
+    if ((label == nullptr || label->text().isEmpty()) && !textButton) return rect;
+    const int missing = control->sizeHint().width() - rect.width();
+    if (missing <= 0) return rect;
+    const Qt::Alignment alignment = label != nullptr ? label->alignment() : Qt::AlignLeft;
+    if (alignment & Qt::AlignHCenter) {
+        rect.adjust(-(missing / 2), 0, missing - missing / 2, 0);
+    } else if (alignment & Qt::AlignRight) {
+        rect.setLeft(rect.left() - missing);
+    } else {
+        rect.setWidth(rect.width() + missing);
+    }
+    return rect;
+}
+
+}  // namespace
 
 CTemplateDialog::CTemplateDialog(QWidget* parent) : QDialog(parent) {}
 
@@ -37,7 +64,7 @@ void CTemplateDialog::LayOutControls() {
             const int rowPixels = combo->fontMetrics().height() + 2;
             combo->setMaxVisibleItems(qMax(1, listPixels / qMax(1, rowPixels)));
         }
-        child->setGeometry(rect);
+        child->setGeometry(GrownToFitText(child, rect));
     }
     const QVariant dluSize = property("dluSize");
     if (dluSize.isValid()) setFixedSize(DluToPixels(dluSize.toSize(), baseUnits));

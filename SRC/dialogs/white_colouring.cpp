@@ -11,6 +11,22 @@
 
 namespace velunor {
 
+namespace {
+
+QPalette ExplicitCopy(const QPalette& source) {
+    QPalette copy;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            copy.setColor(g, r, source.color(g, r));
+        }
+    }
+    return copy;
+}
+
+}  // namespace
+
 bool KeepsPlatformColours(const QWidget* control) {
     return qobject_cast<const QAbstractItemView*>(control) != nullptr ||
            qobject_cast<const QComboBox*>(control) != nullptr ||
@@ -26,10 +42,11 @@ void ApplyWhiteColouring(QWidget* dialog) {
     dialog->setPalette(white);
     dialog->setAutoFillBackground(true);
 
-    // A palette set on a child stops the dialog's from reaching it and its own children.
+    // A palette whose every colour is set explicitly stops the dialog's white from reaching
+    // the control and its own parts.
     const auto children = dialog->findChildren<QWidget*>();
     for (QWidget* child : children) {
-        if (KeepsPlatformColours(child)) child->setPalette(QApplication::palette(child));
+        if (KeepsPlatformColours(child)) child->setPalette(ExplicitCopy(QApplication::palette(child)));
     }
 }
 
