@@ -1,0 +1,315 @@
+// The main dialog's initial state and enable rules.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "app/main_controls.h"
+#include "app/velunor_dlg.h"
+#include "message_box_catcher.h"
+
+using namespace velunor;
+using velunor::test::MessageBoxCatcher;
+
+namespace {
+
+void Click(CVelunorDlg& dlg, int id) { dlg.ControlAs<QAbstractButton>(id)->click(); }
+
+void SetShareTicks(CVelunorDlg& dlg, std::initializer_list<bool> ticks) {
+    auto* list = dlg.ControlAs<QListWidget>(IDC_SRC_SHARES);
+    int row = 0;
+    for (bool tick : ticks) list->item(row++)->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+}
+
+// Lists shares "a", "b", ... for the source side, as a finished listing does.
+void ListSourceShares(CVelunorDlg& dlg, int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) names << QString(QChar('a' + i));
+    dlg.OnShareListDone(0, kSourceSide, names);
+}
+
+}  // namespace
+
+class MainDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initialState() {
+        CVelunorDlg dlg;
+        for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_SRC_LIST_BUTTON, IDC_DEST_HOST,
+                       IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER, IDC_DEST_PASSWORD, IDC_PER_SHARE_FOLDER,
+                       IDC_SCHEDULE_DATE, IDC_SCHEDULE_TIME, IDC_EXECUTE})
+            QVERIFY2(!dlg.IsControlEnabled(id), qPrintable(QString::number(id)));
+        for (int id : {IDC_SRC_HOST, IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_LOCAL, IDC_DEST_REMOTE, IDC_DEST_FOLDER,
+                       IDC_DEST_BROWSE, IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_COPY_ACL, IDC_LOG_FOLDER, IDC_LOG_BROWSE,
+                       IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
+            QVERIFY2(dlg.IsControlEnabled(id), qPrintable(QString::number(id)));
+        QCOMPARE(dlg.DestKind(), 0);
+        QVERIFY(dlg.IsChecked(IDC_DEST_LOCAL));
+        QVERIFY(dlg.IsChecked(IDC_PER_SHARE_FOLDER));
+        for (int id : {IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_COPY_ACL, IDC_RECORD_COPIED, IDC_SCHEDULE})
+            QVERIFY(!dlg.IsChecked(id));
+        for (int id : {IDC_SRC_HOST, IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_FOLDER, IDC_DEST_HOST, IDC_DEST_SHARE,
+                       IDC_DEST_USER, IDC_DEST_PASSWORD})
+            QVERIFY(dlg.ControlText(id).isEmpty());
+        QCOMPARE(dlg.ControlText(IDC_LOG_FOLDER), QDir::toNativeSeparators(QDir::tempPath()));
+        QCOMPARE(dlg.ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->date(), QDate::currentDate().addDays(1));
+        QCOMPARE(dlg.ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME)->time(), QTime(0, 0));
+        QCOMPARE(dlg.ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME)->displayFormat(), QStringLiteral("HH:mm"));
+        // No discovery runs yet, so no busy marker shows.
+        for (int id : {IDC_SRC_DISCOVERY_BUSY, IDC_DEST_DISCOVERY_BUSY, IDC_SRC_LISTING_BUSY, IDC_DEST_LISTING_BUSY})
+            QVERIFY(dlg.Control(id)->isHidden());
+        for (int id : {IDC_SRC_SERVER_ICON, IDC_SRC_SHARE_ICON, IDC_SRC_USERS_ICON, IDC_SRC_KEY_ICON,
+                       IDC_DEST_SERVER_ICON, IDC_DEST_SHARE_ICON, IDC_DEST_USERS_ICON, IDC_DEST_KEY_ICON,
+                       IDC_SRC_DISCOVERY_BUSY})
+            QVERIFY(!dlg.ControlAs<QLabel>(id)->pixmap().isNull());
+        QVERIFY(!dlg.windowIcon().isNull());
+    }
+
+    void executeButtonRule_data() {
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("srcHost");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("srcUser");
+        QTest::addColumn<QString>("destFolder");
+        QTest::addColumn<QString>("destHost");
+        QTest::addColumn<bool>("destShare");
+        QTest::addColumn<QString>("destUser");
+        QTest::addColumn<bool>("enable");
+        QTest::addColumn<bool>("expected");
+        const QString h = "NAS01", u = "admin", f = "/srv/dst", d = "FS02";
+        QTest::newRow("local complete") << false << h << true << u << f << "" << false << "" << true << true;
+        QTest::newRow("local, caller says no") << false << h << true << u << f << "" << false << "" << false << false;
+        QTest::newRow("no source host") << false << "" << true << u << f << "" << false << "" << true << false;
+        QTest::newRow("no share ticked") << false << h << false << u << f << "" << false << "" << true << false;
+        QTest::newRow("no source user") << false << h << true << "" << f << "" << false << "" << true << false;
+        QTest::newRow("local without folder") << false << h << true << u << "" << d << true << u << true << false;
+        QTest::newRow("remote complete") << true << h << true << u << "" << d << true << u << true << true;
+        QTest::newRow("remote ignores folder") << true << h << true << u << f << d << true << u << true << true;
+        QTest::newRow("remote without host") << true << h << true << u << f << "" << true << u << true << false;
+        QTest::newRow("remote without share") << true << h << true << u << f << d << false << u << true << false;
+        QTest::newRow("remote without user") << true << h << true << u << f << d << true << "" << true << false;
+    }
+
+    void executeButtonRule() {
+        QFETCH(bool, remote);
+        QFETCH(QString, srcHost);
+        QFETCH(bool, ticked);
+        QFETCH(QString, srcUser);
+        QFETCH(QString, destFolder);
+        QFETCH(QString, destHost);
+        QFETCH(bool, destShare);
+        QFETCH(QString, destUser);
+        QFETCH(bool, enable);
+        QFETCH(bool, expected);
+        CVelunorDlg dlg;
+        ListSourceShares(dlg, 2);
+        SetShareTicks(dlg, {ticked, false});
+        dlg.SetControlText(IDC_SRC_HOST, srcHost);
+        dlg.SetControlText(IDC_SRC_USER, srcUser);
+        dlg.SetControlText(IDC_DEST_FOLDER, destFolder);
+        Click(dlg, remote ? IDC_DEST_REMOTE : IDC_DEST_LOCAL);
+        dlg.SetControlText(IDC_DEST_HOST, destHost);
+        dlg.OnShareListDone(0, kDestSide, {"share"});
+        if (destShare) dlg.ControlAs<QComboBox>(IDC_DEST_SHARE)->setCurrentIndex(0);
+        dlg.SetControlText(IDC_DEST_USER, destUser);
+        dlg.SetControlText(IDC_DEST_PASSWORD, QString());  // an empty password never matters
+        dlg.UpdateExecuteButton(enable);
+        QCOMPARE(dlg.IsControlEnabled(IDC_EXECUTE), expected);
+    }
+
+    void perShareFolderFollowsOneTickedShareAndRemoteDestination() {
+        CVelunorDlg dlg;
+        ListSourceShares(dlg, 2);
+        SetShareTicks(dlg, {true, false});
+        QVERIFY(dlg.ExactlyOneShareTicked());
+        QVERIFY(!dlg.IsControlEnabled(IDC_PER_SHARE_FOLDER));  // local destination
+        Click(dlg, IDC_DEST_REMOTE);
+        QVERIFY(dlg.IsControlEnabled(IDC_PER_SHARE_FOLDER));
+        QVERIFY(dlg.IsChecked(IDC_PER_SHARE_FOLDER));          // tick unchanged
+        Click(dlg, IDC_PER_SHARE_FOLDER);
+        QVERIFY(!dlg.IsChecked(IDC_PER_SHARE_FOLDER));
+        Click(dlg, IDC_DEST_LOCAL);                            // one share, local: tick left as it is
+        QVERIFY(!dlg.IsControlEnabled(IDC_PER_SHARE_FOLDER));
+        QVERIFY(!dlg.IsChecked(IDC_PER_SHARE_FOLDER));
+        Click(dlg, IDC_DEST_REMOTE);
+        SetShareTicks(dlg, {true, true});                      // a second share ticks it again
+        QVERIFY(dlg.IsChecked(IDC_PER_SHARE_FOLDER));
+        QVERIFY(!dlg.IsControlEnabled(IDC_PER_SHARE_FOLDER));
+    }
+
+    void selectAllOnASingleShareDisablesPerShareFolder() {
+        CVelunorDlg dlg;
+        Click(dlg, IDC_DEST_REMOTE);
+        ListSourceShares(dlg, 1);
+        Click(dlg, IDC_SELECT_ALL);
+        QVERIFY(dlg.ExactlyOneShareTicked());
+        QVERIFY(!dlg.IsControlEnabled(IDC_PER_SHARE_FOLDER));
+        Click(dlg, IDC_DESELECT_ALL);
+        QVERIFY(!dlg.AnyShareTicked());
+        QVERIFY(dlg.IsChecked(IDC_PER_SHARE_FOLDER));
+        QVERIFY(!dlg.IsControlEnabled(IDC_EXECUTE));
+    }
+
+    void controlLockDisablesEveryInput() {
+        CVelunorDlg dlg;
+        ListSourceShares(dlg, 2);
+        Click(dlg, IDC_DEST_REMOTE);
+        dlg.SetControlsEnabled(false);
+        for (int id : {IDC_SRC_HOST, IDC_SRC_LIST_BUTTON, IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL,
+                       IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_LOCAL, IDC_DEST_REMOTE, IDC_DEST_FOLDER,
+                       IDC_DEST_BROWSE, IDC_DEST_HOST, IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER,
+                       IDC_DEST_PASSWORD, IDC_PER_SHARE_FOLDER, IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_COPY_ACL,
+                       IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE,
+                       IDC_SCHEDULE_DATE, IDC_SCHEDULE_TIME, IDC_EXECUTE})
+            QVERIFY2(!dlg.IsControlEnabled(id), qPrintable(QString::number(id)));
+    }
+
+    void controlRestoreFollowsContents_data() {
+        QTest::addColumn<bool>("forceFull");
+        QTest::addColumn<bool>("schedule");
+        QTest::addColumn<bool>("repeatEnabled");
+        QTest::addColumn<bool>("pickersEnabled");
+        QTest::newRow("plain") << false << false << true << false;
+        QTest::newRow("forced full copy") << true << false << false << false;
+        QTest::newRow("scheduled") << false << true << true << true;
+    }
+
+    void controlRestoreFollowsContents() {
+        QFETCH(bool, forceFull);
+        QFETCH(bool, schedule);
+        QFETCH(bool, repeatEnabled);
+        QFETCH(bool, pickersEnabled);
+        CVelunorDlg dlg;
+        dlg.SetChecked(IDC_REPEAT, true);
+        dlg.SetChecked(IDC_FORCE_FULL_COPY, forceFull);
+        dlg.SetChecked(IDC_SCHEDULE, schedule);
+        dlg.SetControlsEnabled(false);
+        dlg.SetControlsEnabled(true);
+        QCOMPARE(dlg.IsControlEnabled(IDC_REPEAT), repeatEnabled);
+        QCOMPARE(dlg.IsChecked(IDC_REPEAT), !forceFull);
+        QCOMPARE(dlg.IsControlEnabled(IDC_SCHEDULE_DATE), pickersEnabled);
+        QCOMPARE(dlg.IsControlEnabled(IDC_SCHEDULE_TIME), pickersEnabled);
+        // Local destination, empty lists: those stay as their contents say.
+        QVERIFY(dlg.IsControlEnabled(IDC_DEST_FOLDER));
+        QVERIFY(!dlg.IsControlEnabled(IDC_DEST_HOST));
+        QVERIFY(!dlg.IsControlEnabled(IDC_SRC_SHARES));
+        QVERIFY(!dlg.IsControlEnabled(IDC_SRC_LIST_BUTTON));
+    }
+
+    void forceFullCopyLocksRepeat() {
+        CVelunorDlg dlg;
+        dlg.SetChecked(IDC_REPEAT, true);
+        Click(dlg, IDC_FORCE_FULL_COPY);
+        QVERIFY(!dlg.IsChecked(IDC_REPEAT));
+        QVERIFY(!dlg.IsControlEnabled(IDC_REPEAT));
+        Click(dlg, IDC_FORCE_FULL_COPY);
+        QVERIFY(dlg.IsControlEnabled(IDC_REPEAT));
+        QVERIFY(!dlg.IsChecked(IDC_REPEAT));
+    }
+
+    void typingASourceHostEmptiesTheShareList() {
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_USER, "admin");
+        dlg.SetControlText(IDC_DEST_FOLDER, "/srv/dst");
+        dlg.SetControlText(IDC_SRC_HOST, "NAS0");
+        ListSourceShares(dlg, 2);
+        QVERIFY(dlg.IsControlEnabled(IDC_EXECUTE));
+        QTest::keyClicks(dlg.ControlAs<QComboBox>(IDC_SRC_HOST)->lineEdit(), "1");
+        QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 0);
+        for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_EXECUTE}) QVERIFY(!dlg.IsControlEnabled(id));
+        QVERIFY(dlg.IsControlEnabled(IDC_SRC_LIST_BUTTON));
+    }
+
+    void listedSharesAreTickedExceptBuiltInOnes() {
+        CVelunorDlg dlg;
+        dlg.OnShareListDone(0, kSourceSide, {"Projects", "tarvo manual", "USB1"});
+        auto* list = dlg.ControlAs<QListWidget>(IDC_SRC_SHARES);
+        QCOMPARE(list->count(), 3);
+        for (int row = 0; row < list->count(); ++row)
+            QCOMPARE(list->item(row)->checkState() == Qt::Checked, list->item(row)->text() == "Projects");
+        QVERIFY(dlg.IsChecked(IDC_PER_SHARE_FOLDER));
+        QVERIFY(!dlg.IsControlEnabled(IDC_PER_SHARE_FOLDER));  // local destination
+        Click(dlg, IDC_DEST_REMOTE);
+        QVERIFY(dlg.IsControlEnabled(IDC_PER_SHARE_FOLDER));
+    }
+
+    void listButtonChecksTheTypedHost_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("reserved word") << "NT AUTHORITY" << false;
+        QTest::newRow("dotted address") << "192.168.1.10" << true;
+    }
+
+    void listButtonChecksTheTypedHost() {
+        QFETCH(QString, host);
+        QFETCH(bool, listed);
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, host);
+        MessageBoxCatcher catcher(QMessageBox::Ok);
+        dlg.OnSourceListClicked();
+        QCOMPARE(catcher.Seen().shown, !listed);
+        if (!listed) QCOMPARE(catcher.Seen().text, QStringLiteral("無効なホスト文字列です。"));
+        QCOMPARE(!dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), listed);
+        QVERIFY(!dlg.IsControlEnabled(IDC_SRC_LIST_BUTTON));
+    }
+
+    void listingErrorsAreReported_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bad net path") << 53 << QStringLiteral("ホストに接続できません。");
+        QTest::newRow("unknown server") << 2103 << QStringLiteral("ホストに接続できません。");
+        QTest::newRow("access denied") << 5 << QStringLiteral("ホスト上の共有を取得できません。");
+    }
+
+    void listingErrorsAreReported() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        CVelunorDlg dlg;
+        dlg.ShowControl(IDC_DEST_LISTING_BUSY, true);
+        MessageBoxCatcher catcher(QMessageBox::Ok);
+        dlg.OnShareListDone(code, kDestSide, {});
+        QCOMPARE(catcher.Seen().text, text);
+        QCOMPARE(catcher.Seen().icon, QMessageBox::Critical);
+        QVERIFY(dlg.Control(IDC_DEST_LISTING_BUSY)->isHidden());
+    }
+
+    void destinationShareAndUserCompleteARemoteJob() {
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, "NAS01");
+        dlg.SetControlText(IDC_SRC_USER, "admin");
+        ListSourceShares(dlg, 1);
+        Click(dlg, IDC_DEST_REMOTE);
+        dlg.SetControlText(IDC_DEST_HOST, "FS02");
+        dlg.OnShareListDone(0, kDestSide, {"migration", "backup"});
+        QVERIFY(dlg.ControlText(IDC_DEST_SHARE).isEmpty());  // nothing picked in advance
+        QTest::keyClicks(dlg.ControlAs<QLineEdit>(IDC_DEST_USER), "u");
+        QVERIFY(!dlg.IsControlEnabled(IDC_EXECUTE));
+        auto* share = dlg.ControlAs<QComboBox>(IDC_DEST_SHARE);
+        share->setCurrentIndex(0);
+        emit share->activated(0);
+        QVERIFY(dlg.IsControlEnabled(IDC_EXECUTE));
+    }
+
+    void discoveredHostsGoSortedIntoBothCombosWithoutChangingTheText() {
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, "typed");
+        for (const char* host : {"zeta", "Alpha", "mid"}) dlg.OnHostFound(host);
+        for (int id : {IDC_SRC_HOST, IDC_DEST_HOST}) {
+            auto* combo = dlg.ControlAs<QComboBox>(id);
+            QCOMPARE(combo->count(), 3);
+            QCOMPARE(combo->itemText(0), QStringLiteral("Alpha"));
+            QCOMPARE(combo->itemText(2), QStringLiteral("zeta"));
+        }
+        QCOMPARE(dlg.ControlText(IDC_SRC_HOST), QStringLiteral("typed"));
+        QVERIFY(dlg.ControlText(IDC_DEST_HOST).isEmpty());
+    }
+};
+
+QTEST_MAIN(MainDialogTest)
+#include "tst_main_dialog.moc"
