@@ -1,0 +1,259 @@
+// Whole copy passes against the real test servers: a share to a local folder
+// and to the other server, second passes, refusals and failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "engine/copy_run.h"
+#include "engine/files_match.h"
+#include "engine/run_harness.h"
+#include "engine/tree_builder.h"
+#include "fixture/samba_fixture.h"
+#include "log/log_vocabulary.h"
+#include "platform/services.h"
+#include "res/strings.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::WM_COPY_FILE_DONE;
+using platform::WM_COPY_FINISHED;
+using platform::WM_COPY_SHARE_BEGIN;
+
+class CopyRunSmbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SambaPairOptions options;
+        options.sourceShares = {{"data", "", ""}, {"総務", "", ""}};
+        options.destShares = {{"backup", "", ""}};
+        pair_ = SambaPair::Start(options).release();
+    }
+    static void TearDownTestSuite() {
+        delete pair_;
+        pair_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(pair_, nullptr) << "the servers did not start";
+        for (const char* share : {"data", "総務"}) Wipe(pair_->Source().SharePath(share));
+        Wipe(pair_->Dest().SharePath("backup"));
+        ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), SampleTree(), SampleEmptyFolders()));
+        for (auto [file, mode] : {std::pair{"hidden.txt", "+h"}, {"readonly.txt", "+r"}, {"system.txt", "+s"}}) {
+            CommandResult r = pair_->Source().RunSmbClient(pair_->Source().Users().front(), "data",
+                                                           std::string("setmode ") + file + " " + mode);
+            ASSERT_TRUE(r.exitCode == 0 && r.output.find("NT_STATUS_") == std::string::npos) << r.output;
+        }
+        localDest_ = pair_->NewTempDir("dest");
+        logFolder_ = pair_->NewTempDir("logs");
+    }
+
+    static void Wipe(const std::string& folder) {
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    }
+
+    CShare Source(const std::string& share, const std::string& password = "naspass") {
+        CShare s;
+        s.host = "127.0.0.2";
+        s.shareName = share;
+        s.BuildRemoteName();
+        s.userName = "nasuser";
+        s.password = password;
+        return s;
+    }
+
+    CShare Dest() {
+        CShare d;
+        d.host = "127.0.0.3";
+        d.SetShareName("backup");
+        d.userName = "fsuser";
+        d.password = "fspass";
+        return d;
+    }
+
+    void FillLocalJob(CopyJob& job, std::vector<CShare> sources) {
+        job.sources = std::move(sources);
+        job.destRoot = localDest_;
+        job.recordCopiedFiles = 1;
+        job.logFolder = logFolder_;
+    }
+
+    void FillRemoteJob(CopyJob& job, std::vector<CShare> sources, const std::string& password = "fspass") {
+        FillLocalJob(job, std::move(sources));
+        job.destRoot = "\\\\127.0.0.3\\backup";
+        job.destHost = "127.0.0.3";
+        job.destUser = "fsuser";
+        job.destPassword = password;
+    }
+
+    // Every sample file matches its copy: data, last-write time, size and read-only bit.
+    void ExpectSameTree(const std::string& destShareRoot) {
+        auto& files = platform::Files();
+        // The runs disconnect their shares; the comparison needs its own connections.
+        CShare source = Source("data");
+        ASSERT_TRUE(source.Connect(false));
+        CShare dest = Dest();
+        ASSERT_TRUE(dest.Connect(false));
+        for (const SampleFile& file : SampleTree()) {
+            SCOPED_TRACE(file.relativePath);
+            const std::string source = EnginePath("\\\\127.0.0.2\\data", file.relativePath);
+            const std::string dest = EnginePath(destShareRoot, file.relativePath);
+            EXPECT_TRUE(FilesMatch(source, dest));
+            platform::FileInfo s, d;
+            ASSERT_EQ(files.GetInfo(source, s), 0u);
+            ASSERT_EQ(files.GetInfo(dest, d), 0u);
+            EXPECT_EQ(s.size, d.size);
+            // SMB destinations hold whole microseconds, local ones every 100 ns tick.
+            const platform::FileTime precision = files.TimePrecision(dest);
+            EXPECT_LE(precision, 10u);
+            EXPECT_EQ(s.times.lastWrite / precision, d.times.lastWrite / precision);
+            EXPECT_EQ(s.attributes & platform::kAttrReadOnly, d.attributes & platform::kAttrReadOnly);
+        }
+        for (const std::string& folder : SampleEmptyFolders())
+            EXPECT_TRUE(files.Exists(EnginePath(destShareRoot, folder))) << folder;
+        source.Disconnect();
+        dest.Disconnect();
+    }
+
+    // The bytes of every sample file at a local copy.
+    void ExpectSameData(const std::string& localRoot) {
+        for (const SampleFile& file : SampleTree())
+            EXPECT_EQ(ReadWholeFile(localRoot + "/" + file.relativePath), file.content) << file.relativePath;
+    }
+
+    static SambaPair* pair_;
+    std::string localDest_;
+    std::string logFolder_;
+};
+SambaPair* CopyRunSmbTest::pair_ = nullptr;
+
+const size_t kSampleFiles = SampleTree().size();
+
+// One line of the result log: an item word, " : " and a source path.
+std::string Item(int word, const std::string& path) { return LoadString(word) + " : " + path + "\r\n"; }
+
+TEST_F(CopyRunSmbTest, CopiesAShareToALocalFolderAndASecondPassCopiesNothing) {
+    CopyJob job;
+    FillLocalJob(job, {Source("data")});
+    PassReport first = RunPass(job);
+    EXPECT_EQ(first.runResult, 0) << first.resultLog;
+    EXPECT_FALSE(first.cancelled);
+    EXPECT_TRUE(first.differences);
+    EXPECT_EQ(first.Count(WM_COPY_SHARE_BEGIN), 1u);
+    EXPECT_EQ(first.Count(WM_COPY_FILE_DONE), kSampleFiles);
+    EXPECT_EQ(first.messages.back().message, WM_COPY_FINISHED);
+    ExpectSameData(localDest_ + "/data");
+    ExpectSameTree(localDest_ + "\\data");
+    EXPECT_NE(first.resultLog.find(Item(IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\資料\\報告書 2024.txt")),
+              std::string::npos) << first.resultLog;
+
+    CopyJob again;
+    FillLocalJob(again, {Source("data")});
+    again.logFolder = pair_->NewTempDir("logs");  // passes in one minute share their log files
+    PassReport second = RunPass(again);
+    EXPECT_EQ(second.runResult, 0);
+    EXPECT_FALSE(second.differences) << second.resultLog;
+    EXPECT_EQ(second.Count(WM_COPY_FILE_DONE), kSampleFiles);
+    EXPECT_EQ(second.resultLog.find(Item(IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\readme.txt")), std::string::npos)
+        << second.resultLog;
+    EXPECT_NE(second.resultLog.find(Item(IDS_ITEM_SKIPPED, "\\\\127.0.0.2\\data\\readme.txt")), std::string::npos)
+        << second.resultLog;
+}
+
+TEST_F(CopyRunSmbTest, CopiesAShareToTheOtherServerAndASecondPassCopiesNothing) {
+    CopyJob job;
+    FillRemoteJob(job, {Source("data")});
+    PassReport first = RunPass(job);
+    EXPECT_EQ(first.runResult, 0) << first.resultLog;
+    EXPECT_TRUE(first.differences);
+    ExpectSameData(pair_->Dest().SharePath("backup") + "/data");
+    ExpectSameTree("\\\\127.0.0.3\\backup\\data");
+
+    CopyJob again;
+    FillRemoteJob(again, {Source("data")});
+    PassReport second = RunPass(again);
+    EXPECT_EQ(second.runResult, 0);
+    EXPECT_FALSE(second.differences) << second.resultLog;
+}
+
+TEST_F(CopyRunSmbTest, ForcedFullCopyCopiesEverythingAgain) {
+    CopyJob job;
+    FillLocalJob(job, {Source("data")});
+    RunPass(job);
+    CopyJob forced;
+    FillLocalJob(forced, {Source("data")});
+    forced.logFolder = pair_->NewTempDir("logs");
+    forced.forceFullCopy = 1;
+    PassReport report = RunPass(forced);
+    EXPECT_TRUE(report.differences);
+    EXPECT_NE(report.resultLog.find("強制フルコピー : 有効"), std::string::npos) << report.resultLog;
+    EXPECT_EQ(report.resultLog.find("スキップ"), std::string::npos);
+}
+
+TEST_F(CopyRunSmbTest, AFolderThatRefusesListingIsAnAccessErrorAndItsParentAnError) {
+    const std::string closed = pair_->Source().SharePath("data") + "/nested/closed";
+    fs::create_directories(closed);
+    ::chmod(closed.c_str(), 0700);  // owned by root: the share's user may not list it
+    CopyJob job;
+    FillLocalJob(job, {Source("data")});
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 1);
+    EXPECT_TRUE(report.differences);
+    EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR_ACCESS, "\\\\127.0.0.2\\data\\nested\\closed")), std::string::npos)
+        << report.resultLog;
+    EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data\\nested")), std::string::npos);
+    EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data")), std::string::npos);
+    // The rest of the tree is still copied.
+    ExpectSameData(localDest_ + "/data");
+}
+
+TEST_F(CopyRunSmbTest, ASourceShareThatCannotBeConnectedIsLoggedAndTheNextShareCopies) {
+    ASSERT_TRUE(WriteTree(pair_->Source().SharePath("総務"), {{"規程.txt", "x", 1700000000000000000LL}}));
+    CopyJob job;
+    FillLocalJob(job, {Source("data", "wrong"), Source("総務")});
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 1);
+    EXPECT_EQ(report.Count(WM_COPY_SHARE_BEGIN), 2u);
+    EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data")), std::string::npos)
+        << report.resultLog;
+    EXPECT_EQ(ReadWholeFile(localDest_ + "/総務/規程.txt"), "x");
+    EXPECT_FALSE(fs::exists(localDest_ + "/data"));
+}
+
+TEST_F(CopyRunSmbTest, ADestinationThatCannotBeConnectedEndsTheRunBeforeAnyShare) {
+    CopyJob job;
+    FillRemoteJob(job, {Source("data")}, "wrong");
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 1);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_FALSE(report.differences);
+    EXPECT_EQ(report.Count(WM_COPY_SHARE_BEGIN), 0u);
+    EXPECT_EQ(report.resultLog.find("移行元"), std::string::npos) << report.resultLog;
+    EXPECT_NE(report.resultLog.find("結果           : エラー"), std::string::npos) << report.resultLog;
+}
+
+TEST_F(CopyRunSmbTest, AStopDuringTheWalkEndsTheRunAsStopped) {
+    CopyJob job;
+    FillLocalJob(job, {Source("data"), Source("総務")});
+    PassReport report = RunPass(job, [](const platform::PostedMessage& m, CopyJob& running) {
+        if (m.message == WM_COPY_FILE_DONE) running.RequestStop();
+    });
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.runResult, 2);
+    EXPECT_EQ(report.Count(WM_COPY_SHARE_BEGIN), 1u);
+    EXPECT_NE(report.resultLog.find("結果           : 中止"), std::string::npos) << report.resultLog;
+}
+
+TEST_F(CopyRunSmbTest, NoSourcesGiveAHeaderAndDone) {
+    CopyJob job;
+    FillLocalJob(job, {});
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 0);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_FALSE(report.differences);
+    EXPECT_NE(report.resultLog.find("結果           : 完了"), std::string::npos) << report.resultLog;
+}
+
+}  // namespace
+}  // namespace velunor::test

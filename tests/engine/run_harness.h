@@ -1,0 +1,28 @@
+#pragma once
+// Runs copy passes the way the front ends do and collects what they report.
+#include <string>
+#include <vector>
+
+#include "engine/copy_job.h"
+#include "platform/message_queue.h"
+
+namespace velunor::test {
+
+struct PassReport {
+    std::vector<platform::PostedMessage> messages;
+    bool cancelled = false;
+    bool differences = false;
+    int runResult = -1;
+    std::string resultLog;   // contents
+    std::string summaryLog;  // contents
+    size_t Count(uint32_t message) const;
+};
+
+// Runs CopyThread on its own thread for `job` and waits for WM_COPY_FINISHED.
+// `onMessage`, when set, sees every message as it arrives (e.g. to stop the run).
+PassReport RunPass(CopyJob& job,
+                   const std::function<void(const platform::PostedMessage&, CopyJob&)>& onMessage = nullptr);
+
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace velunor::test
