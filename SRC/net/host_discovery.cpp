@@ -1,0 +1,72 @@
+#include "net/host_discovery.h"
+
+#include "net/locked_name_list.h"
+#include "net/netbios_browser.h"
+#include "net/wsd_browser.h"
+
+namespace velunor {
+namespace {
+
+LockedNameList& DiscoveredHosts() {
+    static LockedNameList list;
+    return list;
+}
+
+// One container of one browse source. The list is the discovery thread's own,
+// so two discoveries never share it.
+struct DomainEntry {
+    std::string name;
+    BrowseProvider* provider;
+};
+
+std::vector<DomainEntry> EnumerateDomains(const std::vector<BrowseProvider*>& providers) {
+    std::vector<DomainEntry> domainList;
+    for (BrowseProvider* provider : providers) {
+        for (std::string& name : provider->EnumerateContainers()) {
+            domainList.push_back({std::move(name), provider});
+        }
+    }
+    return domainList;
+}
+
+std::string WithoutLeadingBackslashes(const std::string& name) {
+    return name.rfind("\\\\", 0) == 0 ? name.substr(2) : name;
+}
+
+}  // namespace
+
+void ClearDiscoveredHosts() { DiscoveredHosts().Clear(); }
+
+std::size_t AddDiscoveredHost(const std::string& name) { return DiscoveredHosts().Add(name); }
+
+std::string GetDiscoveredHost(std::size_t index) { return DiscoveredHosts().Get(index); }
+
+std::vector<std::unique_ptr<BrowseProvider>> MakeNeighbourhoodProviders() {
+    std::vector<std::unique_ptr<BrowseProvider>> providers;
+    providers.push_back(std::make_unique<WsdBrowser>());
+    providers.push_back(std::make_unique<NetbiosBrowser>());
+    return providers;
+}
+
+std::int32_t HostDiscoveryThread(platform::MessageTarget& window) {
+    const auto owned = MakeNeighbourhoodProviders();
+    std::vector<BrowseProvider*> providers;
+    for (const auto& provider : owned) providers.push_back(provider.get());
+    return HostDiscoveryThread(window, providers);
+}
+
+std::int32_t HostDiscoveryThread(platform::MessageTarget& window,
+                                 const std::vector<BrowseProvider*>& providers) {
+    const std::vector<DomainEntry> domainList = EnumerateDomains(providers);
+    ClearDiscoveredHosts();
+    for (const DomainEntry& domain : domainList) {
+        domain.provider->EnumerateHosts(domain.name, [&window](const std::string& entry) {
+            const std::size_t index = AddDiscoveredHost(WithoutLeadingBackslashes(entry));
+            window.post(platform::WM_HOST_FOUND, index, 0);
+        });
+    }
+    window.post(platform::WM_HOST_DISCOVERY_DONE, 0, 0);
+    return 0;
+}
+
+}  // namespace velunor
