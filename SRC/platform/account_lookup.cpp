@@ -9,6 +9,7 @@
 
 #include "platform/connection_table.h"
 #include "platform/security.h"
+#include "platform/smb_session.h"
 
 namespace velunor::platform {
 
@@ -43,9 +44,22 @@ public:
         if (IsLocalTarget(target)) return kSuccess;
         Credentials creds;
         ConnectionTable::Instance().FindForHost(target, creds);
-        std::lock_guard lock(mutex_);  // libnetapi keeps one process-wide context
-        libnetapi_ctx* ctx = nullptr;
-        if (libnetapi_init(&ctx) != 0 || !ctx) return kGenericFailure;
+        // libnetapi shares Samba's process-wide configuration with libsmbclient, so it
+        // runs under the SMB lock and the client's own settings are restored after it.
+        auto lease = SmbSession::Instance().Acquire();
+        struct Restore {
+            SMBCCTX* ctx;
+            ~Restore() {
+                if (ctx) SmbSession::ApplyClientSettings(ctx);
+            }
+        } restore{lease.ctx};
+        // One libnetapi context for the process, never freed: freeing it tears down
+        // loadparm state that the shared libsmbclient context still uses.
+        static libnetapi_ctx* ctx = [] {
+            libnetapi_ctx* c = nullptr;
+            return libnetapi_init(&c) == 0 ? c : nullptr;
+        }();
+        if (!ctx) return kGenericFailure;
         std::string user = creds.userName;
         auto sep = user.find_first_of("\\/");
         if (sep != std::string::npos) {
@@ -56,7 +70,6 @@ public:
         libnetapi_set_password(ctx, creds.password.c_str());
         ErrorCode rc = Users(target, out);
         if (rc == kSuccess) rc = Groups(target, out);
-        libnetapi_free(ctx);
         return rc;
     }
 
@@ -91,7 +104,6 @@ private:
         } while (status == ERROR_MORE_DATA);
         return FromNetStatus(status);
     }
-    std::mutex mutex_;
 };
 
 }  // namespace

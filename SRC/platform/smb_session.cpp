@@ -39,7 +39,9 @@ void Authenticate(SMBCCTX*, const char* server, const char* share, char* workgro
 
 // Client-side mapping of hidden and system to the mode bits that smbc_chmod
 // turns into attributes; loaded on top of the user's own client configuration.
-void LoadAttributeMapping(SMBCCTX* ctx) {
+}  // namespace
+
+void SmbSession::ApplyClientSettings(SMBCCTX* ctx) {
     int fd = memfd_create("velunor-smb-conf", MFD_CLOEXEC);
     if (fd < 0) return;
     const char kConf[] = "[global]\n\tmap hidden = yes\n\tmap system = yes\n\tmap archive = yes\n";
@@ -49,7 +51,6 @@ void LoadAttributeMapping(SMBCCTX* ctx) {
     }
     close(fd);
 }
-}  // namespace
 
 SmbSession& SmbSession::Instance() {
     static SmbSession session;
@@ -69,7 +70,7 @@ SmbSession::SmbSession() {
         smbc_free_context(ctx, 1);
         return;
     }
-    LoadAttributeMapping(ctx);
+    ApplyClientSettings(ctx);
     ctx_ = ctx;
 }
 

@@ -22,6 +22,10 @@ public:
     // Drops cached sessions without open files, so the next call authenticates
     // again from the connection table.
     void PurgeIdleSessions();
+    // Loads this client's own settings (attribute mapping) again on top of the
+    // process-wide Samba configuration; needed after another Samba library
+    // (libnetapi) has reloaded that configuration. Call with the lease held.
+    static void ApplyClientSettings(SMBCCTX* ctx);
 
 private:
     SmbSession();
