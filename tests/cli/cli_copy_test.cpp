@@ -1,0 +1,266 @@
+// velunor-cli driven as a user runs it: refusals before copying, exit codes,
+// what goes to stdout and stderr, repetition, schedules and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <thread>
+
+#include "cli/cli_process.h"
+#include "engine/tree_builder.h"
+#include "fixture/samba_fixture.h"
+#include "res/strings.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CliCopyTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        SambaPairOptions options;
+        options.sourceShares = {{"data", "", ""}, {"big", "", ""}};
+        options.destShares = {{"backup", "", ""}};
+        pair_ = SambaPair::Start(options).release();
+    }
+    static void TearDownTestSuite() {
+        delete pair_;
+        pair_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(pair_, nullptr) << "the servers did not start";
+        for (const char* share : {"data", "big"})
+            for (const auto& e : fs::directory_iterator(pair_->Source().SharePath(share))) fs::remove_all(e.path());
+        for (const auto& e : fs::directory_iterator(pair_->Dest().SharePath("backup"))) fs::remove_all(e.path());
+        ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), SampleTree(), SampleEmptyFolders()));
+        scratch_ = pair_->NewTempDir("cli");
+        sourceAuth_ = WriteAuthFile(scratch_, "source.auth", "nasuser", "naspass");
+        destAuth_ = WriteAuthFile(scratch_, "dest.auth", "fsuser", "fspass");
+        dest_ = pair_->NewTempDir("dest");
+        logs_ = pair_->NewTempDir("logs");
+    }
+
+    std::vector<std::string> LocalJob(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--source-host", "127.0.0.2", "--share", "data", "--source-auth",
+                                      sourceAuth_, "--dest-dir", dest_, "--log-folder", logs_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    std::vector<std::string> RemoteJob(const std::string& destAuth, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--source-host", "127.0.0.2", "--share", "data", "--source-auth", sourceAuth_,
+                                      "--dest-host", "127.0.0.3", "--dest-share", "backup", "--dest-auth",
+                                      destAuth, "--log-folder", logs_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    static std::string Trim(std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        return s;
+    }
+
+    static SambaPair* pair_;
+    std::string scratch_, sourceAuth_, destAuth_, dest_, logs_;
+};
+SambaPair* CliCopyTest::pair_ = nullptr;
+
+TEST_F(CliCopyTest, CopiesToALocalFolderAndPrintsOnlyTheSummaryLogPath) {
+    CliResult r = RunCli(LocalJob());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string summary = Trim(r.out);
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line on stdout: " << r.out;
+    EXPECT_EQ(summary.rfind(logs_ + "/velunor_", 0), 0u) << summary;
+    EXPECT_NE(summary.find("_summary.log"), std::string::npos);
+    EXPECT_TRUE(fs::exists(summary));
+    EXPECT_EQ(ReadFile(dest_ + "/data/readme.txt"), "hello\r\n");
+}
+
+TEST_F(CliCopyTest, CopiesToTheOtherServer) {
+    CliResult r = RunCli(RemoteJob(destAuth_));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(pair_->Dest().SharePath("backup") + "/data/readme.txt"), "hello\r\n");
+}
+
+TEST_F(CliCopyTest, NoShareFolderAppliesOnlyToOneShareToARemoteShare) {
+    CliResult r = RunCli(RemoteJob(destAuth_, {"--no-share-folder"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(pair_->Dest().SharePath("backup") + "/readme.txt"));
+    CliResult local = RunCli(LocalJob({"--no-share-folder"}));
+    ASSERT_EQ(local.exitCode, 0) << local.err;
+    EXPECT_TRUE(fs::exists(dest_ + "/data/readme.txt"));
+}
+
+struct RefusalCase {
+    const char* label;
+    std::function<std::vector<std::string>(CliCopyTest&)> args;
+    int exitCode;
+    std::string expectedOnStderr;
+};
+
+class CliRefusalTest : public CliCopyTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CliRefusalTest, RefusesBeforeCopyingWithItsText) {
+    CliResult r = RunCli(GetParam().args(*this));
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_NE(r.err.find(GetParam().expectedOnStderr), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dest_ + "/data"));
+    EXPECT_TRUE(fs::is_empty(logs_));
+}
+
+std::vector<RefusalCase> RefusalCases() {
+    return {
+        {"SameHost",
+         [](CliCopyTest& t) {
+             auto a = t.RemoteJob(t.destAuth_);
+             *std::find(a.begin(), a.end(), "127.0.0.3") = "127.0.0.2";
+             return a;
+         },
+         3, LoadString(IDS_ERR_SAME_HOST)},
+        {"LogFolderIsAFile",
+         [](CliCopyTest& t) {
+             std::ofstream(t.scratch_ + "/not-a-folder") << "x";
+             auto a = t.LocalJob();
+             a.push_back("--log-folder");
+             a.push_back(t.scratch_ + "/not-a-folder");
+             return a;
+         },
+         3, LoadString(IDS_ERR_LOG_NOT_WRITABLE)},
+        {"SourceRefusesItsCredentials",
+         [](CliCopyTest& t) {
+             auto a = t.LocalJob();
+             a[5] = WriteAuthFile(t.scratch_, "bad.auth", "nasuser", "wrong");
+             return a;
+         },
+         3, "\\\\127.0.0.2\\data"},
+        {"UnknownSourceShare",
+         [](CliCopyTest& t) {
+             auto a = t.LocalJob();
+             a[3] = "nosuchshare";
+             return a;
+         },
+         3, "\\\\127.0.0.2\\nosuchshare"},
+        {"DestinationRefuses",
+         [](CliCopyTest& t) { return t.RemoteJob(WriteAuthFile(t.scratch_, "bad.auth", "fsuser", "wrong")); },
+         3, "\\\\127.0.0.3\\backup"},
+        {"DestinationNotEmpty",
+         [](CliCopyTest& t) {
+             std::ofstream(t.dest_ + "/already-here.txt") << "x";
+             return t.LocalJob();
+         },
+         3, LoadString(IDS_DEST_NOT_EMPTY)},
+        {"MissingAuthFile",
+         [](CliCopyTest& t) {
+             auto a = t.LocalJob();
+             a[5] = t.scratch_ + "/missing.auth";
+             return a;
+         },
+         64, "missing.auth"},
+        {"AuthFileWithoutUser",
+         [](CliCopyTest& t) {
+             std::ofstream(t.scratch_ + "/nouser.auth") << "password = naspass\n";
+             auto a = t.LocalJob();
+             a[5] = t.scratch_ + "/nouser.auth";
+             return a;
+         },
+         64, "no user"},
+        {"NoDestination",
+         [](CliCopyTest& t) {
+             auto a = t.LocalJob();
+             a.erase(a.begin() + 6, a.begin() + 8);
+             return a;
+         },
+         64, "usage:"},
+        {"UnknownArgument", [](CliCopyTest& t) { return t.LocalJob({"--frobnicate"}); }, 64, "usage:"},
+        {"BadSchedule", [](CliCopyTest& t) { return t.LocalJob({"--schedule", "2024/02/31 10:00"}); }, 64,
+         "--schedule"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliRefusalTest, ::testing::ValuesIn(RefusalCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CliCopyTest, ANonEmptyDestinationIsCopiedIntoWithYes) {
+    std::ofstream(dest_ + "/already-here.txt") << "x";
+    CliResult r = RunCli(LocalJob({"--yes"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dest_ + "/data/readme.txt"));
+}
+
+TEST_F(CliCopyTest, RepeatRunsASecondPassAndStopsWhenItFindsNothing) {
+    CliResult r = RunCli(LocalJob({"--repeat", "--record-copied-files"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Both passes start in the same minute or the next: count the runs in every result log.
+    size_t runs = 0;
+    std::string logs;
+    for (const auto& e : fs::directory_iterator(logs_)) {
+        const std::string name = e.path().filename();
+        if (name.find("_summary") != std::string::npos) continue;
+        logs += ReadFile(e.path());
+    }
+    for (size_t pos = 0; (pos = logs.find("開始時刻", pos)) != std::string::npos; ++pos) ++runs;
+    EXPECT_EQ(runs, 2u) << logs;
+    EXPECT_NE(logs.find(LoadString(IDS_ITEM_SKIPPED) + " : \\\\127.0.0.2\\data\\readme.txt"), std::string::npos);
+}
+
+TEST_F(CliCopyTest, APassWithFailuresExitsWithOne) {
+    const std::string closed = pair_->Source().SharePath("data") + "/closed";
+    fs::create_directories(closed);
+    ::chmod(closed.c_str(), 0700);
+    CliResult r = RunCli(LocalJob());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_FALSE(r.out.empty());
+}
+
+TEST_F(CliCopyTest, APastScheduleStartsAtOnce) {
+    CliResult r = RunCli(LocalJob({"--schedule", "2001/01/01 00:00"}), 30000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(CliCopyTest, CtrlCDuringAScheduledWaitCopiesNothing) {
+    CliProcess cli(LocalJob({"--schedule", "2099/01/01 00:00"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cli.Signal(SIGINT);
+    CliResult r = cli.Wait(10000);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(fs::is_empty(dest_));
+    EXPECT_TRUE(fs::is_empty(logs_));
+}
+
+TEST_F(CliCopyTest, CtrlCStopsTheRunAndTheLogSaysStopped) {
+    // Large enough that the copy is still running when the signal arrives.
+    const std::string big = pair_->Source().SharePath("big") + "/large.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string chunk(1 << 20, 'v');
+        for (int i = 0; i < 512; ++i) out << chunk;
+    }
+    ::chmod(big.c_str(), 0666);
+    auto args = LocalJob();
+    args[3] = "big";
+    CliProcess cli(args);
+    // Wait until the copy has started: the destination share folder appears.
+    for (int i = 0; i < 200 && !fs::exists(dest_ + "/big"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cli.Signal(SIGINT);
+    CliResult r = cli.Wait(60000);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const std::string summary = ReadFile(Trim(r.out));
+    EXPECT_NE(summary.find(LoadString(IDS_LABEL_RESULT)), std::string::npos) << summary;
+    EXPECT_NE(summary.find(LoadString(IDS_RUN_CANCELLED)), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(dest_ + "/big/large.bin"));
+}
+
+}  // namespace
+}  // namespace velunor::test
