@@ -1,0 +1,87 @@
+#include "net/share_listing.h"
+
+#include <vector>
+
+#include "net/host_credential_prompt.h"
+#include "net/locked_name_list.h"
+#include "net/share.h"
+#include "platform/services.h"
+#include "res/strings.h"
+
+namespace velunor {
+namespace {
+
+LockedNameList& ShareNames(std::int32_t side) {
+    static LockedNameList sourceShareNames;
+    static LockedNameList destShareNames;
+    return side != 0 ? sourceShareNames : destShareNames;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+void ClearShareNames(std::int32_t side) { ShareNames(side).Clear(); }
+
+std::size_t AddShareName(const std::string& name, std::int32_t side) { return ShareNames(side).Add(name); }
+
+std::size_t GetShareNameCount(std::int32_t side) { return ShareNames(side).Count(); }
+
+std::string GetShareName(std::size_t index, std::int32_t side) { return ShareNames(side).Get(index); }
+
+bool IsSystemShare(const std::string& name) {
+    for (const char* system : {"IPC$", "FAX$", "PRINT$"}) {
+        if (EqualsIgnoringCase(name, system)) return true;
+    }
+    return false;
+}
+
+std::int32_t ShareListingThread(const ShareListRequest& request) {
+    const std::string host = request.host;
+    const std::int32_t side = request.side;
+    ClearShareNames(side);
+    // The host's inter-process share: the record under which credentials typed
+    // for the host are connected.
+    CShare ipc;
+    ipc.host = host;
+    ipc.shareName = "IPC$";
+    ipc.BuildRemoteName();
+    for (;;) {
+        std::vector<platform::ShareEntry> shares;
+        const platform::ErrorCode result = platform::Network().ListShares(host, shares);
+        if (result == platform::kSuccess) {
+            for (const platform::ShareEntry& share : shares) {
+                if (!IsSystemShare(share.name)) AddShareName(share.name, side);
+            }
+            request.window->post(platform::WM_SHARE_LIST_DONE, 0, side);
+            return 0;
+        }
+        ipc.Disconnect();
+        CShare answer = ipc;
+        answer.userName.clear();
+        answer.password.clear();
+        if (request.prompt == nullptr || !request.prompt->AskHostCredentials(answer)) {
+            request.window->post(platform::WM_SHARE_LIST_DONE, result, side);
+            return 1;
+        }
+        ipc.userName = answer.userName;
+        ipc.password = answer.password;
+        // A failed connection is not reported: the next listing refuses again.
+        ipc.Connect(false);
+    }
+}
+
+int ShareListErrorStringId(platform::ErrorCode code) {
+    if (code == platform::kSuccess) return 0;
+    if (code == platform::kBadNetPath || code == platform::kServerNotFound) return IDS_ERR_HOST_UNREACHABLE;
+    return IDS_ERR_SHARE_LIST;
+}
+
+}  // namespace velunor

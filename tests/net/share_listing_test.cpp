@@ -1,0 +1,240 @@
+// Share listing against the real test servers: NAS01 (127.0.0.2) with shares
+// named like system shares, FS02 (127.0.0.3) with no share but IPC$.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+#include "fixture/samba_fixture.h"
+#include "net/host_credential_prompt.h"
+#include "net/share.h"
+#include "net/share_listing.h"
+#include "platform/messages.h"
+#include "platform/smb_session.h"
+#include "res/strings.h"
+
+namespace velunor {
+namespace {
+
+using test::SambaServer;
+
+struct Posted {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+class RecordingWindow : public platform::MessageTarget {
+public:
+    void post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        std::lock_guard lock(mutex_);
+        posted_.push_back({message, wParam, lParam});
+    }
+    std::vector<Posted> Posted_() const {
+        std::lock_guard lock(mutex_);
+        return posted_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Posted> posted_;
+};
+
+// Answers the prompt from a script: each entry is either credentials or a cancel.
+class ScriptedPrompt : public HostCredentialPrompt {
+public:
+    struct Answer {
+        bool confirm;
+        std::string userName;
+        std::string password;
+    };
+    explicit ScriptedPrompt(std::deque<Answer> answers) : answers_(std::move(answers)) {}
+
+    bool AskHostCredentials(CShare& ipcRecord) override {
+        ++asked;
+        hostsAsked.push_back(ipcRecord.host);
+        userNamesShown.push_back(ipcRecord.userName);
+        if (answers_.empty()) return false;
+        Answer answer = answers_.front();
+        answers_.pop_front();
+        if (!answer.confirm) return false;
+        ipcRecord.userName = answer.userName;
+        ipcRecord.password = answer.password;
+        return true;
+    }
+
+    int asked = 0;
+    std::vector<std::string> hostsAsked;
+    std::vector<std::string> userNamesShown;
+
+private:
+    std::deque<Answer> answers_;
+};
+
+std::vector<std::string> ListedNames(std::int32_t side) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < GetShareNameCount(side); ++i) names.push_back(GetShareName(i, side));
+    return names;
+}
+
+class ShareListingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/velunor-listing-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        stateRoot_ = new std::string(pattern);
+        chmod(pattern, 0755);
+        // Like many NAS boxes, both refuse to list their shares to anonymous clients.
+        test::SambaServerOptions nas;
+        nas.address = "127.0.0.2";
+        nas.netbiosName = "NAS01";
+        nas.users = {{"nasuser", "naspass"}};
+        nas.shares = {{"data", "", ""}, {"Print$", "", ""}, {"fax$", "", ""}, {"ADMIN$", "", ""}, {"D$", "", ""}};
+        nas.extraGlobalConfig = "restrict anonymous = 2\n";
+        source_ = SambaServer::Start(nas, *stateRoot_).release();
+        test::SambaServerOptions fs;
+        fs.address = "127.0.0.3";
+        fs.netbiosName = "FS02";
+        fs.users = {{"fsuser", "fspass"}};
+        fs.extraGlobalConfig = "restrict anonymous = 2\n";
+        dest_ = SambaServer::Start(fs, *stateRoot_).release();
+    }
+    static void TearDownTestSuite() {
+        delete source_;
+        delete dest_;
+        source_ = dest_ = nullptr;
+        if (stateRoot_) {
+            std::error_code ec;
+            std::filesystem::remove_all(*stateRoot_, ec);
+            delete stateRoot_;
+            stateRoot_ = nullptr;
+        }
+    }
+    void SetUp() override {
+        ASSERT_NE(source_, nullptr) << "NAS01 did not start";
+        ASSERT_NE(dest_, nullptr) << "FS02 did not start";
+    }
+    void TearDown() override {
+        // Each test starts without connections to the hosts and without cached sessions.
+        for (const char* host : {"127.0.0.2", "127.0.0.3", "127.0.0.9"}) {
+            CShare ipc;
+            ipc.host = host;
+            ipc.SetShareName("IPC$");
+            ipc.Disconnect();
+        }
+        platform::SmbSession::Instance().PurgeIdleSessions();
+    }
+
+    // Runs one listing on this thread (the routine is the thread's body).
+    std::int32_t List(const std::string& host, std::int32_t side, ScriptedPrompt& prompt) {
+        ShareListRequest request;
+        request.window = &window_;
+        request.side = side;
+        request.host = host;
+        request.prompt = &prompt;
+        return ShareListingThread(request);
+    }
+
+    static SambaServer* source_;
+    static SambaServer* dest_;
+    static std::string* stateRoot_;
+    RecordingWindow window_;
+};
+
+SambaServer* ShareListingTest::source_ = nullptr;
+SambaServer* ShareListingTest::dest_ = nullptr;
+std::string* ShareListingTest::stateRoot_ = nullptr;
+
+TEST_F(ShareListingTest, WrongPasswordThenTheRightOneListsWithOnePromptPerRefusal) {
+    ScriptedPrompt prompt({{true, "nasuser", "wrong"}, {true, "nasuser", "naspass"}});
+    EXPECT_EQ(List("127.0.0.2", kSourceSide, prompt), 0);
+
+    const auto posted = window_.Posted_();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, platform::WM_SHARE_LIST_DONE);
+    EXPECT_EQ(posted[0].wParam, 0u);
+    EXPECT_EQ(posted[0].lParam, kSourceSide);
+    // The anonymous try and the wrong password are refused: two prompts, each for
+    // the host and with an empty user name.
+    EXPECT_EQ(prompt.asked, 2);
+    EXPECT_EQ(prompt.hostsAsked, (std::vector<std::string>{"127.0.0.2", "127.0.0.2"}));
+    EXPECT_EQ(prompt.userNamesShown, (std::vector<std::string>{"", ""}));
+    // IPC$, Print$ and fax$ are dropped; ADMIN$ and D$ stay, in the host's order.
+    auto names = ListedNames(kSourceSide);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ADMIN$", "D$", "data"}));
+}
+
+struct CancelCase {
+    const char* host;
+    int expectedStringId;
+};
+
+class ShareListingCancelTest : public ShareListingTest,
+                               public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(ShareListingCancelTest, CancelEndsWithTheRefusalAndItsMessageClass) {
+    const CancelCase c = GetParam();
+    AddShareName("left over", kDestSide);
+    ScriptedPrompt prompt({{false, "", ""}});
+    EXPECT_EQ(List(c.host, kDestSide, prompt), 1);
+
+    EXPECT_EQ(prompt.asked, 1);
+    const auto posted = window_.Posted_();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, platform::WM_SHARE_LIST_DONE);
+    EXPECT_NE(posted[0].wParam, 0u);
+    EXPECT_EQ(posted[0].lParam, kDestSide);
+    EXPECT_EQ(ShareListErrorStringId(static_cast<platform::ErrorCode>(posted[0].wParam)), c.expectedStringId)
+        << "code " << posted[0].wParam;
+    EXPECT_EQ(GetShareNameCount(kDestSide), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ShareListingCancelTest,
+    ::testing::Values(
+        // Nothing listens there: the host cannot be reached.
+        CancelCase{"127.0.0.9", IDS_ERR_HOST_UNREACHABLE},
+        // NAS01 refuses the anonymous listing: access denied.
+        CancelCase{"127.0.0.2", IDS_ERR_SHARE_LIST}));
+
+TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
+    AddShareName("left over", kDestSide);
+    ScriptedPrompt prompt({{true, "fsuser", "fspass"}});
+    EXPECT_EQ(List("127.0.0.3", kDestSide, prompt), 0);
+    EXPECT_EQ(prompt.asked, 1);
+
+    const auto posted = window_.Posted_();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, 0u);
+    EXPECT_EQ(posted[0].lParam, kDestSide);
+    EXPECT_EQ(GetShareNameCount(kDestSide), 0u);
+}
+
+TEST(IsSystemShareTest, DropsOnlyIpcFaxAndPrintInAnyCase) {
+    const struct {
+        const char* name;
+        bool system;
+    } cases[] = {{"IPC$", true},  {"ipc$", true},   {"Print$", true}, {"PRINT$", true},
+                 {"fax$", true},  {"ADMIN$", false}, {"D$", false},    {"IPC", false},
+                 {"ipc$ ", false}, {"printer", false}, {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(IsSystemShare(c.name), c.system) << c.name;
+}
+
+TEST(ShareListErrorStringIdTest, TellsUnreachableHostsFromOtherRefusals) {
+    const struct {
+        platform::ErrorCode code;
+        int id;
+    } cases[] = {{0, 0}, {53, IDS_ERR_HOST_UNREACHABLE}, {2103, IDS_ERR_HOST_UNREACHABLE},
+                 {5, IDS_ERR_SHARE_LIST}, {86, IDS_ERR_SHARE_LIST}, {1326, IDS_ERR_SHARE_LIST},
+                 {31, IDS_ERR_SHARE_LIST}};
+    for (const auto& c : cases) EXPECT_EQ(ShareListErrorStringId(c.code), c.id) << c.code;
+}
+
+}  // namespace
+}  // namespace velunor
