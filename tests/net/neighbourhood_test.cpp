@@ -164,6 +164,15 @@ TEST_F(NeighbourhoodTest, FindsTheWsdHostAndTheNetbiosHostUnderTheirWorkgroups) 
     const std::vector<std::string> expected{"FOUND 0 NASWSD", "FOUND 1 NASNB", "DONE"};
     EXPECT_EQ(found.lines, expected) << ReadWhole(lab_->TempRoot() + "/wsdd.out") << ReadWhole(browseList);
 
+    // The command-line front end prints the same hosts, one per line.
+    CommandResult cli;
+    lab_->Hub().Run([&] {
+        cli = RunCommand({std::string(VELUNOR_BINARY_DIR) + "/velunor-cli", "--discover"}, {"HOME=" + home_}, "",
+                         120000);
+    });
+    EXPECT_EQ(cli.exitCode, 0) << cli.output;
+    EXPECT_NE(cli.output.find("NASWSD\nNASNB\n"), std::string::npos) << cli.output;
+
     wsdd.Stop();
     nmbd.Stop();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "fixture/samba_fixture.h"
@@ -214,6 +215,31 @@ TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
     EXPECT_EQ(posted[0].wParam, 0u);
     EXPECT_EQ(posted[0].lParam, kDestSide);
     EXPECT_EQ(GetShareNameCount(kDestSide), 0u);
+}
+
+// velunor-cli --list-shares: names on stdout, the main window's message on a refusal.
+TEST_F(ShareListingTest, CommandLineListsWithTheAuthFileAndReportsRefusals) {
+    const std::string authPath = *stateRoot_ + "/list.auth";
+    std::ofstream(authPath) << "username = nasuser\npassword = naspass\n";
+    const std::string cli = std::string(VELUNOR_BINARY_DIR) + "/velunor-cli";
+
+    test::CommandResult listed = test::RunCommand({cli, "--list-shares", "127.0.0.2", "--auth", authPath}, {});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    for (const char* name : {"ADMIN$\n", "D$\n", "data\n"}) {
+        EXPECT_NE(listed.output.find(name), std::string::npos) << listed.output;
+    }
+    for (const char* name : {"IPC$", "Print$", "fax$"}) {
+        EXPECT_EQ(listed.output.find(name), std::string::npos) << listed.output;
+    }
+
+    test::CommandResult unreachable = test::RunCommand({cli, "--list-shares", "127.0.0.9", "--auth", authPath}, {});
+    EXPECT_NE(unreachable.exitCode, 0);
+    EXPECT_NE(unreachable.output.find(LoadString(IDS_ERR_HOST_UNREACHABLE)), std::string::npos) << unreachable.output;
+
+    std::ofstream(authPath) << "username = nasuser\npassword = wrong\n";
+    test::CommandResult refused = test::RunCommand({cli, "--list-shares", "127.0.0.2", "--auth", authPath}, {});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.output.find(LoadString(IDS_ERR_SHARE_LIST)), std::string::npos) << refused.output;
 }
 
 TEST(IsSystemShareTest, DropsOnlyIpcFaxAndPrintInAnyCase) {
