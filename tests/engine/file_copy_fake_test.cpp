@@ -1,0 +1,167 @@
+// File copy outcomes that a real server cannot be made to produce on demand:
+// encrypted sources, a stop during the second copy after access denied, and a
+// stop that lands while the watchdog abandons a stalled copy.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/file_copy.h"
+#include "platform/fake_file_system.h"
+#include "platform/services.h"
+
+namespace velunor {
+namespace {
+
+using platform::ErrorCode;
+using platform::FakeFileSystem;
+using platform::FakeOp;
+
+constexpr platform::FileTime kTime = 133000000000000000ULL;
+const char* const kSource = "\\\\?\\UNC\\nas\\data\\f.bin";
+const char* const kDest = "/dest\\f.bin";
+
+// Restores the product's watchdog after a test shortened it.
+struct WatchdogGuard {
+    explicit WatchdogGuard(uint32_t ms) { SetCopyWatchdogMs(ms); }
+    ~WatchdogGuard() { SetCopyWatchdogMs(kDefaultCopyWatchdogMs); }
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class FileCopyFakeTest : public ::testing::Test {
+protected:
+    FileCopyFakeTest() : services_({&fake_, nullptr, nullptr, nullptr}) {}
+    void SetUp() override { fake_.AddFolder("/dest"); }
+
+    int Copy(int32_t forceFullCopy = 0) {
+        CopyRequest request;
+        request.source = kSource;
+        request.destination = kDest;
+        return CopyOneFile(request, &cancel_, forceFullCopy, 0, "");
+    }
+
+    FakeFileSystem fake_;
+    platform::ScopedServices services_;
+    CancelFlag cancel_{0};
+};
+
+TEST_F(FileCopyFakeTest, EncryptedSourcesAndRefusedCopies) {
+    struct Case {
+        const char* name;
+        uint32_t sourceAttributes;
+        ErrorCode injected;  // every copy of the source fails with this (0: none)
+        int expected;
+    };
+    const Case cases[] = {
+        {"encrypted source refused with encryption failed", platform::kAttrEncrypted, 0, CopyEncryptionError},
+        {"access denied on an encrypted source", platform::kAttrEncrypted, platform::kAccessDenied,
+         CopyEncryptionError},
+        {"encryption failed on a plain source", 0, platform::kEncryptionFailed, CopyEncryptionError},
+        {"access denied twice on a plain source", 0, platform::kAccessDenied, CopyError},
+        {"any other failure", 0, platform::kGenericFailure, CopyError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFileSystem fresh;
+        platform::ScopedServices scoped({&fresh, nullptr, nullptr, nullptr});
+        fresh.AddFolder("/dest");
+        fresh.AddFile(kSource, "secret", kTime, c.sourceAttributes);
+        if (c.injected != 0) fresh.FailOn(FakeOp::Copy, kSource, c.injected);
+        EXPECT_EQ(Copy(), c.expected);
+        EXPECT_FALSE(fresh.Exists(kDest));
+        EXPECT_EQ(cancel_.load(), 0);
+    }
+}
+
+TEST_F(FileCopyFakeTest, AMatchingDestinationIsSkippedWithoutACopy) {
+    fake_.AddFile(kSource, "same", kTime);
+    fake_.AddFile(kDest, "SAME", kTime);  // other content, same size and time
+    EXPECT_EQ(Copy(), CopySkipped);
+    EXPECT_EQ(fake_.CopyCalls(), 0);
+    EXPECT_EQ(Copy(1), CopyDone);  // forced
+    std::string data;
+    ASSERT_TRUE(fake_.ReadFile(kDest, data));
+    EXPECT_EQ(data, "same");
+}
+
+TEST_F(FileCopyFakeTest, AStopDuringTheSecondCopyAfterAccessDeniedIsAnError) {
+    fake_.AddFile(kSource, std::string(64, 'n'), kTime + 1);
+    fake_.AddFile(kDest, "old", kTime, platform::kAttrReadOnly);  // refuses the first copy
+    fake_.StallCopies(true);  // the second copy stalls after its first chunk
+
+    int result = 99;
+    std::thread copier([&] { result = Copy(); });
+    ASSERT_TRUE(WaitFor([&] { return fake_.CopyCalls() == 2; }));
+    cancel_.store(1);
+    copier.join();
+
+    EXPECT_EQ(result, CopyError);
+    EXPECT_EQ(cancel_.load(), 1);
+    std::string data;
+    ASSERT_TRUE(fake_.ReadFile(kDest, data));
+    EXPECT_EQ(data, "old");  // the refused copy left the old destination in place
+}
+
+TEST_F(FileCopyFakeTest, AStalledCopyIsAnErrorAndTheNextFileCopies) {
+    WatchdogGuard watchdog(200);
+    fake_.AddFile(kSource, std::string(64, 's'), kTime);
+    fake_.StallCopies(true);
+    EXPECT_EQ(Copy(), CopyError);
+    EXPECT_EQ(cancel_.load(), 0);
+    EXPECT_FALSE(fake_.Exists(kDest));
+    fake_.StallCopies(false);
+    EXPECT_EQ(Copy(), CopyDone);
+}
+
+// The user's stop arrives exactly while the watchdog is abandoning a stalled
+// copy: the copy primitive sees the watchdog's cancel and, before it returns,
+// the user presses stop. The run must still see the stop afterwards.
+class StopDuringTimeOut final : public platform::FileSystem {
+public:
+    StopDuringTimeOut(FakeFileSystem& inner, CancelFlag& runFlag) : inner_(inner), runFlag_(runFlag) {}
+    std::unique_ptr<platform::DirListing> OpenListing(const std::string& f, ErrorCode& e) override {
+        return inner_.OpenListing(f, e);
+    }
+    bool Exists(const std::string& p) override { return inner_.Exists(p); }
+    ErrorCode CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
+    ErrorCode GetInfo(const std::string& p, platform::FileInfo& o) override { return inner_.GetInfo(p, o); }
+    ErrorCode GetAttributes(const std::string& p, uint32_t& a) override { return inner_.GetAttributes(p, a); }
+    ErrorCode SetAttributes(const std::string& p, uint32_t a) override { return inner_.SetAttributes(p, a); }
+    ErrorCode GetTimes(const std::string& p, platform::FileTimes& o) override { return inner_.GetTimes(p, o); }
+    ErrorCode SetTimes(const std::string& p, const platform::FileTimes& t) override { return inner_.SetTimes(p, t); }
+    ErrorCode GetSize(const std::string& p, uint64_t& s) override { return inner_.GetSize(p, s); }
+    platform::FileTime TimePrecision(const std::string& p) override { return inner_.TimePrecision(p); }
+    ErrorCode RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
+    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
+                       const std::atomic<int32_t>* cancel) override {
+        ErrorCode rc = inner_.CopyFile(s, d, progress, cancel);
+        if (rc == platform::kRequestAborted && runFlag_.load() == 0) runFlag_.store(1);
+        return rc;
+    }
+
+private:
+    FakeFileSystem& inner_;
+    CancelFlag& runFlag_;
+};
+
+TEST_F(FileCopyFakeTest, AStopThatLandsDuringAWatchdogTimeOutIsKept) {
+    WatchdogGuard watchdog(200);
+    StopDuringTimeOut files(fake_, cancel_);
+    platform::ScopedServices scoped({&files, nullptr, nullptr, nullptr});
+    fake_.AddFile(kSource, std::string(64, 's'), kTime);
+    fake_.StallCopies(true);
+
+    EXPECT_EQ(Copy(), CopyError);  // the stall decides the file's outcome
+    EXPECT_EQ(cancel_.load(), 1);  // and the stop is still there for the walk
+}
+
+}  // namespace
+}  // namespace velunor

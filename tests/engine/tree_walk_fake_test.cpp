@@ -1,0 +1,313 @@
+// Tree walk cases a real server cannot be made to show on demand: existing and new
+// destination folders with and without descriptors, entry names that try to leave
+// the folder, a stop in the middle of a file copy, and a stop between two shares.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "engine/copy_job.h"
+#include "engine/file_copy.h"
+#include "engine/run_harness.h"
+#include "engine/tree_walk.h"
+#include "log/copy_run_log.h"
+#include "log/log_vocabulary.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_services.h"
+#include "platform/message_queue.h"
+#include "platform/services.h"
+#include "res/strings.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DirEntry;
+using platform::DirListing;
+using platform::ErrorCode;
+using platform::FileSystem;
+
+constexpr platform::FileTime kTime = 133000000000000000ULL;
+const char* const kSourceRoot = "\\\\?\\UNC\\nas\\data";
+const char* const kDestRoot = "/dest";
+const char* const kDestFolder = "/dest\\data";  // destRoot + "\\" + share name, as the walk joins them
+
+// The fake file system, with extra entries slipped into chosen listings: names a
+// hostile or broken server might return.
+class InjectingFileSystem final : public FileSystem {
+public:
+    explicit InjectingFileSystem(platform::FakeFileSystem& inner) : inner_(inner) {}
+    void Inject(const std::string& folder, DirEntry entry) { extra_[folder].push_back(std::move(entry)); }
+
+    std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) override {
+        auto listing = inner_.OpenListing(folder, error);
+        auto it = extra_.find(folder);
+        if (!listing || it == extra_.end()) return listing;
+        return std::make_unique<Appended>(std::move(listing), it->second);
+    }
+    bool Exists(const std::string& p) override { return inner_.Exists(p); }
+    ErrorCode CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
+    ErrorCode GetInfo(const std::string& p, platform::FileInfo& o) override { return inner_.GetInfo(p, o); }
+    ErrorCode GetAttributes(const std::string& p, uint32_t& a) override { return inner_.GetAttributes(p, a); }
+    ErrorCode SetAttributes(const std::string& p, uint32_t a) override { return inner_.SetAttributes(p, a); }
+    ErrorCode GetTimes(const std::string& p, platform::FileTimes& o) override { return inner_.GetTimes(p, o); }
+    ErrorCode SetTimes(const std::string& p, const platform::FileTimes& t) override { return inner_.SetTimes(p, t); }
+    ErrorCode GetSize(const std::string& p, uint64_t& s) override { return inner_.GetSize(p, s); }
+    platform::FileTime TimePrecision(const std::string& p) override { return inner_.TimePrecision(p); }
+    ErrorCode RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
+    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
+                       const std::atomic<int32_t>* cancel) override {
+        return inner_.CopyFile(s, d, progress, cancel);
+    }
+
+private:
+    class Appended final : public DirListing {
+    public:
+        Appended(std::unique_ptr<DirListing> inner, std::vector<DirEntry> extra)
+            : inner_(std::move(inner)), extra_(std::move(extra)) {}
+        ErrorCode Next(DirEntry& out) override {
+            if (!innerDone_) {
+                ErrorCode rc = inner_->Next(out);
+                if (rc != platform::kNoMoreFiles) return rc;
+                innerDone_ = true;
+            }
+            if (next_ >= extra_.size()) return platform::kNoMoreFiles;
+            out = extra_[next_++];
+            return platform::kSuccess;
+        }
+
+    private:
+        std::unique_ptr<DirListing> inner_;
+        std::vector<DirEntry> extra_;
+        size_t next_ = 0;
+        bool innerDone_ = false;
+    };
+    platform::FakeFileSystem& inner_;
+    std::map<std::string, std::vector<DirEntry>> extra_;
+};
+
+class TreeWalkFakeTest : public ::testing::Test {
+protected:
+    TreeWalkFakeTest() : files_(fake_), services_({&files_, &network_, &security_, &accounts_}) {}
+
+    void SetUp() override {
+        char pattern[] = "/tmp/velunor-walk-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        logFolder_ = pattern;
+        share_.host = "nas";
+        share_.SetShareName("data");
+        fake_.AddFolder(kDestRoot);
+        log_ = std::make_unique<LogFile>(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+        log_->BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
+    }
+    void TearDown() override { fs::remove_all(logFolder_); }
+
+    int Walk(int32_t copyAcl = 0, int32_t forceFullCopy = 0) {
+        return WalkTree(share_, "", "", kDestRoot, "\\data", forceFullCopy, copyAcl, stopEvent_, &cancel_,
+                        &differences_, &window_, *log_, nullptr);
+    }
+
+    std::string ResultLog() const { return ReadWholeFile(log_->ResultLogPath()); }
+
+    size_t FileDoneMessages() {
+        size_t n = 0;
+        while (auto m = window_.Take(0)) n += m->message == platform::WM_COPY_FILE_DONE ? 1 : 0;
+        return n;
+    }
+
+    static std::string Item(int word, const std::string& path) {
+        return LoadString(word) + " : " + path + "\r\n";
+    }
+
+    platform::FakeFileSystem fake_;
+    InjectingFileSystem files_;
+    platform::FakeNetworkClient network_;
+    platform::FakeSecurityService security_;
+    platform::FakeAccountLookup accounts_;
+    platform::ScopedServices services_;
+    std::string logFolder_;
+    CShare share_;
+    std::unique_ptr<LogFile> log_;
+    platform::Event stopEvent_{platform::Event::ResetMode::Auto};
+    CancelFlag cancel_{0};
+    int32_t differences_ = 0;
+    platform::MessageQueue window_;
+};
+
+platform::SecurityDescriptor Descriptor(const std::string& sid) {
+    platform::SecurityDescriptor sd;
+    sd.owner = "S-1-5-32-544";
+    sd.group = "S-1-5-32-545";
+    sd.daclPresent = true;
+    sd.dacl = {{0, 0, 0x1F01FF, sid}};
+    return sd;
+}
+
+TEST_F(TreeWalkFakeTest, DestinationFolderStatesAndDescriptorOptions) {
+    struct Case {
+        const char* name;
+        bool existing;
+        int32_t copyAcl, forceFullCopy;
+        bool differences, descriptorFromSource;
+    };
+    const Case cases[] = {
+        {"existing, no ACL copy", true, 0, 0, false, false},
+        {"existing, ACL copy without forced copy: left alone", true, 1, 0, false, false},
+        {"existing, ACL copy with forced copy: rewritten", true, 1, 1, false, true},
+        {"new empty folder", false, 0, 0, true, false},
+        {"new folder with ACL copy", false, 1, 0, true, true},
+    };
+    const platform::SecurityDescriptor source = Descriptor("S-1-1-0");
+    const platform::SecurityDescriptor existing = Descriptor("S-1-5-18");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeFileSystem fresh;
+        platform::FakeSecurityService security;
+        InjectingFileSystem files(fresh);
+        platform::ScopedServices scoped({&files, &network_, &security, &accounts_});
+        fresh.AddFolder(kDestRoot);
+        if (c.existing) fresh.AddFolder(kDestFolder);
+        security.Set(kSourceRoot, source);
+        security.Set(kDestFolder, existing);
+        differences_ = 0;
+
+        EXPECT_EQ(Walk(c.copyAcl, c.forceFullCopy), WalkSuccess);
+        EXPECT_EQ(differences_ != 0, c.differences);
+        EXPECT_TRUE(fresh.Exists(kDestFolder));
+        platform::SecurityDescriptor now;
+        ASSERT_TRUE(security.Get(kDestFolder, now));
+        EXPECT_EQ(now, c.descriptorFromSource ? source : existing);
+    }
+}
+
+TEST_F(TreeWalkFakeTest, EntryNamesThatWouldLeaveTheFolderAreNeverFollowed) {
+    fake_.AddFile("\\\\nas\\data\\ok.txt", "ok", kTime);
+    // What the hostile names would reach if they were followed.
+    fake_.AddFile("\\\\nas\\evil\\loot.txt", "loot", kTime);
+    fake_.AddFile("/escape.txt", "outside", kTime);
+    auto entry = [](const std::string& name, uint32_t attributes) {
+        DirEntry e;
+        e.name = name;
+        e.info.attributes = attributes;
+        e.info.times.lastWrite = kTime;
+        return e;
+    };
+    files_.Inject(kSourceRoot, entry("..\\evil", platform::kAttrDirectory));
+    files_.Inject(kSourceRoot, entry("../evil", platform::kAttrDirectory));
+    files_.Inject(kSourceRoot, entry("..\\..\\..\\escape.txt", platform::kAttrNormal));
+    files_.Inject(kSourceRoot, entry("sub/../../x.txt", platform::kAttrNormal));
+    files_.Inject(kSourceRoot, entry("..", platform::kAttrNormal));
+
+    EXPECT_EQ(Walk(), WalkFailure);
+    EXPECT_EQ(differences_, 1);
+    EXPECT_EQ(fake_.CopyCalls(), 1);  // ok.txt only
+    std::string copied;
+    EXPECT_TRUE(fake_.ReadFile("/dest/data/ok.txt", copied));
+    for (const std::string& path : fake_.AllPaths()) {
+        const bool inside = path == "/dest" || path.rfind("/dest/data", 0) == 0 || path.rfind("smb://", 0) == 0 ||
+                            path == "/escape.txt";
+        EXPECT_TRUE(inside) << path;
+    }
+    std::string untouched;
+    ASSERT_TRUE(fake_.ReadFile("/escape.txt", untouched));
+    EXPECT_EQ(untouched, "outside");
+
+    const std::string log = ResultLog();
+    EXPECT_NE(log.find(Item(IDS_ITEM_ERROR, "\\\\nas\\data\\..\\evil")), std::string::npos) << log;
+    EXPECT_NE(log.find(Item(IDS_ITEM_ERROR, "\\\\nas\\data\\..\\..\\..\\escape.txt")), std::string::npos) << log;
+    EXPECT_EQ(log_->Count(CategoryFolder, StatusError), 3);  // two hostile folders and the root
+    EXPECT_EQ(log_->Count(CategoryFile, StatusError), 2);
+    EXPECT_EQ(log_->Count(CategoryFile, StatusDone), 1);
+    EXPECT_EQ(FileDoneMessages(), 3u);  // ok.txt and the two refused files
+}
+
+TEST_F(TreeWalkFakeTest, AStopDuringAFileCopyGivesThatFileNoItemAndNoFolderItems) {
+    fake_.AddFile("\\\\nas\\data\\a.txt", "same", kTime);
+    fake_.AddFile("\\\\nas\\data\\sub\\b.txt", "stalls", kTime);
+    fake_.AddFile("\\\\nas\\data\\sub\\c.txt", "never", kTime);
+    fake_.AddFile("\\\\nas\\data\\z.txt", "never", kTime);
+    fake_.AddFile("/dest/data/a.txt", "same", kTime);  // unchanged: skipped without a copy
+    fake_.StallCopies(true);
+
+    int result = -99;
+    std::thread walker([&] { result = Walk(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fake_.CopyCalls() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(fake_.CopyCalls(), 1);
+    cancel_.store(1);  // what the stop button does
+    stopEvent_.Set();
+    walker.join();
+
+    EXPECT_EQ(result, WalkCancelled);
+    EXPECT_EQ(fake_.CopyCalls(), 1);
+    EXPECT_FALSE(fake_.Exists("/dest/data/sub/b.txt"));
+    const std::string log = ResultLog();
+    EXPECT_NE(log.find(Item(IDS_ITEM_SKIPPED, "\\\\nas\\data\\a.txt")), std::string::npos) << log;
+    EXPECT_EQ(log.find("b.txt"), std::string::npos) << log;
+    EXPECT_EQ(log.find("c.txt"), std::string::npos) << log;
+    EXPECT_EQ(log_->Total(CategoryFolder), 0) << log;
+    EXPECT_EQ(FileDoneMessages(), 2u);  // a.txt and the stopped b.txt
+}
+
+// Stops the run when the first share is disconnected after its walk.
+class StopOnDisconnect final : public platform::NetworkClient {
+public:
+    StopOnDisconnect(platform::FakeNetworkClient& inner, std::string remoteName)
+        : inner_(inner), remoteName_(std::move(remoteName)) {}
+    CopyJob* job = nullptr;
+    ErrorCode AddConnection(const std::string& r, const std::string& u, const std::string& p) override {
+        return inner_.AddConnection(r, u, p);
+    }
+    ErrorCode CancelConnection(const std::string& r) override {
+        if (r == remoteName_ && inner_.IsConnected(r) && job) job->RequestStop();
+        return inner_.CancelConnection(r);
+    }
+    ErrorCode ListShares(const std::string& host, std::vector<platform::ShareEntry>& out) override {
+        return inner_.ListShares(host, out);
+    }
+
+private:
+    platform::FakeNetworkClient& inner_;
+    std::string remoteName_;
+};
+
+TEST_F(TreeWalkFakeTest, AStopBetweenSharesEndsTheRunAsStopped) {
+    network_.AddHost("nas", {{"data"}, {"more"}}, "user", "pass");
+    fake_.AddFile("\\\\nas\\data\\one.txt", "1", kTime);
+    fake_.AddFile("\\\\nas\\more\\two.txt", "2", kTime);
+    StopOnDisconnect stopper(network_, "\\\\nas\\data");
+    platform::ScopedServices scoped({&files_, &stopper, &security_, &accounts_});
+
+    CopyJob job;
+    stopper.job = &job;
+    for (const char* name : {"data", "more"}) {
+        CShare s;
+        s.host = "nas";
+        s.SetShareName(name);
+        s.userName = "user";
+        s.password = "pass";
+        job.sources.push_back(s);
+    }
+    job.destRoot = kDestRoot;
+    job.logFolder = logFolder_;
+    job.recordCopiedFiles = 1;
+    PassReport report = RunPass(job);
+
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.runResult, 2);
+    EXPECT_EQ(report.Count(platform::WM_COPY_SHARE_BEGIN), 1u);
+    ASSERT_FALSE(report.messages.empty());
+    EXPECT_EQ(report.messages.back().message, platform::WM_COPY_FINISHED);
+    EXPECT_EQ(report.messages.back().wParam, 1u);
+    EXPECT_NE(report.resultLog.find("結果           : " + LoadString(IDS_RUN_CANCELLED)), std::string::npos)
+        << report.resultLog;
+    EXPECT_TRUE(fake_.Exists("/dest/data/one.txt"));
+    EXPECT_FALSE(fake_.Exists("/dest/more"));
+}
+
+}  // namespace
+}  // namespace velunor::test
