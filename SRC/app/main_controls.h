@@ -1,5 +1,7 @@
 #pragma once
 // Numbers of the controls of the main dialog (template 103).
+// The sides of a share listing, kSourceSide and kDestSide, come with the listing itself.
+#include "net/share_listing.h"
 
 namespace velunor {
 
@@ -45,8 +47,5 @@ enum MainControl : int {
     IDC_SCHEDULE = 1053,
     IDC_RECORD_COPIED = 1054,
 };
-
-// Sides of a share listing.
-enum ListingSide : int { kDestSide = 0, kSourceSide = 1 };
 
 }  // namespace velunor

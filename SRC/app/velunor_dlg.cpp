@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,8 @@
 #include "app/main_controls.h"
 #include "app/velunor_app.h"
 #include "dialogs/sorted_combo.h"
+#include "dialogs/worker_wait.h"
+#include "net/host_discovery.h"
 #include "dialogs/stock_icons.h"
 #include "dialogs/qt_strings.h"
 #include "ui_main_dialog.h"
@@ -435,21 +438,89 @@ void CVelunorDlg::OnScheduleClicked() {
     EnableControl(IDC_SCHEDULE_TIME, IsChecked(IDC_SCHEDULE));
 }
 
-void CVelunorDlg::OnExecute() {
-    // Not wired yet: the Execute command needs the copy engine and the job dialogs.
-}
-
 // ---- workers ----
 
-void CVelunorDlg::StartShareListing(int side, const QString& host) {
-    // Not wired yet: the listing thread comes with the core's share listing.
-    (void)host;
-    ShowControl(side == kSourceSide ? IDC_SRC_LISTING_BUSY : IDC_DEST_LISTING_BUSY, true);
+namespace {
+
+CVelunorDlg::BrowseProviderFactory& ProviderFactory() {
+    static CVelunorDlg::BrowseProviderFactory factory = [] { return MakeNeighbourhoodProviders(); };
+    return factory;
+}
+
+}  // namespace
+
+void CVelunorDlg::SetBrowseProviderFactory(BrowseProviderFactory factory) { ProviderFactory() = std::move(factory); }
+
+CVelunorDlg::~CVelunorDlg() {
+    // A listing waiting for the host prompt gets cancel as its answer; every worker has
+    // ended before the window and the requests they read go away.
+    hostPrompt.Close();
+    sourceListThread.reset();
+    destListThread.reset();
+    hostDiscoveryThread.reset();
 }
 
 bool CVelunorDlg::StartHostDiscovery() {
-    // Not wired yet: host discovery comes with the core's discovery thread.
-    return false;
+    hostDiscoveryThread.reset();
+    auto window = SharedMessageWindow();
+    auto providers = std::make_shared<std::vector<std::unique_ptr<BrowseProvider>>>(ProviderFactory()());
+    auto thread = std::make_unique<platform::Thread>();
+    const bool started = thread->Start([window, providers] {
+        std::vector<BrowseProvider*> sources;
+        for (const auto& provider : *providers) sources.push_back(provider.get());
+        return HostDiscoveryThread(*window, sources);
+    });
+    if (!started) return false;
+    hostDiscoveryThread = std::move(thread);
+    return true;
+}
+
+void CVelunorDlg::StartShareListing(int side, const QString& host) {
+    std::unique_ptr<platform::Thread>& thread = side == kSourceSide ? sourceListThread : destListThread;
+    ShareListRequest& request = side == kSourceSide ? sourceListRequest : destListRequest;
+    // The request is rewritten only once the previous listing of this side has ended; it
+    // may be waiting for its host prompt, which needs this thread's events.
+    if (thread) {
+        WaitForWorkerHandlingEvents(*thread);
+        thread.reset();
+    }
+    request.window = &MessageWindow();
+    request.side = side;
+    request.host = host.toStdString();
+    request.prompt = &hostPrompt;
+    auto started = std::make_unique<platform::Thread>();
+    const ShareListRequest* argument = &request;
+    if (started->Start([argument] { return ShareListingThread(*argument); })) thread = std::move(started);
+    ShowControl(side == kSourceSide ? IDC_SRC_LISTING_BUSY : IDC_DEST_LISTING_BUSY, true);
+}
+
+QStringList CVelunorDlg::ListedShareNames(int side) const {
+    QStringList names;
+    // The count is read again before each name: one lock hold per read.
+    for (std::size_t i = 0; i < GetShareNameCount(side); ++i)
+        names << QString::fromStdString(GetShareName(i, side));
+    return names;
+}
+
+void CVelunorDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case platform::WM_HOST_FOUND: {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            OnHostFound(QString::fromStdString(GetDiscoveredHost(wParam)));
+            QGuiApplication::restoreOverrideCursor();
+            break;
+        }
+        case platform::WM_HOST_DISCOVERY_DONE:
+            OnHostDiscoveryDone();
+            break;
+        case platform::WM_SHARE_LIST_DONE: {
+            const int side = static_cast<int>(lParam);
+            OnShareListDone(static_cast<int>(wParam), side, ListedShareNames(side));
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 // ---- about box ----

@@ -3,8 +3,18 @@
 // every control's state from the controls' contents; nothing about enabled states is stored.
 #include <QIcon>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/host_prompt_bridge.h"
 #include "dialogs/template_dialog.h"
+#include "net/browse_provider.h"
+#include "net/share.h"
+#include "net/share_listing.h"
+#include "platform/thread.h"
 
 class QContextMenuEvent;
 
@@ -15,6 +25,12 @@ class CVelunorDlg : public CTemplateDialog {
 
 public:
     explicit CVelunorDlg(QWidget* parent = nullptr);
+    ~CVelunorDlg() override;
+
+    // The browse sources host discovery uses; the network neighbourhood unless replaced
+    // (tests replace it before they open the dialog, so that nothing is browsed).
+    using BrowseProviderFactory = std::function<std::vector<std::unique_ptr<BrowseProvider>>()>;
+    static void SetBrowseProviderFactory(BrowseProviderFactory factory);
 
     // 0: destination is a folder on this machine (radio 1021); 1: a share on a remote host (1022).
     int DestKind() const { return destKind; }
@@ -56,14 +72,31 @@ public:
     void OnScheduleClicked();
     void OnExecute();
 
+    // Steps of the Execute command.
+    static bool TestLogFolderWritable(const QString& folder);
+    bool BuildSourceShareList(std::vector<CShare>& list);
+    bool CheckDestinationAccess(std::string& user, std::string& password);
+    int64_t BuildScheduledTime() const;
+    bool RunCopyPass(std::vector<CShare>& list);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     // Starts the listing of one side's shares (side 1 source, 0 destination) and shows the
     // side's busy marker.
     virtual void StartShareListing(int side, const QString& host);
     // Starts host discovery; false when it could not be started.
     virtual bool StartHostDiscovery();
+
+    // What the Execute command gathers for its passes.
+    struct JobSettings {
+        std::string logFolder;
+        std::string destRoot;
+        std::string destHost;
+        std::string destUser;
+        std::string destPassword;
+    };
 
 private:
     void OnInitDialog();
@@ -74,6 +107,9 @@ private:
     int ShareCount() const;
     int TickedShareCount() const;
     int DestShareCount() const;
+    QStringList ListedShareNames(int side) const;
+    CShare MakeDestinationShare(const std::string& user, const std::string& password) const;
+    void ExecuteJob();
 
     QIcon appIcon;
     QIcon serverIcon;
@@ -83,6 +119,14 @@ private:
     QIcon searchIcon;
     QStringList builtInShareNames;
     int destKind = 0;
+
+    JobSettings job;
+    HostPromptBridge hostPrompt{this};
+    std::unique_ptr<platform::Thread> hostDiscoveryThread;
+    std::unique_ptr<platform::Thread> sourceListThread;
+    std::unique_ptr<platform::Thread> destListThread;
+    ShareListRequest sourceListRequest;
+    ShareListRequest destListRequest;
 };
 
 }  // namespace velunor

@@ -1,7 +1,17 @@
 #pragma once
-// Progress dialog of the share-access check (template 101). The check's worker is added
-// with the share connection; this class holds the dialog's form.
+// Share-access check (template 101): a worker connects every source share with its root
+// probe and disconnects it again; a share that refuses brings the credential prompt with
+// its skip box, and is tried again with what the user entered. Ends with OK once every
+// share passed or was skipped, with Cancel when the user stops the check.
+#include <QIcon>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "dialogs/template_dialog.h"
+#include "net/share.h"
+#include "platform/events.h"
+#include "platform/thread.h"
 
 namespace velunor {
 
@@ -10,6 +20,38 @@ class CCheckAccountDlg : public CTemplateDialog {
 
 public:
     explicit CCheckAccountDlg(QWidget* parent = nullptr);
+    ~CCheckAccountDlg() override;
+
+    // Before the dialog is shown: the shares to check, copied in order.
+    void SetShares(const std::vector<CShare>& list);
+    // After OK: the records that were not skipped, with the credentials that worked.
+    void GetCheckedShares(std::vector<CShare>& list) const;
+
+    // "中止", Escape and the close box.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+private:
+    void StartCheckThread();
+    bool StopCheckThread();
+    void OnNeedCredentials(std::size_t index);
+    void End(int result);
+
+    std::vector<CShare> shares;
+    bool initialised = false;
+    bool ended = false;
+    std::unique_ptr<platform::Event> stopEvent;
+    std::unique_ptr<platform::Event> resumeEvent;
+    std::unique_ptr<platform::Thread> checkThread;
 };
+
+// The worker: checks shares[i] in order and reports through `window`. Between two shares
+// and before each prompt it waits up to 100 ms for `stop`; after asking for credentials
+// it waits for `resume` and checks the same share again. Exit code 0.
+int32_t CheckAccountThread(std::vector<CShare>& shares, platform::Event& stop, platform::Event& resume,
+                           platform::MessageTarget& window);
 
 }  // namespace velunor

@@ -1,7 +1,17 @@
 #pragma once
-// Copy progress dialog (template 102). The copy thread and the job record are added with
-// the copy engine; this class holds the dialog's form.
+// Copy progress dialog (template 102): the modal dialog one copy pass lives in. It runs the
+// pass on its own thread, shows the share being copied and the running file count, asks
+// before stopping, and ends with OK exactly when the pass was not stopped and found
+// differences. It never ends, and is never destroyed, with its copy thread still running.
+#include <QIcon>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "dialogs/template_dialog.h"
+#include "engine/copy_job.h"
+#include "platform/thread.h"
 
 namespace velunor {
 
@@ -9,8 +19,40 @@ class CCopyDlg : public CTemplateDialog {
     Q_OBJECT
 
 public:
-    // `remoteDestination`: the destination is a share (server-share icon), not a folder.
-    explicit CCopyDlg(bool remoteDestination, QWidget* parent = nullptr);
+    // What runs the pass on the copy thread; CopyThread unless a test gives another.
+    using RunRoutine = std::function<uint32_t(CopyJob&)>;
+
+    explicit CCopyDlg(QWidget* parent = nullptr, RunRoutine routine = {});
+    ~CCopyDlg() override;
+
+    // The job record: filled before the dialog is shown; after it has ended, `sources`
+    // as the run left them.
+    CopyJob& Job() { return job; }
+    uint64_t ProcessedFiles() const { return processedFiles; }
+
+    // "中止", Escape and the close box: ask, then request the stop. The dialog stays open
+    // until the run reports its end.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+private:
+    void OnInitDialog();
+    void StartCopyThread();
+    // True when no copy thread is left; otherwise requests the stop and returns false.
+    bool StopRequest();
+    void ShowFileCount();
+
+    CopyJob job;
+    RunRoutine runRoutine;
+    uint64_t processedFiles = 0;
+    bool initialised = false;
+    std::unique_ptr<platform::Thread> copyThread;
+    QIcon serverShareIcon;
+    QIcon folderIcon;
+    QTimer countTimer;
 };
 
 }  // namespace velunor

@@ -1,13 +1,16 @@
 #include "dialogs/schedule_wait_dlg.h"
 
+#include <QPushButton>
 #include <ctime>
 
 #include "dialogs/qt_strings.h"
+#include "engine/job_checks.h"
 #include "ui_schedule_wait_dialog.h"
 
 namespace velunor {
 
 namespace {
+constexpr int kCancelButton = 2;
 constexpr int kTimeDisplay = 1055;
 constexpr std::size_t kMaxDisplayLength = 128;
 }  // namespace
@@ -23,16 +26,68 @@ QString FormatScheduledTime(std::int64_t seconds) {
     return text;
 }
 
+int32_t ScheduleWaitThread(std::int64_t scheduledTime, platform::Event& stop, platform::MessageTarget& window,
+                           uint32_t pollMs) {
+    // The first look is immediate, so a time already past ends the wait at once. Waiting
+    // on the stop event instead of sleeping lets "中止" end the wait without delay.
+    if (stop.Wait(0)) return 1;
+    for (;;) {
+        if (ScheduledTimeReached(scheduledTime)) {
+            window.post(platform::WM_SCHEDULE_REACHED, 0, 0);
+            return 0;
+        }
+        if (stop.Wait(pollMs)) return 1;
+    }
+}
+
 CScheduleWaitDlg::CScheduleWaitDlg(QWidget* parent) : CTemplateDialog(parent) {
     Ui::ScheduleWaitDialog form;
     form.setupUi(this);
     ApplyTemplate();
+    connect(ControlAs<QPushButton>(kCancelButton), &QPushButton::clicked, this, &CScheduleWaitDlg::reject);
 }
+
+CScheduleWaitDlg::~CScheduleWaitDlg() { StopWaitThread(); }
 
 void CScheduleWaitDlg::SetScheduledTime(std::int64_t seconds) {
     scheduledTime = seconds;
     SetControlText(kTimeDisplay, FormatScheduledTime(seconds));
     ShowControl(kTimeDisplay, true);
+}
+
+void CScheduleWaitDlg::showEvent(QShowEvent* event) {
+    CTemplateDialog::showEvent(event);
+    if (started) return;
+    started = true;
+    StartWaitThread();
+}
+
+void CScheduleWaitDlg::StartWaitThread() {
+    StopWaitThread();
+    stopEvent = std::make_unique<platform::Event>(platform::Event::ResetMode::Auto);
+    waitThread = std::make_unique<platform::Thread>();
+    const std::int64_t when = scheduledTime;
+    platform::Event* stop = stopEvent.get();
+    auto window = SharedMessageWindow();
+    if (!waitThread->Start([when, stop, window] { return ScheduleWaitThread(when, *stop, *window); }))
+        waitThread.reset();
+}
+
+void CScheduleWaitDlg::StopWaitThread() {
+    if (waitThread) {
+        stopEvent->Set();
+        waitThread.reset();  // joins: the thread reads the event until it ends
+    }
+    stopEvent.reset();
+}
+
+void CScheduleWaitDlg::OnWindowMessage(uint32_t message, uintptr_t, intptr_t) {
+    if (message == platform::WM_SCHEDULE_REACHED && isVisible()) accept();
+}
+
+void CScheduleWaitDlg::reject() {
+    StopWaitThread();
+    CTemplateDialog::reject();
 }
 
 }  // namespace velunor

@@ -1,9 +1,13 @@
 #pragma once
-// Scheduled-start wait dialog (template 106). The wait thread is added with the Execute
-// command; this class holds the form and the scheduled time's display.
+// Scheduled-start wait dialog (template 106): shows the scheduled time and waits, with a
+// thread that looks at the clock once a second, until that time has passed (OK); "中止"
+// abandons the wait (Cancel).
 #include <cstdint>
+#include <memory>
 
 #include "dialogs/template_dialog.h"
+#include "platform/events.h"
+#include "platform/thread.h"
 
 namespace velunor {
 
@@ -12,17 +16,37 @@ class CScheduleWaitDlg : public CTemplateDialog {
 
 public:
     explicit CScheduleWaitDlg(QWidget* parent = nullptr);
+    ~CScheduleWaitDlg() override;
 
-    // Seconds since 1970-01-01 00:00:00 UTC; shown in 1055 as local time.
+    // Seconds since 1970-01-01 00:00:00 UTC; shown in 1055 as local time. Set before the
+    // dialog is shown.
     void SetScheduledTime(std::int64_t seconds);
     std::int64_t ScheduledTime() const { return scheduledTime; }
 
+    // "中止", Escape and the close box.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
 private:
+    void StartWaitThread();
+    void StopWaitThread();
+
     std::int64_t scheduledTime = 0;
+    bool started = false;
+    std::unique_ptr<platform::Event> stopEvent;
+    std::unique_ptr<platform::Thread> waitThread;
 };
 
 // `seconds` as local time in the pattern of the string table's time format; empty when the
 // time cannot be converted or does not fit in 128 characters.
 QString FormatScheduledTime(std::int64_t seconds);
+
+// The wait: ends with 0 after posting WM_SCHEDULE_REACHED once the time has passed, or
+// with 1 when `stop` was set first. Looks at the clock once every `pollMs`.
+int32_t ScheduleWaitThread(std::int64_t scheduledTime, platform::Event& stop, platform::MessageTarget& window,
+                           uint32_t pollMs = 1000);
 
 }  // namespace velunor

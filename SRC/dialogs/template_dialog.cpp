@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "dialogs/white_colouring.h"
+#include "dialogs/window_messages.h"
 
 namespace velunor {
 
@@ -39,7 +40,25 @@ QRect GrownToFitText(const QWidget* control, QRect rect) {
 
 }  // namespace
 
-CTemplateDialog::CTemplateDialog(QWidget* parent) : QDialog(parent) {}
+CTemplateDialog::CTemplateDialog(QWidget* parent)
+    : QDialog(parent), postBox(std::make_shared<WindowPostBox>(this)) {}
+
+CTemplateDialog::~CTemplateDialog() { postBox->Detach(); }
+
+platform::MessageTarget& CTemplateDialog::MessageWindow() const { return *postBox; }
+
+std::shared_ptr<platform::MessageTarget> CTemplateDialog::SharedMessageWindow() const { return postBox; }
+
+bool CTemplateDialog::event(QEvent* event) {
+    if (event->type() == WindowMessageEvent::EventType()) {
+        const auto* posted = static_cast<WindowMessageEvent*>(event);
+        OnWindowMessage(posted->message, posted->wParam, posted->lParam);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CTemplateDialog::OnWindowMessage(uint32_t, uintptr_t, intptr_t) {}
 
 void CTemplateDialog::ApplyTemplate() {
     setFont(TemplateFont(font(), font().pointSize()));

@@ -7,19 +7,30 @@
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
+#include <cstdint>
+#include <memory>
 
 #include "dialogs/dialog_units.h"
+#include "platform/messages.h"
 
 class QAbstractButton;
 class QString;
 
 namespace velunor {
 
+class WindowPostBox;
+
 class CTemplateDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit CTemplateDialog(QWidget* parent = nullptr);
+    ~CTemplateDialog() override;
+
+    // Where this dialog's workers post their messages; handled by OnWindowMessage on the
+    // dialog's thread. Holders may keep it past the dialog: posts then go nowhere.
+    platform::MessageTarget& MessageWindow() const;
+    std::shared_ptr<platform::MessageTarget> SharedMessageWindow() const;
 
     // The control carrying `id`, or nullptr when the template has none.
     QWidget* Control(int id) const;
@@ -49,6 +60,9 @@ public:
 
 protected:
     void ApplyTemplate();
+    bool event(QEvent* event) override;
+    // A message a worker posted; the default ignores it.
+    virtual void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 private:
     void LayOutControls();
@@ -57,6 +71,7 @@ private:
     DialogBaseUnits baseUnits;
     QHash<int, QWidget*> controls;
     QList<int> controlOrder;
+    std::shared_ptr<WindowPostBox> postBox;
 };
 
 }  // namespace velunor

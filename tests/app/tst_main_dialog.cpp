@@ -12,6 +12,8 @@
 #include "app/main_controls.h"
 #include "app/velunor_dlg.h"
 #include "message_box_catcher.h"
+#include "platform/fake_services.h"
+#include "platform/services.h"
 
 using namespace velunor;
 using velunor::test::MessageBoxCatcher;
@@ -39,6 +41,11 @@ class MainDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // A network with nothing to browse: no test sends anything beyond this machine.
+        CVelunorDlg::SetBrowseProviderFactory([] { return std::vector<std::unique_ptr<BrowseProvider>>{}; });
+    }
+
     void initialState() {
         CVelunorDlg dlg;
         for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_SRC_LIST_BUTTON, IDC_DEST_HOST,
@@ -61,9 +68,10 @@ private slots:
         QCOMPARE(dlg.ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->date(), QDate::currentDate().addDays(1));
         QCOMPARE(dlg.ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME)->time(), QTime(0, 0));
         QCOMPARE(dlg.ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME)->displayFormat(), QStringLiteral("HH:mm"));
-        // No discovery runs yet, so no busy marker shows.
-        for (int id : {IDC_SRC_DISCOVERY_BUSY, IDC_DEST_DISCOVERY_BUSY, IDC_SRC_LISTING_BUSY, IDC_DEST_LISTING_BUSY})
-            QVERIFY(dlg.Control(id)->isHidden());
+        // Discovery runs from the start; no listing does.
+        for (int id : {IDC_SRC_DISCOVERY_BUSY, IDC_DEST_DISCOVERY_BUSY})
+            QVERIFY(!dlg.Control(id)->isHidden());
+        for (int id : {IDC_SRC_LISTING_BUSY, IDC_DEST_LISTING_BUSY}) QVERIFY(dlg.Control(id)->isHidden());
         for (int id : {IDC_SRC_SERVER_ICON, IDC_SRC_SHARE_ICON, IDC_SRC_USERS_ICON, IDC_SRC_KEY_ICON,
                        IDC_DEST_SERVER_ICON, IDC_DEST_SHARE_ICON, IDC_DEST_USERS_ICON, IDC_DEST_KEY_ICON,
                        IDC_SRC_DISCOVERY_BUSY})
@@ -249,6 +257,10 @@ private slots:
     void listButtonChecksTheTypedHost() {
         QFETCH(QString, host);
         QFETCH(bool, listed);
+        // The listing that starts goes to a stand-in network, not to that address.
+        platform::FakeNetworkClient network;
+        network.AddHost(host.toStdString(), {{"share"}}, "u", "p");
+        platform::ScopedServices services({nullptr, &network, nullptr, nullptr});
         CVelunorDlg dlg;
         dlg.SetControlText(IDC_SRC_HOST, host);
         MessageBoxCatcher catcher(QMessageBox::Ok);

@@ -152,7 +152,7 @@ std::unique_ptr<CTemplateDialog> MakeDialog(int templateId) {
     switch (templateId) {
         case 100: return std::make_unique<velunor::CAboutDlg>();
         case 101: return std::make_unique<velunor::CCheckAccountDlg>();
-        case 102: return std::make_unique<velunor::CCopyDlg>(true);
+        case 102: return std::make_unique<velunor::CCopyDlg>();
         case 103: return std::make_unique<velunor::CVelunorDlg>();
         case 104: return std::make_unique<velunor::CQueryAccountDlg>(velunor::CShare{}, 0);
         case 105: return std::make_unique<velunor::CQueryHostAccountDlg>(QString());
@@ -200,6 +200,12 @@ class TemplatesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The main dialog starts host discovery; here it has nothing to browse.
+        velunor::CVelunorDlg::SetBrowseProviderFactory(
+            [] { return std::vector<std::unique_ptr<velunor::BrowseProvider>>{}; });
+    }
+
     void controls_data() {
         QTest::addColumn<int>("templateId");
         for (const auto& t : Templates()) QTest::newRow(QByteArray::number(t.templateId)) << t.templateId;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QStringList>
 #include <QTest>
 #include <cstdio>
@@ -17,17 +18,26 @@
 #include "dialogs/query_host_account_dlg.h"
 #include "dialogs/schedule_wait_dlg.h"
 #include "dialogs/stock_icons.h"
+#include "platform/events.h"
+#include "platform/messages.h"
 
 namespace {
 
-bool Save(QWidget* dialog, const QDir& folder, const QString& name) {
+bool Render(QWidget* dialog, const QDir& folder, const QString& name) {
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    const bool ok = dialog->grab().save(path);
+    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), dialog->width(), dialog->height());
+    return ok;
+}
+
+bool Save(QWidget* dialog, const QDir& folder, const QString& name, bool hideAfter = true) {
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog)) QTest::qWait(200);
     QApplication::processEvents();
     const QString path = folder.filePath(name + QStringLiteral(".png"));
     const bool ok = dialog->grab().save(path);
     std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), dialog->width(), dialog->height());
-    dialog->hide();
+    if (hideAfter) dialog->hide();
     return ok;
 }
 
@@ -45,6 +55,9 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     {
+        // Nothing is browsed for the pictures.
+        velunor::CVelunorDlg::SetBrowseProviderFactory(
+            [] { return std::vector<std::unique_ptr<velunor::BrowseProvider>>{}; });
         velunor::CVelunorDlg dialog;
         ok &= Save(&dialog, folder, QStringLiteral("main-dialog"));
         dialog.SetControlText(1001, QStringLiteral("NAS01"));
@@ -70,18 +83,44 @@ int main(int argc, char** argv) {
         ok &= Save(&dialog, folder, QStringLiteral("about-dialog"));
     }
     {
+        // Running states: the check's worker and the copy run stand still here; the
+        // dialogs get the messages a running worker would post.
         velunor::CCheckAccountDlg dialog;
+        velunor::CShare share;
+        share.host = "NAS01";
+        share.SetShareName("Documents");
+        share.skip = 1;  // passed over without a connection
+        dialog.SetShares({share, share, share});
+        ok &= Render(&dialog, folder, QStringLiteral("check-account-dialog-start"));
         dialog.SetControlText(1028, QStringLiteral("\\\\NAS01\\Documents"));
         dialog.ShowControl(1028, true);
-        ok &= Save(&dialog, folder, QStringLiteral("check-account-dialog"));
+        dialog.ControlAs<QProgressBar>(1029)->setRange(0, 3);
+        dialog.ControlAs<QProgressBar>(1029)->setValue(2);
+        ok &= Render(&dialog, folder, QStringLiteral("check-account-dialog"));
     }
-    {
-        velunor::CCopyDlg dialog(false);
-        dialog.SetControlText(1036, QStringLiteral("\\\\NAS01\\Documents"));
-        dialog.SetControlText(1038, QStringLiteral("/srv/migration"));
-        dialog.ShowControl(1036, true);
-        dialog.ShowControl(1038, true);
-        ok &= Save(&dialog, folder, QStringLiteral("copy-dialog"));
+    for (bool remote : {false, true}) {
+        velunor::platform::Event release(velunor::platform::Event::ResetMode::Manual);
+        velunor::CCopyDlg dialog(nullptr, [&release](velunor::CopyJob&) {
+            release.Wait(velunor::platform::kWaitInfinite);
+            return 0u;
+        });
+        velunor::CShare share;
+        share.host = "NAS01";
+        share.SetShareName("総務");
+        dialog.Job().sources = {share};
+        dialog.Job().destRoot = remote ? "\\\\FS02\\移行先" : "/srv/migration";
+        if (remote) dialog.Job().destHost = "FS02";
+        const QString name = remote ? QStringLiteral("copy-dialog-remote") : QStringLiteral("copy-dialog");
+        dialog.show();
+        ok &= Save(&dialog, folder, name + QStringLiteral("-start"), false);
+        dialog.MessageWindow().post(velunor::platform::WM_COPY_SHARE_BEGIN, 0, 0);
+        for (int i = 0; i < 12345; ++i) dialog.MessageWindow().post(velunor::platform::WM_COPY_FILE_DONE, 0, 0);
+        QTest::qWait(1300);  // the count is refreshed once a second
+        ok &= Save(&dialog, folder, name, false);
+        dialog.EnableControl(2, false);  // as after "中止" answered with Yes
+        ok &= Save(&dialog, folder, name + QStringLiteral("-stopping"), false);
+        release.Set();
+        dialog.hide();
     }
     {
         velunor::CShare share;
@@ -98,8 +137,9 @@ int main(int argc, char** argv) {
     }
     {
         velunor::CScheduleWaitDlg dialog;
-        dialog.SetScheduledTime(1715697000);
-        ok &= Save(&dialog, folder, QStringLiteral("schedule-wait-dialog"));
+        dialog.SetScheduledTime(1715697000 + 10 * 365 * 86400LL);  // well ahead: it keeps waiting
+        ok &= Save(&dialog, folder, QStringLiteral("schedule-wait-dialog"), false);
+        dialog.reject();
     }
     return ok ? 0 : 1;
 }

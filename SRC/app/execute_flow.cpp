@@ -1,0 +1,164 @@
+// The Execute command of the main dialog: from the dialog's state to copy passes.
+#include <QDateEdit>
+#include <QListWidget>
+#include <QTimeEdit>
+
+#include "app/main_controls.h"
+#include "app/velunor_app.h"
+#include "app/velunor_dlg.h"
+#include "dialogs/check_account_dlg.h"
+#include "dialogs/copy_dlg.h"
+#include "dialogs/query_account_dlg.h"
+#include "dialogs/schedule_wait_dlg.h"
+#include "engine/job_checks.h"
+#include "net/host_names.h"
+#include "res/strings.h"
+
+namespace velunor {
+
+namespace {
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+CShare MakeShare(const std::string& host, const std::string& shareName, const std::string& user,
+                 const std::string& password) {
+    CShare share;
+    share.host = host;
+    share.shareName = shareName;
+    share.BuildRemoteName();
+    share.userName = user;
+    share.password = password;
+    return share;
+}
+
+// A share is proved reachable by connecting it with the root probe; the connection is
+// not kept.
+bool ProbeShare(CShare& share) {
+    const bool connected = share.Connect(true);
+    share.Disconnect();
+    return connected;
+}
+
+}  // namespace
+
+void CVelunorDlg::OnExecute() {
+    SetControlsEnabled(false);
+    ExecuteJob();
+    job = JobSettings{};  // nothing gathered outlives the command
+    SetControlsEnabled(true);
+}
+
+void CVelunorDlg::ExecuteJob() {
+    const bool remote = destKind == 1;
+    if (remote && IsSameHost(Text(ControlText(IDC_SRC_HOST)), Text(ControlText(IDC_DEST_HOST)))) {
+        CVelunorApp::ShowError(this, IDS_ERR_SAME_HOST);
+        return;
+    }
+    job.logFolder = Text(ControlText(IDC_LOG_FOLDER));
+    if (!TestLogFolderWritable(ControlText(IDC_LOG_FOLDER))) {
+        CVelunorApp::ShowError(this, IDS_ERR_LOG_NOT_WRITABLE);
+        return;
+    }
+    std::vector<CShare> list;
+    if (!BuildSourceShareList(list)) return;
+    if (list.empty()) {
+        CVelunorApp::ShowError(this, IDS_ERR_NO_SHARES);
+        return;
+    }
+
+    CShare destShare;
+    if (remote) {
+        job.destHost = Text(ControlText(IDC_DEST_HOST));
+        job.destRoot = "\\\\" + job.destHost + "\\" + Text(ControlText(IDC_DEST_SHARE));
+        job.destUser = Text(ControlText(IDC_DEST_USER));
+        job.destPassword = Text(ControlText(IDC_DEST_PASSWORD));
+        if (!CheckDestinationAccess(job.destUser, job.destPassword)) return;
+        destShare = MakeDestinationShare(job.destUser, job.destPassword);
+    } else {
+        job.destRoot = Text(ControlText(IDC_DEST_FOLDER));
+    }
+    // A remote destination is listed under the credentials that passed its check.
+    if (IsDestinationNonEmpty(job.destRoot, remote ? &destShare : nullptr) &&
+        !CVelunorApp::AskYesNo(this, IDS_DEST_NOT_EMPTY))
+        return;
+
+    if (IsChecked(IDC_SCHEDULE)) {
+        CScheduleWaitDlg wait(this);
+        wait.SetScheduledTime(BuildScheduledTime());
+        if (wait.exec() != QDialog::Accepted) return;  // 1053 keeps its tick
+    }
+
+    bool more = RunCopyPass(list);
+    while (more && IsChecked(IDC_REPEAT)) more = RunCopyPass(list);
+
+    CVelunorApp::ShowInformation(this, IDS_COPY_COMPLETE);
+    SetChecked(IDC_SCHEDULE, false);
+}
+
+bool CVelunorDlg::TestLogFolderWritable(const QString& folder) {
+    return velunor::TestLogFolderWritable(Text(folder));
+}
+
+bool CVelunorDlg::BuildSourceShareList(std::vector<CShare>& list) {
+    const std::string host = Text(ControlText(IDC_SRC_HOST));
+    const std::string user = Text(ControlText(IDC_SRC_USER));
+    const std::string password = Text(ControlText(IDC_SRC_PASSWORD));
+    const auto* shares = ControlAs<QListWidget>(IDC_SRC_SHARES);
+    for (int row = 0; row < shares->count(); ++row) {
+        const QListWidgetItem* item = shares->item(row);
+        if (item->checkState() == Qt::Checked) list.push_back(MakeShare(host, Text(item->text()), user, password));
+    }
+    CCheckAccountDlg check(this);
+    check.SetShares(list);
+    if (check.exec() != QDialog::Accepted) return false;
+    check.GetCheckedShares(list);
+    return true;
+}
+
+CShare CVelunorDlg::MakeDestinationShare(const std::string& user, const std::string& password) const {
+    return MakeShare(Text(ControlText(IDC_DEST_HOST)), Text(ControlText(IDC_DEST_SHARE)), user, password);
+}
+
+bool CVelunorDlg::CheckDestinationAccess(std::string& user, std::string& password) {
+    CShare share = MakeDestinationShare(Text(ControlText(IDC_DEST_USER)), Text(ControlText(IDC_DEST_PASSWORD)));
+    bool connected = ProbeShare(share);
+    while (!connected) {
+        CQueryAccountDlg prompt(share, 0, this);
+        if (prompt.exec() != QDialog::Accepted) return false;
+        share = prompt.GetShare();
+        connected = ProbeShare(share);
+    }
+    // 1016 and 1018 keep what the user typed there.
+    user = share.userName;
+    password = share.password;
+    return true;
+}
+
+int64_t CVelunorDlg::BuildScheduledTime() const {
+    const QDate date = ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->date();
+    const QTime time = ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME)->time();
+    return LocalTimeToSeconds(date.year(), date.month(), date.day(), time.hour(), time.minute());
+}
+
+bool CVelunorDlg::RunCopyPass(std::vector<CShare>& list) {
+    CCopyDlg copy(this);
+    CopyJob& record = copy.Job();
+    record.sources = list;
+    record.destRoot = job.destRoot;
+    record.forceFullCopy = IsChecked(IDC_FORCE_FULL_COPY) ? 1 : 0;
+    record.copyAcl = IsChecked(IDC_COPY_ACL) ? 1 : 0;
+    record.recordCopiedFiles = IsChecked(IDC_RECORD_COPIED) ? 1 : 0;
+    record.logFolder = job.logFolder;
+    // A copy to a folder on this machine always makes one folder per source share.
+    if (!job.destUser.empty()) {
+        record.destHost = job.destHost;
+        record.destUser = job.destUser;
+        record.destPassword = job.destPassword;
+        record.perShareFolder = IsChecked(IDC_PER_SHARE_FOLDER) ? 1 : 0;
+    }
+    if (copy.exec() != QDialog::Accepted) return false;
+    list = record.sources;
+    return true;
+}
+
+}  // namespace velunor

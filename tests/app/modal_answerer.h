@@ -1,0 +1,92 @@
+#pragma once
+// Answers every message box and credential prompt that opens while it lives, as the test
+// says, and records what it saw. The dialogs' own modal loops keep running, so nothing
+// blocks: the answer comes from a timer on the same thread.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+
+#include "dialogs/query_account_dlg.h"
+#include "dialogs/query_host_account_dlg.h"
+
+namespace velunor::test {
+
+// What to type into a credential prompt; `cancel` presses the cancel button instead.
+struct PromptAnswer {
+    QString userName;
+    QString password;
+    bool skip = false;
+    bool cancel = false;
+};
+
+struct SeenPrompt {
+    QString target;     // UNC name (share prompt) or host (host prompt)
+    bool skipShown = false;
+};
+
+class ModalAnswerer {
+public:
+    // Message boxes: the button for a text; by default Yes for questions, else OK.
+    std::function<QMessageBox::StandardButton(const QString&)> messageBox;
+    std::function<PromptAnswer(const SeenPrompt&)> sharePrompt;
+    std::function<PromptAnswer(const SeenPrompt&)> hostPrompt;
+
+    QStringList messages;
+    QList<QMessageBox::Icon> icons;
+    QList<SeenPrompt> sharePrompts;
+    QList<SeenPrompt> hostPrompts;
+
+    ModalAnswerer() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Poll(); });
+        timer.start();
+    }
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || answered.contains(modal)) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            answered.insert(modal);
+            messages << box->text();
+            icons << box->icon();
+            QMessageBox::StandardButton button =
+                messageBox ? messageBox(box->text())
+                           : (box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+            box->button(button)->click();
+        } else if (auto* prompt = qobject_cast<CQueryAccountDlg*>(modal)) {
+            answered.insert(modal);
+            SeenPrompt seen{prompt->ControlText(1031), !prompt->Control(1034)->isHidden()};
+            sharePrompts << seen;
+            Answer(prompt, sharePrompt ? sharePrompt(seen) : PromptAnswer{{}, {}, false, true}, 1032, 1033, 1034);
+        } else if (auto* hostDlg = qobject_cast<CQueryHostAccountDlg*>(modal)) {
+            answered.insert(modal);
+            SeenPrompt seen{hostDlg->ControlText(1050), false};
+            hostPrompts << seen;
+            Answer(hostDlg, hostPrompt ? hostPrompt(seen) : PromptAnswer{{}, {}, false, true}, 1051, 1052, 0);
+        }
+    }
+
+    static void Answer(CTemplateDialog* dlg, const PromptAnswer& answer, int userId, int passwordId, int skipId) {
+        if (answer.cancel) {
+            dlg->ControlAs<QAbstractButton>(2)->click();
+            return;
+        }
+        dlg->ControlAs<QLineEdit>(userId)->setText(answer.userName);
+        dlg->ControlAs<QLineEdit>(passwordId)->setText(answer.password);
+        if (answer.skip && skipId != 0) dlg->ControlAs<QAbstractButton>(skipId)->click();
+        dlg->ControlAs<QAbstractButton>(1)->click();
+    }
+
+    QTimer timer;
+    QSet<QWidget*> answered;
+};
+
+}  // namespace velunor::test

@@ -1,0 +1,164 @@
+// The copy progress dialog's rules: asking before a stop, the modal result, the file count
+// and the share display. The pass itself stands still here until it is told to stop, so
+// the messages a run would post are posted by the test.
+#include <QAbstractButton>
+#include <QTest>
+#include <atomic>
+#include <memory>
+
+#include "dialogs/copy_dlg.h"
+#include "message_box_catcher.h"
+#include "platform/messages.h"
+
+using namespace velunor;
+using velunor::test::MessageBoxCatcher;
+
+namespace {
+
+// A pass that is still running until it is told to stop, then reports the stop.
+uint32_t RunUntilStopped(CopyJob& job) {
+    job.stopEvent.Wait(platform::kWaitInfinite);
+    job.window->post(platform::WM_COPY_FINISHED, 1, 1);
+    return 0;
+}
+
+// A pass that keeps running whatever it is told, until the test lets it go.
+struct HeldRun {
+    platform::Event release{platform::Event::ResetMode::Manual};
+    CCopyDlg::RunRoutine Routine() {
+        return [this](CopyJob&) {
+            release.Wait(platform::kWaitInfinite);
+            return 0u;
+        };
+    }
+};
+
+void OpenWithShare(CCopyDlg& dlg) {
+    CShare share;
+    share.host = "NAS01";
+    share.SetShareName("総務");
+    dlg.Job().sources = {share};
+    dlg.Job().destRoot = "/srv/migration";
+    dlg.open();
+}
+
+}  // namespace
+
+class CopyDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answeringNoKeepsTheRunGoing() {
+        CCopyDlg dlg(nullptr, RunUntilStopped);
+        OpenWithShare(dlg);
+        MessageBoxCatcher catcher(QMessageBox::No);
+        dlg.ControlAs<QAbstractButton>(2)->click();
+        QTRY_VERIFY(catcher.Seen().shown);
+        QCOMPARE(catcher.Seen().text, QStringLiteral("コピー処理を中止しますか?"));
+        QCOMPARE(catcher.Seen().icon, QMessageBox::Question);
+        QVERIFY(dlg.IsControlEnabled(2));
+        QCOMPARE(dlg.Job().cancelRequested.load(), 0);
+        QTest::qWait(50);
+        QVERIFY(dlg.isVisible());
+    }
+
+    void answeringYesStopsOnceAndEndsWithCancelWhenTheRunReportsIt() {
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        OpenWithShare(dlg);
+        {
+            MessageBoxCatcher catcher(QMessageBox::Yes);
+            dlg.ControlAs<QAbstractButton>(2)->click();
+            QTRY_VERIFY(catcher.Seen().shown);
+        }
+        QVERIFY(!dlg.IsControlEnabled(2));
+        QCOMPARE(dlg.Job().cancelRequested.load(), 1);
+        // Escape no longer asks: the stop has been requested.
+        MessageBoxCatcher second(QMessageBox::Yes);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(!second.Seen().shown);
+        QVERIFY(dlg.isVisible());  // the dialog waits for the run's end
+        run.release.Set();
+        dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 1, 1);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    void theRunReportingItsStopEndsTheDialogWithCancel() {
+        CCopyDlg dlg(nullptr, RunUntilStopped);
+        OpenWithShare(dlg);
+        MessageBoxCatcher catcher(QMessageBox::Yes);
+        dlg.ControlAs<QAbstractButton>(2)->click();
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    void okOnlyWhenNotCancelledAndDifferencesFound_data() {
+        QTest::addColumn<int>("cancelled");
+        QTest::addColumn<int>("differences");
+        QTest::addColumn<int>("result");
+        QTest::newRow("differences") << 0 << 1 << int(QDialog::Accepted);
+        QTest::newRow("nothing to copy") << 0 << 0 << int(QDialog::Rejected);
+        QTest::newRow("stopped after copying") << 1 << 1 << int(QDialog::Rejected);
+        QTest::newRow("stopped before copying") << 1 << 0 << int(QDialog::Rejected);
+    }
+
+    void okOnlyWhenNotCancelledAndDifferencesFound() {
+        QFETCH(int, cancelled);
+        QFETCH(int, differences);
+        QFETCH(int, result);
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        OpenWithShare(dlg);
+        run.release.Set();
+        dlg.MessageWindow().post(platform::WM_COPY_FINISHED, cancelled, differences);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), result);
+    }
+
+    void theCounterFollowsFileDoneMessages() {
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        OpenWithShare(dlg);
+        QCOMPARE(dlg.ControlText(1039), QStringLiteral("0"));
+        QVERIFY(!dlg.Control(1039)->isHidden());
+        for (int i = 0; i < 7; ++i) dlg.MessageWindow().post(platform::WM_COPY_FILE_DONE, 0, 0);
+        QTRY_COMPARE(dlg.ProcessedFiles(), uint64_t(7));
+        // Shown by the once-a-second refresh.
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.ControlText(1039), QStringLiteral("7"), 3000);
+        run.release.Set();
+    }
+
+    void aShareBeginningShowsSourceAndDestination() {
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        OpenWithShare(dlg);
+        QVERIFY(dlg.Control(1036)->isHidden());
+        QVERIFY(dlg.Control(1038)->isHidden());
+        dlg.MessageWindow().post(platform::WM_COPY_SHARE_BEGIN, 0, 0);
+        QTRY_VERIFY(!dlg.Control(1036)->isHidden());
+        QCOMPARE(dlg.ControlText(1036), QStringLiteral("\\\\NAS01\\総務"));
+        QCOMPARE(dlg.ControlText(1038), QStringLiteral("/srv/migration"));
+        QVERIFY(!dlg.Control(1038)->isHidden());
+        run.release.Set();
+    }
+
+    void closingWhileTheRunGoesOnLeavesNoThreadBehind() {
+        // The destructor stops the run and waits for it.
+        std::atomic<bool> ended{false};
+        auto dlg = std::make_unique<CCopyDlg>(nullptr, [&ended](CopyJob& job) {
+            job.stopEvent.Wait(platform::kWaitInfinite);
+            ended = true;
+            return 0u;
+        });
+        OpenWithShare(*dlg);
+        QTest::qWait(20);
+        QVERIFY(!ended);
+        dlg.reset();
+        QVERIFY(ended);
+    }
+};
+
+QTEST_MAIN(CopyDialogTest)
+#include "tst_copy_dialog.moc"

@@ -1,0 +1,329 @@
+// The Execute command end to end, against the real test servers: NAS01 (127.0.0.2) as the
+// source and FS02 (127.0.0.3) as the remote destination. Message boxes and prompts are
+// answered by a ModalAnswerer as they open.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/main_controls.h"
+#include "app/velunor_dlg.h"
+#include "dialogs/copy_dlg.h"
+#include "fixture/samba_fixture.h"
+#include "modal_answerer.h"
+#include "res/strings.h"
+
+using namespace velunor;
+using velunor::test::ModalAnswerer;
+using velunor::test::PromptAnswer;
+using velunor::test::SeenPrompt;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kListingTimeoutMs = 60000;
+constexpr int kRunTimeoutMs = 120000;
+const char* const kSourceAddress = "127.0.0.2";
+const char* const kDestAddress = "127.0.0.3";
+constexpr int kBulkFiles = 1500;
+
+QString Msg(int id) { return QString::fromStdString(LoadString(id)); }
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Answers the host prompts of the two servers with their accounts.
+PromptAnswer HostAccount(const SeenPrompt& seen) {
+    if (seen.target == kSourceAddress) return {"nasuser", "naspass"};
+    if (seen.target == kDestAddress) return {"fsuser", "fspass"};
+    return {{}, {}, false, true};
+}
+
+QStringList FilesIn(const QString& folder) {
+    QStringList names;
+    for (const auto& entry : fs::directory_iterator(folder.toStdString()))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+int CountInSummaries(const QString& logFolder, const QString& text) {
+    int count = 0;
+    for (const QString& name : FilesIn(logFolder)) {
+        if (!name.endsWith("_summary.log")) continue;
+        QFile file(QDir(logFolder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        count += QString::fromUtf8(file.readAll()).count(text);
+    }
+    return count;
+}
+
+}  // namespace
+
+class ExecuteFlowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::SambaPair> servers;
+
+    QString NewFolder(const char* name) { return QString::fromStdString(servers->NewTempDir(name)); }
+
+    // A main dialog with the source host's shares listed and "docs" and "photos" ticked,
+    // the source account filled in and a local destination.
+    std::unique_ptr<CVelunorDlg> PrepareJob(ModalAnswerer& answerer, const QString& destFolder,
+                                            const QString& logFolder, const QString& sourcePassword = "naspass") {
+        auto dlg = std::make_unique<CVelunorDlg>();
+        answerer.hostPrompt = HostAccount;
+        dlg->SetControlText(IDC_SRC_HOST, kSourceAddress);
+        dlg->OnSourceHostEdited();
+        dlg->ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
+        auto* list = dlg->ControlAs<QListWidget>(IDC_SRC_SHARES);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        for (int row = 0; row < list->count(); ++row) {
+            const QString name = list->item(row)->text();
+            list->item(row)->setCheckState(name == "docs" || name == "photos" ? Qt::Checked : Qt::Unchecked);
+        }
+        dlg->SetControlText(IDC_SRC_USER, "nasuser");
+        dlg->SetControlText(IDC_SRC_PASSWORD, sourcePassword);
+        dlg->SetControlText(IDC_DEST_FOLDER, destFolder);
+        dlg->SetControlText(IDC_LOG_FOLDER, logFolder);
+        dlg->UpdateExecuteButton(true);
+        return dlg;
+    }
+
+    void SelectRemoteDestination(CVelunorDlg& dlg, const QString& host, const QString& password) {
+        dlg.ControlAs<QAbstractButton>(IDC_DEST_REMOTE)->click();
+        dlg.SetControlText(IDC_DEST_HOST, host);
+        dlg.OnDestHostEdited();
+        dlg.ControlAs<QAbstractButton>(IDC_DEST_LIST_BUTTON)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_DEST_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        auto* shares = dlg.ControlAs<QComboBox>(IDC_DEST_SHARE);
+        shares->setCurrentIndex(shares->findText("backup"));
+        dlg.SetControlText(IDC_DEST_USER, "fsuser");
+        dlg.SetControlText(IDC_DEST_PASSWORD, password);
+        dlg.OnDestShareOrUserChanged();
+    }
+
+    void Execute(CVelunorDlg& dlg) {
+        QVERIFY(dlg.IsControlEnabled(IDC_EXECUTE));
+        dlg.ControlAs<QAbstractButton>(IDC_EXECUTE)->click();
+        // Every way out gives the controls back.
+        QVERIFY(dlg.IsControlEnabled(IDC_SRC_HOST));
+    }
+
+private slots:
+    void initTestCase() {
+        CVelunorDlg::SetBrowseProviderFactory([] { return std::vector<std::unique_ptr<BrowseProvider>>{}; });
+        test::SambaPairOptions options;
+        options.sourceShares = {{"docs", "", ""}, {"photos", "", ""}, {"extra", "", ""}, {"bulk", "", ""}};
+        servers = test::SambaPair::Start(options);
+        QVERIFY(servers);
+        const fs::path source = servers->Source().SharePath("docs");
+        WriteFile(source / "報告書.txt", "report\n");
+        WriteFile(source / "sub/notes.txt", "notes\n");
+        WriteFile(fs::path(servers->Source().SharePath("photos")) / "photo 01.jpg", "not a photo\n");
+        WriteFile(fs::path(servers->Source().SharePath("extra")) / "extra.txt", "extra\n");
+        for (int i = 0; i < kBulkFiles; ++i)
+            WriteFile(fs::path(servers->Source().SharePath("bulk")) / ("f" + std::to_string(i) + ".txt"), "x\n");
+    }
+
+    void cleanupTestCase() { servers.reset(); }
+
+    void listTickTwoAndCopyToALocalFolder() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        auto* list = dlg->ControlAs<QListWidget>(IDC_SRC_SHARES);
+        QStringList listed;
+        for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+        QCOMPARE(listed, (QStringList{"bulk", "docs", "extra", "photos"}));
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Information);
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+        QVERIFY(fs::exists(dest.toStdString() + "/docs/sub/notes.txt"));
+        QVERIFY(fs::exists(dest.toStdString() + "/photos/photo 01.jpg"));
+        const QStringList logFiles = FilesIn(logs);
+        QCOMPARE(logFiles.size(), 2);
+        QVERIFY(logFiles.filter("_summary.log").size() == 1);
+        QVERIFY(answerer.sharePrompts.isEmpty());
+    }
+
+    void aRefusedSourceShareBringsThePromptAndItsAnswerIsUsed() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs, "wrong");
+        answerer.sharePrompt = [](const SeenPrompt&) { return PromptAnswer{"nasuser", "naspass"}; };
+        Execute(*dlg);
+        // One prompt per ticked share, each with the skip box.
+        QCOMPARE(answerer.sharePrompts.size(), 2);
+        for (const SeenPrompt& prompt : answerer.sharePrompts) QVERIFY(prompt.skipShown);
+        QCOMPARE(answerer.sharePrompts[0].target, QStringLiteral("\\\\127.0.0.2\\docs"));
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+    }
+
+    void theSkipBoxDropsTheShare() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs, "wrong");
+        answerer.sharePrompt = [](const SeenPrompt& seen) {
+            if (seen.target.endsWith("photos")) return PromptAnswer{{}, {}, true};
+            return PromptAnswer{"nasuser", "naspass"};
+        };
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        QCOMPARE(FilesIn(dest), QStringList{"docs"});
+    }
+
+    void everyShareSkippedIsReported() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs, "wrong");
+        answerer.sharePrompt = [](const SeenPrompt&) { return PromptAnswer{{}, {}, true}; };
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_NO_SHARES)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Critical);
+        QVERIFY(FilesIn(dest).isEmpty());
+        QVERIFY(FilesIn(logs).isEmpty());
+    }
+
+    void cancellingTheSharePromptEndsTheCommandSilently() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs, "wrong");
+        Execute(*dlg);  // the answerer cancels prompts unless told otherwise
+        QCOMPARE(answerer.sharePrompts.size(), 1);
+        QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(FilesIn(dest).isEmpty());
+    }
+
+    void aRefusingRemoteDestinationBringsThePromptWithoutSkipBox() {
+        ModalAnswerer answerer;
+        const QString logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, QString(), logs);
+        SelectRemoteDestination(*dlg, kDestAddress, "wrong");
+        answerer.sharePrompt = [](const SeenPrompt&) { return PromptAnswer{"fsuser", "fspass"}; };
+        Execute(*dlg);
+        QCOMPARE(answerer.sharePrompts.size(), 1);
+        QCOMPARE(answerer.sharePrompts[0].target, QStringLiteral("\\\\127.0.0.3\\backup"));
+        QVERIFY(!answerer.sharePrompts[0].skipShown);
+        QVERIFY(answerer.messages.endsWith(Msg(IDS_COPY_COMPLETE)));
+        // The pass connected with the answer, not with the password still shown in 1018.
+        QCOMPARE(dlg->ControlText(IDC_DEST_PASSWORD), QStringLiteral("wrong"));
+        const fs::path backup = servers->Dest().SharePath("backup");
+        QVERIFY(fs::exists(backup / "docs" / "報告書.txt"));
+        QVERIFY(fs::exists(backup / "photos" / "photo 01.jpg"));
+    }
+
+    void theSameHostOnBothSidesIsRefused() {
+        ModalAnswerer answerer;
+        const QString logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, QString(), logs);
+        SelectRemoteDestination(*dlg, kSourceAddress, "naspass");
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_SAME_HOST)});
+        QVERIFY(answerer.sharePrompts.isEmpty());
+        QVERIFY(dlg->IsControlEnabled(IDC_EXECUTE));
+        QCOMPARE(dlg->ControlText(IDC_DEST_HOST), QString(kSourceAddress));
+    }
+
+    void anUnwritableLogFolderIsRefused() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local");
+        // A regular file is no folder to write into, also for root.
+        const QString notAFolder = NewFolder("logs") + "/plain-file";
+        WriteFile(notAFolder.toStdString(), "x");
+        auto dlg = PrepareJob(answerer, dest, notAFolder, "wrong");
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_LOG_NOT_WRITABLE)});
+        QVERIFY(answerer.sharePrompts.isEmpty());  // no access check was made
+    }
+
+    void aNonEmptyDestinationAsksAndNoStops() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        WriteFile(dest.toStdString() + "/existing.txt", "keep\n");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        answerer.messageBox = [](const QString& text) {
+            return text == Msg(IDS_DEST_NOT_EMPTY) ? QMessageBox::No : QMessageBox::Ok;
+        };
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_DEST_NOT_EMPTY)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Question);
+        QCOMPARE(FilesIn(dest), QStringList{"existing.txt"});
+        QVERIFY(FilesIn(logs).isEmpty());
+    }
+
+    void repetitionRunsASecondPassAndStopsWhenItFindsNothing() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        dlg->SetChecked(IDC_REPEAT, true);
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        // One summary per pass: the first copied, the second found nothing and ended it.
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_START)), 2);
+        QVERIFY(dlg->IsChecked(IDC_REPEAT));
+    }
+
+    void aScheduledRunUnticksTheSchedule() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        dlg->SetChecked(IDC_SCHEDULE, true);
+        dlg->OnScheduleClicked();
+        // Today's date at 00:00 has passed: the wait ends at once.
+        dlg->ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->setDate(QDate::currentDate());
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        QVERIFY(!dlg->IsChecked(IDC_SCHEDULE));
+        QVERIFY(!dlg->IsControlEnabled(IDC_SCHEDULE_DATE));
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+    }
+
+    void stoppingARealRunEndsTheCopyDialogWithCancel() {
+        ModalAnswerer answerer;
+        CCopyDlg copy;
+        CShare bulk;
+        bulk.host = kSourceAddress;
+        bulk.SetShareName("bulk");
+        bulk.userName = "nasuser";
+        bulk.password = "naspass";
+        copy.Job().sources = {bulk};
+        copy.Job().destRoot = NewFolder("local").toStdString();
+        copy.Job().logFolder = NewFolder("logs").toStdString();
+        copy.open();
+        QTRY_VERIFY_WITH_TIMEOUT(copy.ProcessedFiles() > 0, kRunTimeoutMs);
+        copy.ControlAs<QAbstractButton>(2)->click();
+        QTRY_VERIFY(!answerer.messages.isEmpty());
+        QVERIFY(!copy.IsControlEnabled(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!copy.isVisible(), kRunTimeoutMs);
+        QCOMPARE(copy.result(), int(QDialog::Rejected));
+        QVERIFY(copy.ProcessedFiles() < static_cast<uint64_t>(kBulkFiles));
+    }
+
+    void aHostThatCannotBeReachedBringsTheHostPromptThenTheError() {
+        ModalAnswerer answerer;  // cancels the host prompt
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, "127.0.0.9");  // nothing listens there
+        dlg.OnSourceHostEdited();
+        dlg.ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        QCOMPARE(answerer.hostPrompts.size(), 1);
+        QCOMPARE(answerer.hostPrompts[0].target, QStringLiteral("127.0.0.9"));
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_HOST_UNREACHABLE)});
+        QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 0);
+    }
+};
+
+QTEST_MAIN(ExecuteFlowTest)
+#include "tst_execute_flow.moc"
