@@ -18,6 +18,9 @@ ErrorCode CopyData(CopyWorkerParams& params) {
         reported = copied;
         params.progress.Set();
     };
+    if (request.sourceInfo)
+        return platform::Files().CopyFileKnownSource(request.source, request.destination, *request.sourceInfo,
+                                                     progress, &params.fileCancel);
     return platform::Files().CopyFile(request.source, request.destination, progress, &params.fileCancel);
 }
 

@@ -28,7 +28,10 @@ void SetCopyWatchdogMs(uint32_t milliseconds) { watchdogMs.store(milliseconds); 
 bool CopyFileTimes(const CopyRequest& request) {
     auto& files = platform::Files();
     platform::FileTimes times;
-    if (files.GetTimes(request.source, times) != platform::kSuccess) return false;
+    if (request.sourceInfo)
+        times = request.sourceInfo->times;  // as the listing reported them: no second round trip
+    else if (files.GetTimes(request.source, times) != platform::kSuccess)
+        return false;
     return files.SetTimes(request.destination, times) == platform::kSuccess;
 }
 

@@ -91,6 +91,14 @@ public:
     // source 6000, cancel flag seen non-zero after a chunk 1235.
     virtual ErrorCode CopyFile(const std::string& source, const std::string& destination,
                                const CopyProgress& progress, const std::atomic<int32_t>* cancel) = 0;
+    // The same, given the source's attributes, size and times as its listing
+    // reported them, which spares reading them again for every file.
+    virtual ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
+                                          const FileInfo& sourceInfo, const CopyProgress& progress,
+                                          const std::atomic<int32_t>* cancel) {
+        (void)sourceInfo;
+        return CopyFile(source, destination, progress, cancel);
+    }
 };
 
 // Helpers shared by the implementations.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "platform/real_file_system.h"
 
 #include <unistd.h>
@@ -117,20 +118,38 @@ public:
 
     ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                        const std::atomic<int32_t>* cancel) override {
+        return Copy(source, destination, nullptr, progress, cancel);
+    }
+    ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
+                                  const FileInfo& sourceInfo, const CopyProgress& progress,
+                                  const std::atomic<int32_t>* cancel) override {
+        return Copy(source, destination, &sourceInfo, progress, cancel);
+    }
+
+private:
+    ErrorCode Copy(const std::string& source, const std::string& destination, const FileInfo* known,
+                   const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
         Target src = Resolve(source);
         Target dst = Resolve(destination);
         FileInfo srcInfo;
-        ErrorCode rc = src.backend->GetInfo(src.Name(), srcInfo);
-        if (rc != kSuccess) return rc;
+        ErrorCode rc = kSuccess;
+        if (known) {
+            srcInfo = *known;
+        } else {
+            rc = src.backend->GetInfo(src.Name(), srcInfo);
+            if (rc != kSuccess) return rc;
+        }
         if (srcInfo.attributes & kAttrDirectory) return kAccessDenied;
         if (srcInfo.attributes & kAttrEncrypted) return kEncryptionFailed;
         FileInfo dstInfo;
         if (dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess &&
             (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory)))
             return kAccessDenied;
-        FileTimes srcTimes;
-        rc = src.backend->GetTimes(src.Name(), srcTimes);
-        if (rc != kSuccess) return rc;
+        FileTimes srcTimes = srcInfo.times;
+        if (!known) {
+            rc = src.backend->GetTimes(src.Name(), srcTimes);
+            if (rc != kSuccess) return rc;
+        }
 
         std::unique_ptr<ByteReader> reader;
         rc = src.backend->OpenRead(src.Name(), reader);
@@ -155,29 +174,31 @@ public:
         return dst.backend->SetAttributes(dst.Name(), srcInfo.attributes);
     }
 
-private:
     static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, const CopyProgress& progress,
                               const std::atomic<int32_t>* cancel) {
-        std::vector<char> buffer(kCopyChunkBytes);
+        // Small files get a small buffer: most of a share is small files.
+        const size_t bufferSize =
+            static_cast<size_t>(std::clamp<uint64_t>(total + 1, 64 * 1024, kCopyChunkBytes));
+        std::unique_ptr<char[]> buffer(new char[bufferSize]);
         uint64_t copied = 0;
         for (;;) {
             if (Cancelled(cancel)) return kRequestAborted;
             // Fill the whole chunk so progress comes once per chunk, not per server read.
             size_t filled = 0;
-            while (filled < buffer.size()) {
+            while (filled < bufferSize) {
                 ErrorCode readRc = kSuccess;
-                long long n = reader.Read(buffer.data() + filled, buffer.size() - filled, readRc);
+                long long n = reader.Read(buffer.get() + filled, bufferSize - filled, readRc);
                 if (n < 0) return readRc;
                 if (n == 0) break;
                 filled += static_cast<size_t>(n);
             }
             if (filled == 0) break;
-            ErrorCode rc = writer.Write(buffer.data(), filled);
+            ErrorCode rc = writer.Write(buffer.get(), filled);
             if (rc != kSuccess) return rc;
             copied += filled;
             if (progress) progress(copied, total > copied ? total : copied);
             if (Cancelled(cancel)) return kRequestAborted;
-            if (filled < buffer.size()) break;
+            if (filled < bufferSize) break;
         }
         if (copied == 0 && progress) progress(0, 0);
         return kSuccess;

@@ -5,7 +5,7 @@ VELUNOR_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsmbclient-dev samba-dev samba smbclient
   libnss-wrapper
-  wsdd iproute2 procps
+  wsdd iproute2 procps time
   fonts-noto-cjk xvfb xauth
 )
 
