@@ -6,6 +6,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/copy_command.h"
+#include "cli/discover_command.h"
+#include "cli/list_shares_command.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
@@ -24,9 +26,9 @@ int main(int argc, char** argv) {
         case CliMode::Copy:
             return RunCopyCommand(options);
         case CliMode::ListShares:
+            return RunListShares(options);
         case CliMode::Discover:
-            break;
+            return RunDiscover(options);
     }
-    std::fprintf(stderr, "velunor-cli: this build cannot browse the network\n");
     return ExitUsage;
 }
