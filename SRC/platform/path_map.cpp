@@ -23,8 +23,17 @@ std::string Slashes(std::string_view s) {
 }
 }  // namespace
 
+bool IsUsableHost(std::string_view host) {
+    if (host.empty()) return false;
+    return std::all_of(host.begin(), host.end(), [](char ch) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        return c >= 0x80 || std::isalnum(c) || c == '.' || c == '-' || c == '_';
+    });
+}
+
 std::string UrlHost(std::string_view host) {
     constexpr std::string_view kLiteral = ".ipv6-literal.net";
+    if (!IsUsableHost(host)) return {};
     if (!EndsWithNoCase(host, kLiteral)) return std::string(host);
     std::string addr(host.substr(0, host.size() - kLiteral.size()));
     for (char& c : addr) {
@@ -77,7 +86,8 @@ MappedPath MapPath(std::string_view path) {
     std::string tail = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
     auto shareEnd = tail.find('/');
     m.share = tail.substr(0, shareEnd);
-    m.url = "smb://" + UrlHost(m.host) + "/" + EncodeUrlPath(tail);
+    const std::string urlHost = UrlHost(m.host);
+    if (!urlHost.empty()) m.url = "smb://" + urlHost + "/" + EncodeUrlPath(tail);
     return m;
 }
 

@@ -15,11 +15,18 @@ struct MappedPath {
     std::string share;  // (Smb)
 };
 
-// "\\?\UNC\host\share\rest" and "\\host\share\rest" become smb://host/share/rest;
+// "\\?\UNC\host\share\rest" and "\\host\share\rest" become smb://host/share/rest
+// (an empty url when the host is not usable, so every operation on it fails);
 // anything else is local: a leading "\\?\" is dropped and "\" becomes "/".
 MappedPath MapPath(std::string_view path);
 
-// Host text for a URL: "fe80--1s4.ipv6-literal.net" -> "[fe80::1%4]"; others unchanged.
+// True for a host text that can only name a host inside an smb:// URL: letters,
+// digits, ".", "-", "_" and non-ASCII letters. "@", ":", ";", "/", "?" and the like
+// would let a typed or discovered name pick another server, user or option.
+bool IsUsableHost(std::string_view host);
+
+// Host text for a URL: "fe80--1s4.ipv6-literal.net" -> "[fe80::1%4]"; others
+// unchanged; empty for a host that IsUsableHost refuses.
 std::string UrlHost(std::string_view host);
 
 // Percent-encodes one URL path; '/' separators stay, UTF-8 bytes are encoded.

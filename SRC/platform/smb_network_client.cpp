@@ -16,6 +16,7 @@ namespace {
 // Host text as getaddrinfo understands it ("[fe80::1%254]" -> "fe80::1%4").
 bool HostResolves(const std::string& host) {
     std::string name = UrlHost(host);
+    if (name.empty()) return false;
     if (!name.empty() && name.front() == '[') {
         name = name.substr(1, name.size() - 2);
         auto pct = name.find("%25");
@@ -57,6 +58,7 @@ public:
                             const std::string& password) override {
         std::string host, share;
         if (!SplitRemoteName(remoteName, host, share)) return kBadNetPath;
+        if (!IsUsableHost(host)) return kServerNotFound;
         ConnectionTable::Instance().Put(remoteName, Credentials{userName, password});
         // Sessions authenticated under earlier credentials must not answer for these.
         SmbSession::Instance().PurgeIdleSessions();
@@ -88,6 +90,7 @@ public:
 
     ErrorCode ListShares(const std::string& host, std::vector<ShareEntry>& out) override {
         out.clear();
+        if (!IsUsableHost(host)) return kServerNotFound;
         int err = 0;
         {
             auto lease = SmbSession::Instance().Acquire();

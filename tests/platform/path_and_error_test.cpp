@@ -26,6 +26,13 @@ TEST(PathMap, MapsEachFormOnce) {
         {"\\\\?\\/srv/migration\\data\\a", PathKind::Local, "/srv/migration/data/a"},
         {"/srv/migration\\x y", PathKind::Local, "/srv/migration/x y"},
         {"\\\\?\\D:\\data", PathKind::Local, "D:/data"},
+        {"\\\\\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\\s", PathKind::Smb, "smb://\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab/s"},
+        // A host that could smuggle a user, another server or an option into the URL.
+        {"\\\\guest@10.0.0.1\\s", PathKind::Smb, ""},
+        {"\\\\?\\UNC\\a;b:c@h\\s\\f", PathKind::Smb, ""},
+        {"\\\\h?x=1\\s", PathKind::Smb, ""},
+        {"\\\\h%40x\\s", PathKind::Smb, ""},
+        {"\\\\\\s", PathKind::Smb, ""},
     };
     for (const auto& c : cases) {
         MappedPath m = MapPath(c.in);
