@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "engine/job_checks.h"
+
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -26,18 +28,12 @@ bool ParseScheduleTime(const std::string& text, long long& seconds) {
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59)
         return false;
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;  // let the zone rules decide daylight saving
-    std::time_t t = std::mktime(&local);
-    if (t == static_cast<std::time_t>(-1)) return false;
+    const int64_t t = LocalTimeToSeconds(year, month, day, hour, minute);
+    if (t == -1) return false;
     // mktime normalises 2024/02/31 into March: refuse such dates instead.
-    if (local.tm_mday != day || local.tm_mon != month - 1) return false;
+    std::time_t asTime = static_cast<std::time_t>(t);
+    std::tm back{};
+    if (!localtime_r(&asTime, &back) || back.tm_mday != day || back.tm_mon != month - 1) return false;
     seconds = static_cast<long long>(t);
     return true;
 }
