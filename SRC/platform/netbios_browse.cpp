@@ -1,6 +1,9 @@
 #include "platform/netbios_browse.h"
 
+#include <ifaddrs.h>
 #include <libsmbclient.h>
+#include <net/if.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 
@@ -47,8 +50,24 @@ private:
     bool initialised_ = false;
 };
 
+// NetBIOS browsing broadcasts on the IPv4 interfaces that can. Without one there is
+// nobody to ask, and libsmbclient ends the whole process when it finds no interface.
+bool HasBroadcastInterface() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* it = list; it != nullptr && !found; it = it->ifa_next) {
+        const unsigned flags = it->ifa_flags;
+        found = it->ifa_addr != nullptr && it->ifa_addr->sa_family == AF_INET && (flags & IFF_UP) &&
+                (flags & IFF_BROADCAST) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
 bool ListEntries(const std::string& url, unsigned int wantedType, std::vector<std::string>& names) {
     names.clear();
+    if (!HasBroadcastInterface()) return false;
     SmbSession::Lease lease = SmbSession::Instance().Acquire();
     NarrowedBrowseContext browse;
     SMBCCTX* ctx = browse.get();

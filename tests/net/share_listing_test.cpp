@@ -13,9 +13,12 @@
 
 #include "fixture/samba_fixture.h"
 #include "net/host_credential_prompt.h"
+#include "net/netns_lab.h"
+#include "net/offline_thread.h"
 #include "net/share.h"
 #include "net/share_listing.h"
 #include "platform/messages.h"
+#include "platform/netbios_browse.h"
 #include "platform/smb_session.h"
 #include "res/strings.h"
 
@@ -217,6 +220,25 @@ TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
     EXPECT_EQ(GetShareNameCount(kDestSide), 0u);
 }
 
+// NetBIOS browsing narrows libsmbclient's process-wide dialect range to NT1 for
+// its own duration; SMB2-only hosts must still be listed afterwards.
+TEST_F(ShareListingTest, ListingStillWorksAfterANetbiosBrowse) {
+    if (!test::CanCreateNamespaces()) GTEST_SKIP() << "network namespaces need root";
+    // Browsed from a namespace of its own with one broadcast interface and no host.
+    auto lab = test::NetnsLab::Create();
+    ASSERT_TRUE(lab);
+    std::vector<std::string> workgroups;
+    lab->Hub().Run([&] { platform::BrowseNetbiosWorkgroups(workgroups); });
+    EXPECT_TRUE(workgroups.empty());
+
+    ScriptedPrompt prompt({{true, "nasuser", "naspass"}});
+    EXPECT_EQ(List("127.0.0.2", kSourceSide, prompt), 0);
+    const auto posted = window_.Posted_();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, 0u);
+    EXPECT_EQ(GetShareNameCount(kSourceSide), 3u);
+}
+
 // velunor-cli --list-shares: names on stdout, the main window's message on a refusal.
 TEST_F(ShareListingTest, CommandLineListsWithTheAuthFileAndReportsRefusals) {
     const std::string authPath = *stateRoot_ + "/list.auth";
@@ -240,6 +262,18 @@ TEST_F(ShareListingTest, CommandLineListsWithTheAuthFileAndReportsRefusals) {
     test::CommandResult refused = test::RunCommand({cli, "--list-shares", "127.0.0.2", "--auth", authPath}, {});
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.output.find(LoadString(IDS_ERR_SHARE_LIST)), std::string::npos) << refused.output;
+}
+
+// Without a broadcast interface there is nobody to browse, and nothing fails.
+TEST(NetbiosBrowseTest, NoBroadcastInterfaceFindsNothing) {
+    std::vector<std::string> workgroups{"stale"}, hosts{"stale"};
+    bool browsed = true;
+    ASSERT_TRUE(test::RunOffline([&] {
+        browsed = platform::BrowseNetbiosWorkgroups(workgroups) || platform::BrowseNetbiosHosts("WORKGROUP", hosts);
+    }));
+    EXPECT_FALSE(browsed);
+    EXPECT_TRUE(workgroups.empty());
+    EXPECT_TRUE(hosts.empty());
 }
 
 TEST(IsSystemShareTest, DropsOnlyIpcFaxAndPrintInAnyCase) {
