@@ -476,22 +476,34 @@ bool CVelunorDlg::StartHostDiscovery() {
 }
 
 void CVelunorDlg::StartShareListing(int side, const QString& host) {
-    std::unique_ptr<platform::Thread>& thread = side == kSourceSide ? sourceListThread : destListThread;
-    ShareListRequest& request = side == kSourceSide ? sourceListRequest : destListRequest;
+    const bool source = side == kSourceSide;
+    std::unique_ptr<platform::Thread>& thread = source ? sourceListThread : destListThread;
+    ShareListRequest& request = source ? sourceListRequest : destListRequest;
+    QString& nextHost = source ? nextSourceListHost : nextDestListHost;
+    bool& waiting = source ? waitingForSourceListing : waitingForDestListing;
+    const int busyMarker = source ? IDC_SRC_LISTING_BUSY : IDC_DEST_LISTING_BUSY;
+
+    nextHost = host;
+    ShowControl(busyMarker, true);
+    // A start that is already waiting for this side lists the newest host once it may.
+    if (waiting) return;
     // The request is rewritten only once the previous listing of this side has ended; it
     // may be waiting for its host prompt, which needs this thread's events.
     if (thread) {
+        waiting = true;
         WaitForWorkerHandlingEvents(*thread);
+        waiting = false;
         thread.reset();
     }
     request.window = &MessageWindow();
     request.side = side;
-    request.host = host.toStdString();
+    request.host = nextHost.toStdString();
     request.prompt = &hostPrompt;
     auto started = std::make_unique<platform::Thread>();
     const ShareListRequest* argument = &request;
     if (started->Start([argument] { return ShareListingThread(*argument); })) thread = std::move(started);
-    ShowControl(side == kSourceSide ? IDC_SRC_LISTING_BUSY : IDC_DEST_LISTING_BUSY, true);
+    // The previous listing's end may have hidden the marker meanwhile.
+    ShowControl(busyMarker, thread != nullptr);
 }
 
 QStringList CVelunorDlg::ListedShareNames(int side) const {

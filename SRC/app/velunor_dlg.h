@@ -127,6 +127,10 @@ private:
     std::unique_ptr<platform::Thread> destListThread;
     ShareListRequest sourceListRequest;
     ShareListRequest destListRequest;
+    QString nextSourceListHost;
+    QString nextDestListHost;
+    bool waitingForSourceListing = false;
+    bool waitingForDestListing = false;
 };
 
 }  // namespace velunor

@@ -54,7 +54,7 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !modal->isVisible() || answered.contains(modal)) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            answered.insert(modal);
+            Remember(modal);
             messages << box->text();
             icons << box->icon();
             QMessageBox::StandardButton button =
@@ -62,16 +62,22 @@ private:
                            : (box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
             box->button(button)->click();
         } else if (auto* prompt = qobject_cast<CQueryAccountDlg*>(modal)) {
-            answered.insert(modal);
+            Remember(modal);
             SeenPrompt seen{prompt->ControlText(1031), !prompt->Control(1034)->isHidden()};
             sharePrompts << seen;
             Answer(prompt, sharePrompt ? sharePrompt(seen) : PromptAnswer{{}, {}, false, true}, 1032, 1033, 1034);
         } else if (auto* hostDlg = qobject_cast<CQueryHostAccountDlg*>(modal)) {
-            answered.insert(modal);
+            Remember(modal);
             SeenPrompt seen{hostDlg->ControlText(1050), false};
             hostPrompts << seen;
             Answer(hostDlg, hostPrompt ? hostPrompt(seen) : PromptAnswer{{}, {}, false, true}, 1051, 1052, 0);
         }
+    }
+
+    void Remember(QWidget* modal) {
+        answered.insert(modal);
+        // The next window may reuse a closed one's address.
+        QObject::connect(modal, &QObject::destroyed, [this, modal] { answered.remove(modal); });
     }
 
     static void Answer(CTemplateDialog* dlg, const PromptAnswer& answer, int userId, int passwordId, int skipId) {

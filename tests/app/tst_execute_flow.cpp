@@ -86,7 +86,8 @@ class ExecuteFlowTest : public QObject {
         dlg->OnSourceHostEdited();
         dlg->ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
         auto* list = dlg->ControlAs<QListWidget>(IDC_SRC_SHARES);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        // A listing that never ends leaves Execute disabled, which Execute() reports.
+        QTest::qWaitFor([&] { return dlg->Control(IDC_SRC_LISTING_BUSY)->isHidden(); }, kListingTimeoutMs);
         for (int row = 0; row < list->count(); ++row) {
             const QString name = list->item(row)->text();
             list->item(row)->setCheckState(name == "docs" || name == "photos" ? Qt::Checked : Qt::Unchecked);
@@ -99,14 +100,15 @@ class ExecuteFlowTest : public QObject {
         return dlg;
     }
 
-    void SelectRemoteDestination(CVelunorDlg& dlg, const QString& host, const QString& password) {
+    void SelectRemoteDestination(CVelunorDlg& dlg, const QString& host, const QString& password,
+                                 const QString& share = "backup") {
         dlg.ControlAs<QAbstractButton>(IDC_DEST_REMOTE)->click();
         dlg.SetControlText(IDC_DEST_HOST, host);
         dlg.OnDestHostEdited();
         dlg.ControlAs<QAbstractButton>(IDC_DEST_LIST_BUTTON)->click();
         QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_DEST_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
         auto* shares = dlg.ControlAs<QComboBox>(IDC_DEST_SHARE);
-        shares->setCurrentIndex(shares->findText("backup"));
+        shares->setCurrentIndex(shares->findText(share));
         dlg.SetControlText(IDC_DEST_USER, "fsuser");
         dlg.SetControlText(IDC_DEST_PASSWORD, password);
         dlg.OnDestShareOrUserChanged();
@@ -228,7 +230,7 @@ private slots:
         ModalAnswerer answerer;
         const QString logs = NewFolder("logs");
         auto dlg = PrepareJob(answerer, QString(), logs);
-        SelectRemoteDestination(*dlg, kSourceAddress, "naspass");
+        SelectRemoteDestination(*dlg, kSourceAddress, "naspass", "extra");
         Execute(*dlg);
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_SAME_HOST)});
         QVERIFY(answerer.sharePrompts.isEmpty());
@@ -311,15 +313,35 @@ private slots:
         QVERIFY(copy.ProcessedFiles() < static_cast<uint64_t>(kBulkFiles));
     }
 
+    void aNewListingWaitsForThePreviousOneWhosePromptStaysAnswerable() {
+        ModalAnswerer answerer;
+        answerer.hostPrompt = HostAccount;  // cancels the prompt for 127.0.0.9
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, "127.0.0.9");
+        dlg.OnSourceListClicked();
+        // At once a second listing of the same side: it waits for the first, whose
+        // prompt is shown and answered meanwhile.
+        dlg.SetControlText(IDC_SRC_HOST, kSourceAddress);
+        dlg.OnSourceListClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        QCOMPARE(answerer.hostPrompts.value(0).target, QStringLiteral("127.0.0.9"));
+        QTRY_COMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 4);
+    }
+
     void aHostThatCannotBeReachedBringsTheHostPromptThenTheError() {
-        ModalAnswerer answerer;  // cancels the host prompt
+        ModalAnswerer answerer;
+        // Confirmed credentials lead to another try, which is refused again: a second prompt.
+        answerer.hostPrompt = [&answerer](const SeenPrompt&) {
+            return answerer.hostPrompts.size() == 1 ? PromptAnswer{"someone", "secret"}
+                                                    : PromptAnswer{{}, {}, false, true};
+        };
         CVelunorDlg dlg;
         dlg.SetControlText(IDC_SRC_HOST, "127.0.0.9");  // nothing listens there
         dlg.OnSourceHostEdited();
         dlg.ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
         QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
-        QCOMPARE(answerer.hostPrompts.size(), 1);
-        QCOMPARE(answerer.hostPrompts[0].target, QStringLiteral("127.0.0.9"));
+        QCOMPARE(answerer.hostPrompts.size(), 2);
+        QCOMPARE(answerer.hostPrompts[1].target, QStringLiteral("127.0.0.9"));
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_HOST_UNREACHABLE)});
         QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 0);
     }

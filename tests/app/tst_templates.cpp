@@ -65,7 +65,7 @@ const std::vector<TemplateCase>& Templates() {
           {1040, Kind::Progress, nullptr, false}}},
         {103, "Velunor", 519, 259,
          {{1000, Kind::Icon, nullptr, false},
-          {1044, Kind::Icon, nullptr, true},
+          {1044, Kind::Icon, nullptr, false},  // hidden in the form, shown while discovery runs
           {1001, Kind::EditableCombo, "", false},
           {1008, Kind::Button, "共有一覧", false},
           {1002, Kind::Icon, nullptr, false},
@@ -82,7 +82,7 @@ const std::vector<TemplateCase>& Templates() {
           {1023, Kind::ReadOnlyEdit, "", false},
           {1024, Kind::Button, "参照...", false},
           {1009, Kind::Icon, nullptr, false},
-          {1045, Kind::Icon, nullptr, true},
+          {1045, Kind::Icon, nullptr, false},  // likewise
           {1011, Kind::EditableCombo, "", false},
           {1012, Kind::Button, "共有一覧", false},
           {1013, Kind::Icon, nullptr, false},
