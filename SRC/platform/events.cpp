@@ -21,14 +21,12 @@ Event::Event(ResetMode mode, bool initiallySet) : mode_(mode), set_(initiallySet
 Event::~Event() = default;
 
 void Event::Set() {
-    std::vector<Waiter*> waiters;
-    {
-        std::lock_guard lock(mutex_);
-        set_ = true;
-        waiters = waiters_;
-        cv_.notify_all();
-    }
-    for (auto* w : waiters) w->Wake();
+    // Waiters are woken under the event's lock: a WaitAny that has already given up
+    // must take this lock to unregister, so its waiter cannot vanish mid-wake.
+    std::lock_guard lock(mutex_);
+    set_ = true;
+    cv_.notify_all();
+    for (auto* w : waiters_) w->Wake();
 }
 
 void Event::Reset() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "platform/events.h"
 #include "platform/thread.h"
@@ -30,6 +31,29 @@ TEST(Event, WaitAnyTimesOutAndReportsTheFirstSignalled) {
     b.Set();
     EXPECT_EQ(Event::WaitAny({&a, &b}, 1000), 1);
     EXPECT_EQ(Event::WaitAny({&a, &b}, 0), kWaitTimeout);  // b was consumed
+}
+
+// A setter racing waits that give up: every WaitAny leaves while another thread
+// signals, as the watchdog and a copy's progress do thousands of times a run. A wake
+// sent to a waiter that already left used to hang the setter.
+TEST(Event, SetNeverTouchesAWaitThatHasLeft) {
+    Event progress(Event::ResetMode::Manual);
+    Event other(Event::ResetMode::Manual);
+    std::atomic<bool> stop{false};
+    std::atomic<long> sets{0};
+    std::thread setter([&] {
+        while (!stop.load()) {
+            progress.Set();
+            sets.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200000; ++i) {
+        Event::WaitAny({&progress, &other}, 0);
+        progress.Reset();
+    }
+    stop.store(true);
+    setter.join();  // hangs (and the test times out) if a wake went to a vanished waiter
+    EXPECT_GT(sets.load(), 0);
 }
 
 TEST(Thread, EndIsAnEventAndExitCodeIsKept) {
