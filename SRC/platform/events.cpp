@@ -21,12 +21,16 @@ Event::Event(ResetMode mode, bool initiallySet) : mode_(mode), set_(initiallySet
 Event::~Event() = default;
 
 void Event::Set() {
-    // Waiters are woken under the event's lock: a WaitAny that has already given up
-    // must take this lock to unregister, so its waiter cannot vanish mid-wake.
-    std::lock_guard lock(mutex_);
-    set_ = true;
-    cv_.notify_all();
-    for (auto* w : waiters_) w->Wake();
+    // Waiters are shared: a WaitAny that gives up while this wakes it keeps its
+    // waiter alive until the wake is done.
+    std::vector<std::shared_ptr<Waiter>> waiters;
+    {
+        std::lock_guard lock(mutex_);
+        set_ = true;
+        waiters = waiters_;
+        cv_.notify_all();
+    }
+    for (auto& w : waiters) w->Wake();
 }
 
 void Event::Reset() {
@@ -52,10 +56,11 @@ bool Event::Wait(uint32_t timeoutMs) {
 
 int Event::WaitAny(std::initializer_list<Event*> events, uint32_t timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    Waiter waiter;
+    auto shared = std::make_shared<Waiter>();
+    Waiter& waiter = *shared;
     for (Event* e : events) {
         std::lock_guard lock(e->mutex_);
-        e->waiters_.push_back(&waiter);
+        e->waiters_.push_back(shared);
     }
     int result = kWaitTimeout;
     for (;;) {
@@ -83,7 +88,7 @@ int Event::WaitAny(std::initializer_list<Event*> events, uint32_t timeoutMs) {
     for (Event* e : events) {
         std::lock_guard lock(e->mutex_);
         auto& ws = e->waiters_;
-        ws.erase(std::remove(ws.begin(), ws.end(), &waiter), ws.end());
+        ws.erase(std::remove(ws.begin(), ws.end(), shared), ws.end());
     }
     return result;
 }

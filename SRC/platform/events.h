@@ -38,7 +38,7 @@ private:
     friend struct WaitAnyAccess;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<Waiter*> waiters_;
+    std::vector<std::shared_ptr<Waiter>> waiters_;
     ResetMode mode_;
     bool set_;
 };
