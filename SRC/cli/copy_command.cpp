@@ -51,7 +51,8 @@ struct PassOutcome {
 // Runs one pass on the copy thread while this thread draws progress and turns
 // Ctrl-C into the stop request.
 PassOutcome RunPass(CopyJob& job) {
-    platform::MessageQueue queue;
+    // File-done messages only feed the counter: read them at each refresh.
+    platform::MessageQueue queue({platform::WM_COPY_FILE_DONE});
     job.window = &queue;
     ProgressDisplay progress(stderr);
     uint64_t filesDone = 0;

@@ -46,6 +46,8 @@ bool Event::TryConsumeLocked() {
 
 bool Event::Wait(uint32_t timeoutMs) {
     std::unique_lock lock(mutex_);
+    // A zero-time test needs no wait at all; the walk makes one per entry.
+    if (timeoutMs == 0) return TryConsumeLocked();
     if (timeoutMs == kWaitInfinite) {
         cv_.wait(lock, [this] { return set_; });
     } else if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return set_; })) {

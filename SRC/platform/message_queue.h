@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/messages.h"
 
@@ -19,6 +20,10 @@ struct PostedMessage {
 
 class MessageQueue : public MessageTarget {
 public:
+    // `quietMessages` are queued without waking the receiver, which sees them at its
+    // next Take: a copy posts one per file, and a wake per file costs more than the
+    // file on a fast link.
+    explicit MessageQueue(std::vector<uint32_t> quietMessages = {});
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // The oldest message, waiting up to timeoutMs for one; none on time-out.
     std::optional<PostedMessage> Take(uint32_t timeoutMs);
@@ -27,6 +32,7 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<PostedMessage> messages_;
+    const std::vector<uint32_t> quietMessages_;
 };
 
 }  // namespace velunor::platform
