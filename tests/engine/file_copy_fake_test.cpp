@@ -3,6 +3,8 @@
 // stop that lands while the watchdog abandons a stalled copy.
 #include <gtest/gtest.h>
 
+#include "engine/forwarding_file_system.h"
+
 #include <chrono>
 #include <thread>
 
@@ -124,22 +126,9 @@ TEST_F(FileCopyFakeTest, AStalledCopyIsAnErrorAndTheNextFileCopies) {
 // The user's stop arrives exactly while the watchdog is abandoning a stalled
 // copy: the copy primitive sees the watchdog's cancel and, before it returns,
 // the user presses stop. The run must still see the stop afterwards.
-class StopDuringTimeOut final : public platform::FileSystem {
+class StopDuringTimeOut final : public test::ForwardingFileSystem {
 public:
-    StopDuringTimeOut(FakeFileSystem& inner, CancelFlag& runFlag) : inner_(inner), runFlag_(runFlag) {}
-    std::unique_ptr<platform::DirListing> OpenListing(const std::string& f, ErrorCode& e) override {
-        return inner_.OpenListing(f, e);
-    }
-    bool Exists(const std::string& p) override { return inner_.Exists(p); }
-    ErrorCode CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
-    ErrorCode GetInfo(const std::string& p, platform::FileInfo& o) override { return inner_.GetInfo(p, o); }
-    ErrorCode GetAttributes(const std::string& p, uint32_t& a) override { return inner_.GetAttributes(p, a); }
-    ErrorCode SetAttributes(const std::string& p, uint32_t a) override { return inner_.SetAttributes(p, a); }
-    ErrorCode GetTimes(const std::string& p, platform::FileTimes& o) override { return inner_.GetTimes(p, o); }
-    ErrorCode SetTimes(const std::string& p, const platform::FileTimes& t) override { return inner_.SetTimes(p, t); }
-    ErrorCode GetSize(const std::string& p, uint64_t& s) override { return inner_.GetSize(p, s); }
-    platform::FileTime TimePrecision(const std::string& p) override { return inner_.TimePrecision(p); }
-    ErrorCode RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
+    StopDuringTimeOut(FakeFileSystem& inner, CancelFlag& runFlag) : test::ForwardingFileSystem(inner), runFlag_(runFlag) {}
     ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
                        const std::atomic<int32_t>* cancel) override {
         ErrorCode rc = inner_.CopyFile(s, d, progress, cancel);
@@ -148,7 +137,6 @@ public:
     }
 
 private:
-    FakeFileSystem& inner_;
     CancelFlag& runFlag_;
 };
 

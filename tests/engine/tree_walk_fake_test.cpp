@@ -2,6 +2,8 @@
 // destination folders with and without descriptors, entry names that try to leave
 // the folder, a stop in the middle of a file copy, and a stop between two shares.
 #include <gtest/gtest.h>
+
+#include "engine/forwarding_file_system.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -37,9 +39,9 @@ const char* const kDestFolder = "/dest\\data";  // destRoot + "\\" + share name,
 
 // The fake file system, with extra entries slipped into chosen listings: names a
 // hostile or broken server might return.
-class InjectingFileSystem final : public FileSystem {
+class InjectingFileSystem final : public test::ForwardingFileSystem {
 public:
-    explicit InjectingFileSystem(platform::FakeFileSystem& inner) : inner_(inner) {}
+    explicit InjectingFileSystem(platform::FakeFileSystem& inner) : test::ForwardingFileSystem(inner) {}
     void Inject(const std::string& folder, DirEntry entry) { extra_[folder].push_back(std::move(entry)); }
 
     std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) override {
@@ -47,20 +49,6 @@ public:
         auto it = extra_.find(folder);
         if (!listing || it == extra_.end()) return listing;
         return std::make_unique<Appended>(std::move(listing), it->second);
-    }
-    bool Exists(const std::string& p) override { return inner_.Exists(p); }
-    ErrorCode CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
-    ErrorCode GetInfo(const std::string& p, platform::FileInfo& o) override { return inner_.GetInfo(p, o); }
-    ErrorCode GetAttributes(const std::string& p, uint32_t& a) override { return inner_.GetAttributes(p, a); }
-    ErrorCode SetAttributes(const std::string& p, uint32_t a) override { return inner_.SetAttributes(p, a); }
-    ErrorCode GetTimes(const std::string& p, platform::FileTimes& o) override { return inner_.GetTimes(p, o); }
-    ErrorCode SetTimes(const std::string& p, const platform::FileTimes& t) override { return inner_.SetTimes(p, t); }
-    ErrorCode GetSize(const std::string& p, uint64_t& s) override { return inner_.GetSize(p, s); }
-    platform::FileTime TimePrecision(const std::string& p) override { return inner_.TimePrecision(p); }
-    ErrorCode RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
-    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
-                       const std::atomic<int32_t>* cancel) override {
-        return inner_.CopyFile(s, d, progress, cancel);
     }
 
 private:
@@ -85,7 +73,6 @@ private:
         size_t next_ = 0;
         bool innerDone_ = false;
     };
-    platform::FakeFileSystem& inner_;
     std::map<std::string, std::vector<DirEntry>> extra_;
 };
 
