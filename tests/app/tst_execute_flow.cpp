@@ -87,7 +87,7 @@ class ExecuteFlowTest : public QObject {
         dlg->ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
         auto* list = dlg->ControlAs<QListWidget>(IDC_SRC_SHARES);
         // A listing that never ends leaves Execute disabled, which Execute() reports.
-        QTest::qWaitFor([&] { return dlg->Control(IDC_SRC_LISTING_BUSY)->isHidden(); }, kListingTimeoutMs);
+        (void)QTest::qWaitFor([&] { return dlg->Control(IDC_SRC_LISTING_BUSY)->isHidden(); }, kListingTimeoutMs);
         for (int row = 0; row < list->count(); ++row) {
             const QString name = list->item(row)->text();
             list->item(row)->setCheckState(name == "docs" || name == "photos" ? Qt::Checked : Qt::Unchecked);
