@@ -50,7 +50,7 @@ void CVelunorDlg::OnExecute() {
 
 void CVelunorDlg::ExecuteJob() {
     const bool remote = destKind == 1;
-    if (remote && IsSameHost(Text(ControlText(IDC_SRC_HOST)), Text(ControlText(IDC_DEST_HOST)))) {
+    if (remote && NameTheSameHost(Text(ControlText(IDC_SRC_HOST)), Text(ControlText(IDC_DEST_HOST)))) {
         CVelunorApp::ShowError(this, IDS_ERR_SAME_HOST);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Credentials for velunor-cli, read from a file in the format of Samba's client
 // tools, so that a password never appears on a command line or in the environment.
+#include <cstddef>
 #include <string>
 
 namespace velunor::cli {
@@ -9,10 +10,18 @@ struct AuthFile {
     std::string userName;
     std::string password;
     std::string domain;
+    // Set when the file was read but deserves the user's attention (other users
+    // can read it); the caller prints it.
+    std::string warning;
 };
 
-// Reads `path`. On failure returns false and sets `error` to a sentence naming
-// the file and what is wrong with it (missing, unreadable, no user name).
+// No line of an authentication file is longer than this; a longer one is refused
+// rather than read into memory.
+inline constexpr std::size_t kMaxAuthLineBytes = 64 * 1024;
+
+// Reads `path`. A UTF-8 byte-order mark at its start is ignored. On failure
+// returns false and sets `error` to a sentence naming the file and what is wrong
+// with it (missing, unreadable, not a regular file, a line too long, no user name).
 bool ReadAuthFile(const std::string& path, AuthFile& out, std::string& error);
 
 }  // namespace velunor::cli

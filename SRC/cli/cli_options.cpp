@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace velunor::cli {
 
@@ -14,7 +15,7 @@ const char* CliUsage() {
            "  velunor-cli --source-host HOST --share NAME [--share NAME ...] --source-auth FILE\n"
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
-           "              [--repeat] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
+           "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
            "  velunor-cli --list-shares HOST --auth FILE\n"
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
@@ -38,9 +39,29 @@ bool ParseScheduleTime(const std::string& text, long long& seconds) {
     return true;
 }
 
+namespace {
+
+constexpr int kMaxPassesLimit = 1000000;
+
+// Digits only: no sign, no blanks, no hexadecimal, no overflow.
+bool ParsePassCount(const std::string& text, int& passes) {
+    if (text.empty() || text.size() > 7) return false;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxPassesLimit) return false;
+    passes = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error) {
     CliOptions o;
     bool sawList = false, sawDiscover = false;
+    std::optional<std::string> maxPassesText;
     std::map<std::string, bool*> flags = {
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
@@ -58,6 +79,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--log-folder", [&](const std::string& v) { o.logFolder = v; }},
         {"--list-shares", [&](const std::string& v) { o.listHost = v; sawList = true; }},
         {"--auth", [&](const std::string& v) { o.listAuthFile = v; }},
+        {"--max-passes", [&](const std::string& v) { maxPassesText = v; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -139,6 +161,16 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         // A forced full copy finds differences on every pass, so it would never end.
         error = "--repeat cannot be combined with --force-full-copy";
         return false;
+    }
+    if (maxPassesText) {
+        if (!o.repeat) {
+            error = "--max-passes needs --repeat";
+            return false;
+        }
+        if (!ParsePassCount(*maxPassesText, o.maxPasses)) {
+            error = "--max-passes takes a whole number of passes from 1 to " + std::to_string(kMaxPassesLimit);
+            return false;
+        }
     }
     if (o.schedule) {
         long long ignored = 0;

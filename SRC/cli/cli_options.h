@@ -8,6 +8,9 @@ namespace velunor::cli {
 
 enum class CliMode { Copy, ListShares, Discover, Help };
 
+// What --repeat runs at most when --max-passes is not given.
+inline constexpr int kDefaultMaxPasses = 10;
+
 struct CliOptions {
     CliMode mode = CliMode::Copy;
     std::string sourceHost;
@@ -22,6 +25,9 @@ struct CliOptions {
     bool copyAcl = false;
     bool recordCopiedFiles = false;
     bool repeat = false;
+    // Passes that --repeat may run at most: an unattended run must end even while
+    // a file keeps failing. --max-passes N sets it.
+    int maxPasses = kDefaultMaxPasses;
     std::optional<std::string> schedule;  // "YYYY/MM/DD HH:MM", local time
     std::string logFolder;      // empty: the temporary folder
     bool assumeYes = false;

@@ -2,16 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/auth_file.h"
-#include "cli/progress_display.h"
+#include "cli/copy_pass.h"
 #include "cli/stop_signal.h"
-#include "engine/copy_run.h"
 #include "engine/job_checks.h"
 #include "net/host_names.h"
-#include "platform/message_queue.h"
 #include "res/strings.h"
 
 namespace velunor::cli {
@@ -41,49 +41,24 @@ bool CheckShare(CShare& share) {
     return ok;
 }
 
-struct PassOutcome {
-    bool cancelled = false;
-    bool differences = false;
-    int runResult = 0;
-    std::string summaryLogPath;
-};
-
-// Runs one pass on the copy thread while this thread draws progress and turns
-// Ctrl-C into the stop request.
-PassOutcome RunPass(CopyJob& job) {
-    // File-done messages only feed the counter: read them at each refresh.
-    platform::MessageQueue queue({platform::WM_COPY_FILE_DONE});
-    job.window = &queue;
-    ProgressDisplay progress(stderr);
-    uint64_t filesDone = 0;
-    bool stopSent = false;
-    PassOutcome outcome;
-    std::thread copyThread([&job] { CopyThread(job); });
-    for (;;) {
-        if (!stopSent && StopSignalReceived()) {
-            job.RequestStop();
-            stopSent = true;
-        }
-        auto message = queue.Take(200);
-        if (message) {
-            if (message->message == platform::WM_COPY_FILE_DONE) {
-                ++filesDone;
-            } else if (message->message == platform::WM_COPY_SHARE_BEGIN && message->wParam < job.sources.size()) {
-                progress.SetShare(job.sources[message->wParam].GetRemoteName());
-            } else if (message->message == platform::WM_COPY_FINISHED) {
-                outcome.cancelled = message->wParam != 0;
-                outcome.differences = message->lParam != 0;
-                break;
-            }
-        }
-        progress.Update(filesDone, job.bytesCopied.load());
+// A local destination must be an existing folder: the copy creates the share
+// folders inside it, never the destination itself.
+bool CheckDestinationFolder(const std::string& folder) {
+    int error = 0;
+    switch (CheckLocalFolder(folder, error)) {
+        case LocalFolderState::Folder:
+            return true;
+        case LocalFolderState::Missing:
+            Say("the destination folder " + folder + " does not exist");
+            return false;
+        case LocalFolderState::NotAFolder:
+            Say("the destination " + folder + " is not a folder");
+            return false;
+        case LocalFolderState::Unreadable:
+            Say("cannot reach the destination folder " + folder + ": " + std::strerror(error));
+            return false;
     }
-    copyThread.join();
-    progress.Update(filesDone, job.bytesCopied.load(), true);
-    progress.Finish();
-    outcome.runResult = job.runResult;
-    outcome.summaryLogPath = job.summaryLogPath;
-    return outcome;
+    return false;
 }
 
 int ExitCodeOf(const PassOutcome& pass) {
@@ -110,13 +85,15 @@ int RunCopyCommand(const CliOptions& options) {
         Say(error);
         return ExitUsage;
     }
+    if (!sourceAuth.warning.empty()) Say(sourceAuth.warning);
     const bool remoteDest = !options.destHost.empty();
     if (remoteDest && !ReadAuthFile(options.destAuthFile, destAuth, error)) {
         Say(error);
         return ExitUsage;
     }
+    if (remoteDest && !destAuth.warning.empty()) Say(destAuth.warning);
 
-    if (remoteDest && IsSameHost(options.sourceHost, options.destHost)) {
+    if (remoteDest && NameTheSameHost(options.sourceHost, options.destHost)) {
         Say(LoadString(IDS_ERR_SAME_HOST));
         return ExitRefused;
     }
@@ -146,6 +123,8 @@ int RunCopyCommand(const CliOptions& options) {
             return ExitRefused;
         }
         destRoot = "\\\\" + options.destHost + "\\" + options.destShare;
+    } else if (!CheckDestinationFolder(destRoot)) {
+        return ExitRefused;
     }
     if (IsDestinationNonEmpty(destRoot, remoteDest ? &destShare : nullptr) && !options.assumeYes) {
         Say(LoadString(IDS_DEST_NOT_EMPTY));
@@ -159,8 +138,13 @@ int RunCopyCommand(const CliOptions& options) {
         if (!WaitForSchedule(scheduled)) return ExitStopped;
     }
 
+    // Nothing has been written yet: a stop now copies nothing and leaves no log.
+    if (StopSignalReceived()) return ExitStopped;
+    EnterCopyingPhase();
+
     PassOutcome pass;
-    for (;;) {
+    bool everySummaryWritten = true;
+    for (int passNumber = 1;; ++passNumber) {
         CopyJob job;
         job.sources = sources;
         job.destRoot = destRoot;
@@ -176,10 +160,18 @@ int RunCopyCommand(const CliOptions& options) {
             job.perShareFolder = (sources.size() == 1 && options.noShareFolder) ? 0 : 1;
         }
         pass = RunPass(job);
+        everySummaryWritten = ReportLogLoss(pass) && everySummaryWritten;
         const bool more = !pass.cancelled && pass.differences;
         if (!more || !options.repeat || StopSignalReceived()) break;
+        if (passNumber >= options.maxPasses) {
+            Say("stopped at the pass limit (--max-passes " + std::to_string(passNumber) +
+                "); the last pass still found differences");
+            break;
+        }
     }
-    std::printf("%s\n", pass.summaryLogPath.c_str());
+    // stdout names only a summary log that exists.
+    if (pass.summaryWritten) std::printf("%s\n", pass.summaryLogPath.c_str());
+    if (!everySummaryWritten) return ExitError;
     return ExitCodeOf(pass);
 }
 

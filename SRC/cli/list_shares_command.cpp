@@ -48,6 +48,7 @@ int RunListShares(const CliOptions& options) {
             std::fprintf(stderr, "velunor-cli: %s\n", error.c_str());
             return ExitError;
         }
+        if (!auth.warning.empty()) std::fprintf(stderr, "velunor-cli: %s\n", auth.warning.c_str());
     }
     AuthFilePrompt prompt(haveAuth ? &auth : nullptr);
     DoneCatcher window;

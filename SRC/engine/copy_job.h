@@ -2,10 +2,13 @@
 // The job record of one copy pass and the fields that control its run.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/copy_types.h"
+#include "log/log_file.h"
 #include "net/share.h"
 #include "platform/events.h"
 #include "platform/messages.h"
@@ -43,6 +46,22 @@ struct CopyJob {
         cancelRequested.store(1);
         stopEvent.Set();
     }
+
+    // The run's log, once the copy thread has built it (null before). The owner
+    // of the pass reads from it what was lost, and may end it for a run whose
+    // thread cannot end by itself.
+    std::shared_ptr<LogFile> Log() const {
+        std::lock_guard lock(logMutex_);
+        return log_;
+    }
+    void PublishLog(std::shared_ptr<LogFile> log) {
+        std::lock_guard lock(logMutex_);
+        log_ = std::move(log);
+    }
+
+private:
+    mutable std::mutex logMutex_;
+    std::shared_ptr<LogFile> log_;
 };
 
 }  // namespace velunor

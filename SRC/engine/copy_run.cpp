@@ -1,5 +1,7 @@
 #include "engine/copy_run.h"
 
+#include <memory>
+
 #include "engine/acl_editing.h"
 #include "engine/tree_walk.h"
 #include "log/copy_run_log.h"
@@ -38,7 +40,10 @@ const std::string& RunWord(int runResult) {
 
 uint32_t CopyThread(CopyJob& job) {
     ForgetKnownAccounts();
-    LogFile log(job.logFolder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(job.recordCopiedFiles != 0));
+    auto sharedLog = std::make_shared<LogFile>(job.logFolder, LoadString(IDS_LOG_STEM),
+                                               BuildCopyRunLogCtrl(job.recordCopiedFiles != 0));
+    LogFile& log = *sharedLog;
+    job.PublishLog(sharedLog);
     log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
     job.resultLogPath = log.ResultLogPath();
     job.summaryLogPath = log.SummaryLogPath();

@@ -1,13 +1,18 @@
 #include "engine/job_checks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <vector>
 
 #include "engine/path_forms.h"
+#include "log/log_format.h"
+#include "log/log_time.h"
+#include "res/strings.h"
 #include "platform/services.h"
 
 namespace velunor {
@@ -20,9 +25,17 @@ std::string TemporaryFolder() {
 }
 
 bool TestLogFolderWritable(const std::string& folder) {
-    std::string pattern = folder;
-    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-    pattern += "VLNXXXXXX";
+    // The probe's name is as long as the longer of the run's two log names, in the
+    // folder the log will use: a folder whose path leaves no room for those names
+    // (PATH_MAX) is refused here instead of losing every line of the run.
+    const std::string logName = LogBaseName("", LoadString(IDS_LOG_STEM), CurrentLogTime()) + "_summary.log";
+    std::string pattern = TrimLogFolder(folder);
+    if (!pattern.empty() && pattern != "/") pattern += '/';  // as the log joins its names
+    const std::string kUnique = "XXXXXX";
+    std::string probeName = "VLN";
+    if (logName.size() > probeName.size() + kUnique.size())
+        probeName.append(logName.size() - probeName.size() - kUnique.size(), '_');
+    pattern += probeName + kUnique;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -30,6 +43,18 @@ bool TestLogFolderWritable(const std::string& folder) {
     ::close(fd);
     ::unlink(name.data());
     return true;
+}
+
+LocalFolderState CheckLocalFolder(const std::string& path, int& error) {
+    error = 0;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = errno;
+        // A path through a file ("/srv/file/x") is as missing as a path through nothing.
+        if (errno == ENOENT || errno == ENOTDIR) return LocalFolderState::Missing;
+        return LocalFolderState::Unreadable;
+    }
+    return S_ISDIR(info.st_mode) ? LocalFolderState::Folder : LocalFolderState::NotAFolder;
 }
 
 bool IsDestinationNonEmpty(const std::string& destRoot, CShare* share) {

@@ -13,6 +13,13 @@ std::string TemporaryFolder();
 // True when a new file can be created (and is then removed) in `folder`.
 bool TestLogFolderWritable(const std::string& folder);
 
+// What stands at a local destination folder's path.
+enum class LocalFolderState { Folder, Missing, NotAFolder, Unreadable };
+
+// Follows links, as the copy does to reach the folder; `error` gets errno for
+// Unreadable.
+LocalFolderState CheckLocalFolder(const std::string& path, int& error);
+
 // True when `destRoot` holds an entry other than "." and "..", or cannot be
 // listed. `share`, when given, is the destination share: it is connected for the
 // listing and disconnected afterwards, since this system keeps no credentials

@@ -18,13 +18,24 @@ AppendFile::AppendFile(const std::string& path) {
 
 AppendFile::~AppendFile() { Close(); }
 
-void AppendFile::Close() {
-    if (fd_ >= 0) ::close(fd_);
+bool AppendFile::Close() {
+    bool closed = true;
+    if (fd_ >= 0) closed = ::close(fd_) == 0;
     fd_ = -1;
+    return closed;
+}
+
+bool AppendFile::Finish() {
+    const bool open = fd_ >= 0;
+    if (!Close()) lost_ = true;
+    return open && !lost_;
 }
 
 void AppendFile::WriteLine(std::string_view line) {
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+        lost_ = true;
+        return;
+    }
     std::string bytes = ToLogLineText(line);
     bytes += "\r\n";
     std::string_view rest = bytes;
@@ -32,6 +43,7 @@ void AppendFile::WriteLine(std::string_view line) {
         const ssize_t n = ::write(fd_, rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            lost_ = true;
             Close();
             return;
         }

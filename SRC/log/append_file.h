@@ -20,11 +20,17 @@ public:
     void WriteLine(std::string_view line);
 
     bool Failed() const { return fd_ < 0; }
+    // Closes the file; true when every line given went out whole and the file
+    // closed cleanly.
+    bool Finish();
+    // Whether a line given so far was dropped (also when the file never opened).
+    bool LostLines() const { return lost_; }
 
 private:
-    void Close();
+    bool Close();
 
     int fd_ = -1;
+    bool lost_ = false;
 };
 
 }  // namespace velunor

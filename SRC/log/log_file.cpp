@@ -3,7 +3,6 @@
 #include <mutex>
 #include <utility>
 
-#include "log/append_file.h"
 #include "log/log_format.h"
 #include "log/log_lock.h"
 
@@ -33,13 +32,16 @@ void LogFile::BeginRun(const std::string& forceFullText, const std::string& dest
     file.WriteLine(LabelLine(l.forceFull, width, forceFullText_));
     file.WriteLine(LabelLine(l.start, width, FormatLocalTime(ctrl_.TimeFormat(), startTime_)));
     file.WriteLine(LabelLine(l.destination, width, destination_));
+    NoteLoss(file);
 }
 
 void LogFile::BeginSource(const std::string& source) {
     std::lock_guard lock(logLock);
+    if (ended_) return;
     AppendFile file(resultLogPath_);
     file.WriteLine(kRuleLine);
     file.WriteLine(LabelLine(ctrl_.Labels().source, ctrl_.HeaderWidth(), source));
+    NoteLoss(file);
     sources_.push_back(source);
 }
 
@@ -48,12 +50,14 @@ void LogFile::LogItem(int category, int status, const std::string& path,
     // Logging an outcome must never end the walk that reports it.
     try {
         std::lock_guard lock(logLock);
+        if (ended_) return;
         const StatusEntry* entry = ctrl_.FindEntry(category, status);
         if (entry == nullptr) return;
         if (entry->write) {
             const std::string& word = overrideWord.empty() ? entry->itemWord : overrideWord;
             AppendFile file(resultLogPath_);
             file.WriteLine(ItemLine(word, path));
+            NoteLoss(file);
         }
         CountItem(category, status);
     } catch (...) {
@@ -74,6 +78,8 @@ void LogFile::CountItem(int category, int status) {
 
 void LogFile::EndRun(const std::string& resultWord, LogTime endTime) {
     std::lock_guard lock(logLock);
+    if (ended_) return;
+    ended_ = true;
     AppendFile file(resultLogPath_);
     endTime_ = endTime;
     const HeaderLabels& l = ctrl_.Labels();
@@ -82,10 +88,12 @@ void LogFile::EndRun(const std::string& resultWord, LogTime endTime) {
     file.WriteLine(LabelLine(l.end, width, FormatLocalTime(ctrl_.TimeFormat(), endTime_)));
     file.WriteLine(LabelLine(l.duration, width, FormatProcessingTime(startTime_, endTime_)));
     file.WriteLine(LabelLine(l.result, width, resultWord));
-    WriteSummary(resultWord);
+    NoteLoss(file);
+    summaryWritten_ = WriteSummary(resultWord);
+    if (!summaryWritten_) linesLost_ = true;
 }
 
-void LogFile::WriteSummary(const std::string& resultWord) const {
+bool LogFile::WriteSummary(const std::string& resultWord) const {
     const HeaderLabels& l = ctrl_.Labels();
     const int width = ctrl_.HeaderWidth();
     AppendFile file(summaryLogPath_);
@@ -108,6 +116,22 @@ void LogFile::WriteSummary(const std::string& resultWord) const {
         file.WriteLine(
             LabelLine(category.totalLabel, category.width, std::to_string(counts_[c].total)));
     }
+    return file.Finish();
+}
+
+bool LogFile::LinesLost() const {
+    std::lock_guard lock(logLock);
+    return linesLost_;
+}
+
+bool LogFile::SummaryWritten() const {
+    std::lock_guard lock(logLock);
+    return summaryWritten_;
+}
+
+bool LogFile::Ended() const {
+    std::lock_guard lock(logLock);
+    return ended_;
 }
 
 std::string LogFile::ResultLogPath() const {

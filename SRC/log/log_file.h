@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "log/append_file.h"
 #include "log/log_ctrl.h"
 #include "log/log_time.h"
 
@@ -30,7 +31,16 @@ public:
     void LogItem(int category, int status, const std::string& path,
                  const std::string& overrideWord);
     // Writes the closing lines of the result log and the whole summary log.
+    // Only the first call writes; after it the run's log is closed and later
+    // BeginSource and LogItem calls are dropped, so a caller that ends the log
+    // for a run that cannot end by itself leaves one well-formed log.
     void EndRun(const std::string& resultWord, LogTime endTime);
+
+    // What the writer kept from its callers: whether a line meant for either file
+    // was dropped, and whether EndRun wrote the whole summary log.
+    bool LinesLost() const;
+    bool SummaryWritten() const;
+    bool Ended() const;
 
     const std::string& LogFolder() const { return logFolder_; }
     std::string ResultLogPath() const;
@@ -45,7 +55,9 @@ private:
         std::vector<std::int64_t> perStatus;  // parallel to the category's statuses
     };
 
-    void WriteSummary(const std::string& resultWord) const;
+    // True when every line went out.
+    bool WriteSummary(const std::string& resultWord) const;
+    void NoteLoss(const AppendFile& file) { linesLost_ = linesLost_ || file.LostLines(); }
     void CountItem(int category, int status);
 
     std::string logFolder_;
@@ -59,6 +71,9 @@ private:
     LogTime startTime_ = 0;
     LogTime endTime_ = 0;
     std::vector<CategoryCounts> counts_;  // parallel to ctrl_.Categories()
+    bool linesLost_ = false;
+    bool summaryWritten_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace velunor

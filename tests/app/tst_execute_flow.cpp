@@ -226,16 +226,24 @@ private slots:
         QVERIFY(fs::exists(backup / "photos" / "photo 01.jpg"));
     }
 
+    void theSameHostOnBothSidesIsRefused_data() {
+        QTest::addColumn<QString>("destHost");
+        QTest::newRow("same text") << QString(kSourceAddress);
+        // 127.0.0.2 written as one number: another text for the same address.
+        QTest::newRow("same address") << QStringLiteral("2130706434");
+    }
+
     void theSameHostOnBothSidesIsRefused() {
+        QFETCH(QString, destHost);
         ModalAnswerer answerer;
         const QString logs = NewFolder("logs");
         auto dlg = PrepareJob(answerer, QString(), logs);
-        SelectRemoteDestination(*dlg, kSourceAddress, "naspass", "extra");
+        SelectRemoteDestination(*dlg, destHost, "naspass", "extra");
         Execute(*dlg);
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_SAME_HOST)});
         QVERIFY(answerer.sharePrompts.isEmpty());
         QVERIFY(dlg->IsControlEnabled(IDC_EXECUTE));
-        QCOMPARE(dlg->ControlText(IDC_DEST_HOST), QString(kSourceAddress));
+        QCOMPARE(dlg->ControlText(IDC_DEST_HOST), destHost);
     }
 
     void anUnwritableLogFolderIsRefused() {

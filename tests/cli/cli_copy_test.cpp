@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "cli/cli_job_fixture.h"
+#include "cli/cli_options.h"
 #include "cli/cli_process.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"
@@ -19,61 +21,6 @@ namespace velunor::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class CliCopyTest : public ::testing::Test {
-public:
-    static void SetUpTestSuite() {
-        SambaPairOptions options;
-        options.sourceShares = {{"data", "", ""}, {"big", "", ""}};
-        options.destShares = {{"backup", "", ""}};
-        pair_ = SambaPair::Start(options).release();
-    }
-    static void TearDownTestSuite() {
-        delete pair_;
-        pair_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(pair_, nullptr) << "the servers did not start";
-        for (const char* share : {"data", "big"})
-            for (const auto& e : fs::directory_iterator(pair_->Source().SharePath(share))) fs::remove_all(e.path());
-        for (const auto& e : fs::directory_iterator(pair_->Dest().SharePath("backup"))) fs::remove_all(e.path());
-        ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), SampleTree(), SampleEmptyFolders()));
-        scratch_ = pair_->NewTempDir("cli");
-        sourceAuth_ = WriteAuthFile(scratch_, "source.auth", "nasuser", "naspass");
-        destAuth_ = WriteAuthFile(scratch_, "dest.auth", "fsuser", "fspass");
-        dest_ = pair_->NewTempDir("dest");
-        logs_ = pair_->NewTempDir("logs");
-    }
-
-    std::vector<std::string> LocalJob(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--source-host", "127.0.0.2", "--share", "data", "--source-auth",
-                                      sourceAuth_, "--dest-dir", dest_, "--log-folder", logs_};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    std::vector<std::string> RemoteJob(const std::string& destAuth, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--source-host", "127.0.0.2", "--share", "data", "--source-auth", sourceAuth_,
-                                      "--dest-host", "127.0.0.3", "--dest-share", "backup", "--dest-auth",
-                                      destAuth, "--log-folder", logs_};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    static std::string Trim(std::string s) {
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        return s;
-    }
-
-    static SambaPair* pair_;
-    std::string scratch_, sourceAuth_, destAuth_, dest_, logs_;
-};
-SambaPair* CliCopyTest::pair_ = nullptr;
 
 TEST_F(CliCopyTest, CopiesToALocalFolderAndPrintsOnlyTheSummaryLogPath) {
     CliResult r = RunCli(LocalJob());
@@ -117,6 +64,18 @@ TEST_P(CliRefusalTest, RefusesBeforeCopyingWithItsText) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(dest_ + "/data"));
     EXPECT_TRUE(fs::is_empty(logs_));
+}
+
+std::vector<std::string> DestDir(CliCopyTest& t, const std::string& folder) {
+    auto a = t.LocalJob();
+    *std::find(a.begin(), a.end(), t.dest_) = folder;
+    return a;
+}
+
+std::vector<std::string> DestHost(CliCopyTest& t, const std::string& host) {
+    auto a = t.RemoteJob(t.destAuth_);
+    *std::find(a.begin(), a.end(), "127.0.0.3") = host;
+    return a;
 }
 
 std::vector<RefusalCase> RefusalCases() {
@@ -185,6 +144,48 @@ std::vector<RefusalCase> RefusalCases() {
         {"UnknownArgument", [](CliCopyTest& t) { return t.LocalJob({"--frobnicate"}); }, 64, "usage:"},
         {"BadSchedule", [](CliCopyTest& t) { return t.LocalJob({"--schedule", "2024/02/31 10:00"}); }, 64,
          "--schedule"},
+        {"MaxPassesWithoutRepeat", [](CliCopyTest& t) { return t.LocalJob({"--max-passes", "3"}); }, 64,
+         "--max-passes needs --repeat"},
+        {"MaxPassesZero", [](CliCopyTest& t) { return t.LocalJob({"--repeat", "--max-passes", "0"}); }, 64,
+         "--max-passes takes"},
+        {"MaxPassesNotANumber", [](CliCopyTest& t) { return t.LocalJob({"--repeat", "--max-passes=3x"}); }, 64,
+         "--max-passes takes"},
+        {"MaxPassesNegative", [](CliCopyTest& t) { return t.LocalJob({"--repeat", "--max-passes", "-2"}); }, 64,
+         "--max-passes takes"},
+        {"DestDirMissing", [](CliCopyTest& t) { return DestDir(t, t.scratch_ + "/nowhere"); }, 3,
+         "does not exist"},
+        {"DestDirMissingWithYes",
+         [](CliCopyTest& t) {
+             auto a = DestDir(t, t.scratch_ + "/nowhere");
+             a.push_back("--yes");
+             return a;
+         },
+         3, "does not exist"},
+        {"DestDirBelowAFile",
+         [](CliCopyTest& t) {
+             std::ofstream(t.scratch_ + "/plain") << "x";
+             return DestDir(t, t.scratch_ + "/plain/sub");
+         },
+         3, "does not exist"},
+        {"DestDirIsAFile",
+         [](CliCopyTest& t) {
+             std::ofstream(t.scratch_ + "/plain") << "x";
+             auto a = DestDir(t, t.scratch_ + "/plain");
+             a.push_back("--yes");
+             return a;
+         },
+         3, "is not a folder"},
+        // Other spellings of the source's address 127.0.0.2, as the resolver reads them.
+        {"SameHostAsDecimal", [](CliCopyTest& t) { return DestHost(t, "2130706434"); }, 3,
+         LoadString(IDS_ERR_SAME_HOST)},
+        {"SameHostAsHex", [](CliCopyTest& t) { return DestHost(t, "0x7f000002"); }, 3,
+         LoadString(IDS_ERR_SAME_HOST)},
+        {"SameHostShortForm", [](CliCopyTest& t) { return DestHost(t, "127.2"); }, 3,
+         LoadString(IDS_ERR_SAME_HOST)},
+        {"SameHostOctalPart", [](CliCopyTest& t) { return DestHost(t, "127.0.0.02"); }, 3,
+         LoadString(IDS_ERR_SAME_HOST)},
+        {"SameHostMappedIpv6", [](CliCopyTest& t) { return DestHost(t, "::ffff:127.0.0.2"); }, 3,
+         LoadString(IDS_ERR_SAME_HOST)},
     };
 }
 
@@ -212,6 +213,36 @@ TEST_F(CliCopyTest, RepeatRunsASecondPassAndStopsWhenItFindsNothing) {
     for (size_t pos = 0; (pos = logs.find("開始時刻", pos)) != std::string::npos; ++pos) ++runs;
     EXPECT_EQ(runs, 2u) << logs;
     EXPECT_NE(logs.find(LoadString(IDS_ITEM_SKIPPED) + " : \\\\127.0.0.2\\data\\readme.txt"), std::string::npos);
+}
+
+// One file that fails in every pass finds differences in every pass: the limit
+// (given, or the default for unattended runs) ends the run, whose exit code is
+// that of its last pass.
+TEST_F(CliCopyTest, RepeatEndsAtItsPassLimitWhileAFileKeepsFailing) {
+    const std::string closed = pair_->Source().SharePath("data") + "/closed";
+    fs::create_directories(closed);
+    ::chmod(closed.c_str(), 0700);
+    struct Case {
+        std::vector<std::string> extra;
+        size_t passes;
+    };
+    const Case cases[] = {{{"--repeat", "--max-passes", "3"}, 3},
+                          {{"--repeat", "--max-passes=1"}, 1},
+                          {{"--repeat"}, size_t(cli::kDefaultMaxPasses)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra.back());
+        for (const auto& e : fs::directory_iterator(logs_)) fs::remove_all(e.path());
+        CliResult r = RunCli(LocalJob(c.extra), 600000);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::string logs;
+        for (const auto& e : fs::directory_iterator(logs_)) {
+            if (e.path().filename().string().find("_summary") == std::string::npos) logs += ReadFile(e.path());
+        }
+        size_t runs = 0;
+        for (size_t pos = 0; (pos = logs.find(LoadString(IDS_LABEL_START), pos)) != std::string::npos; ++pos) ++runs;
+        EXPECT_EQ(runs, c.passes) << logs;
+        EXPECT_NE(r.err.find("(--max-passes " + std::to_string(c.passes) + ")"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(CliCopyTest, APassWithFailuresExitsWithOne) {

@@ -31,7 +31,7 @@ bool Drain(int fd, std::string& into) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args) {
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& wrapper) {
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) return;
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -39,7 +39,8 @@ CliProcess::CliProcess(const std::vector<std::string>& args) {
         ::close(outPipe[1]);
         return;
     }
-    std::vector<std::string> argv{kCliPath};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(kCliPath);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -50,7 +51,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args) {
         ::dup2(errPipe[1], 2);
         int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
-        ::execv(kCliPath.c_str(), cargv.data());
+        ::execvp(cargv[0], cargv.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);
@@ -104,8 +105,8 @@ CliResult CliProcess::Wait(int timeoutMs) {
     return result;
 }
 
-CliResult RunCli(const std::vector<std::string>& args, int timeoutMs) {
-    CliProcess process(args);
+CliResult RunCli(const std::vector<std::string>& args, int timeoutMs, const std::vector<std::string>& wrapper) {
+    CliProcess process(args, wrapper);
     return process.Wait(timeoutMs);
 }
 

@@ -15,7 +15,9 @@ struct CliResult {
 
 class CliProcess {
 public:
-    explicit CliProcess(const std::vector<std::string>& args);
+    // `wrapper`, when given, is a command line that runs velunor-cli: the
+    // binary's path and `args` are appended to it (as with "timeout 5").
+    explicit CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& wrapper = {});
     ~CliProcess();  // kills and reaps a process still running
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -35,7 +37,8 @@ private:
 };
 
 // Runs velunor-cli with `args` to its end.
-CliResult RunCli(const std::vector<std::string>& args, int timeoutMs = 120000);
+CliResult RunCli(const std::vector<std::string>& args, int timeoutMs = 120000,
+                 const std::vector<std::string>& wrapper = {});
 
 // Writes an auth file in Samba's client format into `folder`; returns its path.
 std::string WriteAuthFile(const std::string& folder, const std::string& name, const std::string& user,

@@ -99,6 +99,60 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"192.168.0.10", "192.168.0.10"},
                       HostCase{"nas01", "nas01"}));
 
+struct HostPair {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+void PrintTo(const HostPair& c, std::ostream* os) { *os << '"' << c.a << "\" / \"" << c.b << '"'; }
+
+class SameHostForAJob : public ::testing::TestWithParam<HostPair> {};
+
+// Resolved offline: numeric forms and the hosts file answer without a network.
+TEST_P(SameHostForAJob, RefusesTextsThatShareAnAddress) {
+    bool same = !GetParam().same;
+    if (!test::RunOffline([&] { same = NameTheSameHost(GetParam().a, GetParam().b); }))
+        GTEST_SKIP() << "cannot create a network namespace";
+    EXPECT_EQ(same, GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, SameHostForAJob,
+    ::testing::Values(HostPair{"nas01", "nas01", true},
+                      // Numeric forms of 127.0.0.20 that the resolver, and with it the SMB client, accepts.
+                      HostPair{"127.0.0.20", "2130706452", true},
+                      HostPair{"127.0.0.20", "0x7f000014", true},
+                      HostPair{"0x7f000014", "2130706452", true},
+                      HostPair{"127.0.0.20", "127.20", true},
+                      HostPair{"127.0.0.20", "127.0.0.024", true},
+                      HostPair{"127.0.0.20", "::ffff:127.0.0.20", true},
+                      HostPair{"::1", "0:0:0:0:0:0:0:1", true},
+                      HostPair{"::1", "0::1", true},
+                      // A name from the hosts file and its address.
+                      HostPair{"localhost", "127.0.0.1", true},
+                      HostPair{"127.0.0.20", "127.0.0.21", false},
+                      HostPair{"127.0.0.20", "2130706453", false},
+                      HostPair{"::1", "127.0.0.1", false},
+                      // Names that do not resolve are compared as texts only.
+                      HostPair{"nas01", "NAS01", false},
+                      HostPair{"nas01.invalid", "nas02.invalid", false},
+                      HostPair{"", "", true},
+                      HostPair{"", "127.0.0.1", false}));
+
+TEST(ResolveHostAddresses, GivesMappedAddressesAsIpv4) {
+    std::vector<std::string> mapped, plain, none;
+    if (!test::RunOffline([&] {
+            mapped = ResolveHostAddresses("::ffff:7f00:14");
+            plain = ResolveHostAddresses("0x7f000014");
+            none = ResolveHostAddresses("nas01.invalid");
+        }))
+        GTEST_SKIP() << "cannot create a network namespace";
+    EXPECT_EQ(mapped, std::vector<std::string>{"127.0.0.20"});
+    EXPECT_EQ(plain, std::vector<std::string>{"127.0.0.20"});
+    EXPECT_TRUE(none.empty());
+}
+
 // A host name that resolves to an IPv6 address is still written as the name.
 TEST(UncHostName, KeepsANameThatResolvesToIpv6) {
     std::string name;

@@ -1,0 +1,106 @@
+#include "cli/copy_pass.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "cli/copy_command.h"
+#include "cli/progress_display.h"
+#include "cli/stop_signal.h"
+#include "engine/copy_run.h"
+#include "log/log_time.h"
+#include "platform/message_queue.h"
+#include "res/strings.h"
+
+namespace velunor::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Say(const std::string& text) { std::fprintf(stderr, "velunor-cli: %s\n", text.c_str()); }
+
+// Read through the log itself, which is safe while the copy thread still runs.
+void TakeLogState(const CopyJob& job, PassOutcome& outcome) {
+    if (auto log = job.Log()) {
+        outcome.resultLogPath = log->ResultLogPath();
+        outcome.summaryLogPath = log->SummaryLogPath();
+        outcome.logLinesLost = log->LinesLost();
+        outcome.summaryWritten = log->SummaryWritten();
+    }
+}
+
+// The copy thread did not end within the grace period after a second Ctrl-C:
+// it is blocked in a request that only the server or the client's time-out can
+// end. End the logs for it ("中止") and leave; the temporary file of that one
+// copy, if the server never answers again, is removed by the next pass.
+[[noreturn]] void AbandonPass(CopyJob& job, ProgressDisplay& progress) {
+    progress.Finish();
+    PassOutcome outcome;
+    if (auto log = job.Log()) log->EndRun(LoadString(IDS_RUN_CANCELLED), CurrentLogTime());
+    TakeLogState(job, outcome);
+    Say("stopped at once: the running copy did not end within " + std::to_string(kHardStopGraceMs / 1000) +
+        " seconds");
+    if (ReportLogLoss(outcome)) std::printf("%s\n", outcome.summaryLogPath.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(outcome.summaryWritten ? ExitStopped : ExitError);
+}
+
+}  // namespace
+
+PassOutcome RunPass(CopyJob& job) {
+    // File-done messages only feed the counter: read them at each refresh.
+    platform::MessageQueue queue({platform::WM_COPY_FILE_DONE});
+    job.window = &queue;
+    ProgressDisplay progress(stderr);
+    uint64_t filesDone = 0;
+    bool stopSent = false;
+    std::optional<Clock::time_point> hardStopDeadline;
+    PassOutcome outcome;
+    std::thread copyThread([&job] { CopyThread(job); });
+    for (;;) {
+        if (!stopSent && StopSignalReceived()) {
+            job.RequestStop();
+            stopSent = true;
+            progress.Finish();
+            Say("stopping: the running copy is cancelled and the logs are finished (a second Ctrl-C stops at once)");
+        }
+        if (!hardStopDeadline && HardStopRequested()) {
+            hardStopDeadline = Clock::now() + std::chrono::milliseconds(kHardStopGraceMs);
+            progress.Finish();
+            Say("stopping at once");
+        }
+        if (hardStopDeadline && Clock::now() >= *hardStopDeadline) AbandonPass(job, progress);
+        auto message = queue.Take(100);
+        if (message) {
+            if (message->message == platform::WM_COPY_FILE_DONE) {
+                ++filesDone;
+            } else if (message->message == platform::WM_COPY_SHARE_BEGIN && message->wParam < job.sources.size()) {
+                progress.SetShare(job.sources[message->wParam].GetRemoteName());
+            } else if (message->message == platform::WM_COPY_FINISHED) {
+                outcome.cancelled = message->wParam != 0;
+                outcome.differences = message->lParam != 0;
+                break;
+            }
+        }
+        progress.Update(filesDone, job.bytesCopied.load());
+    }
+    copyThread.join();
+    progress.Update(filesDone, job.bytesCopied.load(), true);
+    progress.Finish();
+    outcome.runResult = job.runResult;
+    TakeLogState(job, outcome);
+    return outcome;
+}
+
+bool ReportLogLoss(const PassOutcome& pass) {
+    if (pass.logLinesLost) Say("lines were lost: the log folder could not take every line of " + pass.resultLogPath);
+    if (!pass.summaryWritten) Say("the summary log " + pass.summaryLogPath + " was not written");
+    return pass.summaryWritten;
+}
+
+}  // namespace velunor::cli

@@ -1,0 +1,138 @@
+// Stop signals while a file is being copied. SIGTERM, however often it comes
+// (GNU timeout sends it twice), stops gracefully; a second Ctrl-C stops at once.
+// Either way the run ends with exit code 2, a result log with its end lines, a
+// summary log, and no temporary file at the destination.
+//
+// The source server's connection is stopped (SIGSTOP) while the signals arrive,
+// so the copy is certainly in the middle of the file when they do.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_job_fixture.h"
+#include "cli/cli_process.h"
+#include "res/strings.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Holds the given processes stopped until Resume() or the end of the scope.
+class Stall {
+public:
+    explicit Stall(std::vector<pid_t> pids) : pids_(std::move(pids)) {
+        for (pid_t pid : pids_) ::kill(pid, SIGSTOP);
+    }
+    ~Stall() { Resume(); }
+    void Resume() {
+        for (pid_t pid : pids_) ::kill(pid, SIGCONT);
+        pids_.clear();
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+struct SignalCase {
+    const char* label;
+    std::vector<int> signals;        // sent one after the other to velunor-cli
+    std::vector<std::string> wrapper;  // a command that runs velunor-cli and signals it itself
+    const char* awaited;             // stderr text to wait for before the server goes on
+    bool resumeBeforeExit;           // false: the server stays stopped until velunor-cli has ended
+};
+
+bool HasPartialFile(const fs::path& folder) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().extension() == ".partial") return true;
+    }
+    return false;
+}
+
+class CliSignalTest : public CliCopyTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
+    const SignalCase& c = GetParam();
+    const std::string big = pair_->Source().SharePath("big") + "/large.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string chunk(1 << 20, 'v');
+        for (int i = 0; i < 256; ++i) out << chunk;
+    }
+    ::chmod(big.c_str(), 0666);
+    auto args = LocalJob();
+    args[3] = "big";
+    CliProcess cli(args, c.wrapper);
+
+    std::string err;
+    for (int i = 0; i < 600 && !HasPartialFile(dest_) && err.find("stopping") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+        cli.Peek(err);
+    }
+    Stall stall(pair_->Source().ConnectionPids());
+    auto awaitOnStderr = [&](const std::string& text) {
+        for (int i = 0; i < 600 && err.find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(50ms);
+            cli.Peek(err);
+        }
+    };
+    for (size_t i = 0; i < c.signals.size(); ++i) {
+        cli.Signal(c.signals[i]);
+        // Two signals sent at once may arrive as one: the next goes after the first was taken.
+        if (i == 0) awaitOnStderr("stopping");
+    }
+    awaitOnStderr(c.awaited);
+    EXPECT_NE(err.find(c.awaited), std::string::npos) << err;
+    if (c.resumeBeforeExit) stall.Resume();
+    CliResult r = cli.Wait(120000);
+    stall.Resume();
+
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const std::string summaryPath = Trim(r.out);
+    ASSERT_NE(summaryPath.find("_summary.log"), std::string::npos) << r.out << r.err;
+    const std::string summary = ReadFile(summaryPath);
+    EXPECT_EQ(summary.rfind(LoadString(IDS_LABEL_RESULT), 0), 0u) << summary;
+    EXPECT_NE(summary.find(LoadString(IDS_RUN_CANCELLED)), std::string::npos) << summary;
+    std::string resultPath = summaryPath;
+    resultPath.replace(resultPath.find("_summary.log"), std::string::npos, ".log");
+    const std::string result = ReadFile(resultPath);
+    EXPECT_NE(result.find(LoadString(IDS_LABEL_END)), std::string::npos) << result;
+    const std::string lastLine = LoadString(IDS_RUN_CANCELLED) + "\r\n";
+    EXPECT_EQ(result.size() >= lastLine.size() ? result.substr(result.size() - lastLine.size()) : result, lastLine)
+        << result;
+    EXPECT_FALSE(fs::exists(dest_ + "/big/large.bin"));
+    // A copy whose server never answers again cannot remove its temporary file
+    // before the process ends; the next pass does.
+    if (c.resumeBeforeExit) {
+        EXPECT_FALSE(HasPartialFile(dest_));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSignalTest,
+    ::testing::Values(
+        SignalCase{"TermTwice", {SIGTERM, SIGTERM}, {}, "stopping", true},
+        SignalCase{"TermThreeTimes", {SIGTERM, SIGTERM, SIGTERM}, {}, "stopping", true},
+        // GNU timeout sends TERM to velunor-cli and then to its whole process group.
+        SignalCase{"TimeoutSendsTermTwice", {}, {"timeout", "--preserve-status", "-s", "TERM", "3"}, "stopping",
+                   true},
+        SignalCase{"CtrlCThenTerm", {SIGINT, SIGTERM}, {}, "stopping", true},
+        // The copy thread can still cancel its copy: it does, within the grace time.
+        SignalCase{"CtrlCTwice", {SIGINT, SIGINT}, {}, "stopping at once", true},
+        // The copy thread is stuck in a request to a stopped server: the process
+        // does not wait for the server, yet ends the logs.
+        SignalCase{"CtrlCTwiceWhileTheServerIsStopped", {SIGINT, SIGINT}, {}, "stopping at once", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace velunor::test
