@@ -24,6 +24,8 @@ struct AuthCase {
     std::string onStderr;
 };
 
+void PrintTo(const AuthCase& c, std::ostream* os) { *os << c.label; }
+
 class CliAuthFileTest : public CliCopyTest, public ::testing::WithParamInterface<AuthCase> {};
 
 TEST_P(CliAuthFileTest, ReadsOrRefusesTheFile) {

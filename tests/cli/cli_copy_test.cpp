@@ -231,8 +231,9 @@ TEST_F(CliCopyTest, RepeatEndsAtItsPassLimitWhileAFileKeepsFailing) {
                           {{"--repeat"}, size_t(cli::kDefaultMaxPasses)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra.back());
-        for (const auto& e : fs::directory_iterator(logs_)) fs::remove_all(e.path());
-        CliResult r = RunCli(LocalJob(c.extra), 600000);
+        for (const std::string& folder : {logs_, dest_})
+            for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+        CliResult r = RunCli(LocalJob(c.extra));
         EXPECT_EQ(r.exitCode, 1) << r.err;
         std::string logs;
         for (const auto& e : fs::directory_iterator(logs_)) {

@@ -49,6 +49,8 @@ struct LogFolderCase {
     bool summaryOnStdout;  // stdout names a summary log that exists
 };
 
+void PrintTo(const LogFolderCase& c, std::ostream* os) { *os << c.label; }
+
 class CliLogFolderTest : public CliCopyTest, public ::testing::WithParamInterface<LogFolderCase> {};
 
 TEST_P(CliLogFolderTest, SaysWhatTheLogLost) {

@@ -50,6 +50,8 @@ struct SignalCase {
     bool resumeBeforeExit;           // false: the server stays stopped until velunor-cli has ended
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
+
 bool HasPartialFile(const fs::path& folder) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
