@@ -10,6 +10,8 @@
 
 namespace velunor::cli {
 
+static_assert(kDefaultMaxPasses == 10, "the usage text names the default pass limit");
+
 const char* CliUsage() {
     return "usage:\n"
            "  velunor-cli --source-host HOST --share NAME [--share NAME ...] --source-auth FILE\n"
@@ -19,6 +21,8 @@ const char* CliUsage() {
            "  velunor-cli --list-shares HOST --auth FILE\n"
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
+           "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
+           "SIGTERM and a first Ctrl-C stop gracefully; a second Ctrl-C stops at once.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
 
