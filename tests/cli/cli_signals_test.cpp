@@ -65,12 +65,11 @@ class CliSignalTest : public CliCopyTest, public ::testing::WithParamInterface<S
 
 TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
     const SignalCase& c = GetParam();
+    // Sparse: made at once, yet seconds of copying, so the copy is still running
+    // when the test sees its temporary file and stops the server.
     const std::string big = pair_->Source().SharePath("big") + "/large.bin";
-    {
-        std::ofstream out(big, std::ios::binary);
-        std::string chunk(1 << 20, 'v');
-        for (int i = 0; i < 256; ++i) out << chunk;
-    }
+    std::ofstream(big, std::ios::binary).put('v');
+    fs::resize_file(big, std::uintmax_t(4) << 30);
     ::chmod(big.c_str(), 0666);
     auto args = LocalJob();
     args[3] = "big";
