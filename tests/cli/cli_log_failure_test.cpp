@@ -9,6 +9,8 @@
 
 #include "cli/cli_job_fixture.h"
 #include "cli/cli_process.h"
+#include "log/log_format.h"
+#include "log/log_time.h"
 #include "res/strings.h"
 
 namespace velunor::test {
@@ -37,6 +39,15 @@ std::vector<std::string> FullDiskWrapper(const std::string& logFolder) {
             "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; "
             "head -c 1048576 /dev/zero > \"$0/filler\" 2>/dev/null; exec \"$@\"",
             logFolder};
+}
+
+// The result log of a run that starts now (or in the next minute) is a full
+// disk; its summary log is an ordinary file.
+std::string FullResultLog(const std::string& logFolder) {
+    const LogTime now = CurrentLogTime();
+    for (LogTime start : {now, now + 60})
+        fs::create_symlink("/dev/full", logFolder + "/velunor_" + RunStamp(start) + ".log");
+    return logFolder;
 }
 
 struct LogFolderCase {
@@ -84,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"lines were lost", "_summary.log was not written"},
                       true,
                       false},
+        LogFolderCase{"ResultLogFull",
+                      [](CliCopyTest& t, std::vector<std::string>&) { return FullResultLog(t.logs_); },
+                      0,
+                      {"lines were lost"},
+                      true,
+                      true},
         // The probe's own name would still fit here; the log names do not.
         LogFolderCase{"PathLeavesNoRoomForTheLogNames",
                       [](CliCopyTest& t, std::vector<std::string>&) { return DeepFolder(t.logs_, 4075); },
