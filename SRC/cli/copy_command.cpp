@@ -11,6 +11,7 @@
 #include "engine/copy_run.h"
 #include "engine/job_checks.h"
 #include "net/host_names.h"
+#include "net/smb1_source.h"
 #include "platform/message_queue.h"
 #include "res/strings.h"
 
@@ -35,10 +36,10 @@ CShare MakeShare(const std::string& host, const std::string& shareName, const Au
 }
 
 // Proves a share reachable the way the share-access check does, without a prompt.
-bool CheckShare(CShare& share) {
-    bool ok = share.Connect(true);
+platform::ErrorCode CheckShare(CShare& share) {
+    platform::ErrorCode result = share.TryConnect(true);
     share.Disconnect();
-    return ok;
+    return result;
 }
 
 struct PassOutcome {
@@ -127,9 +128,16 @@ int RunCopyCommand(const CliOptions& options) {
     }
 
     std::vector<CShare> sources;
+    const Smb1SourceHost smb1(options.sourceHost, options.sourceSmb1);
     for (const std::string& name : options.shares) {
         CShare share = MakeShare(options.sourceHost, name, sourceAuth);
-        if (!CheckShare(share)) {
+        const platform::ErrorCode refusal = CheckShare(share);
+        if (refusal == platform::kSmb1Only) {
+            Say(LoadString(IDS_ERR_SMB1_ONLY));
+            Say("give --source-smb1 to connect to a source host that speaks only SMB1 (NT1)");
+            return ExitRefused;
+        }
+        if (refusal != platform::kSuccess) {
             Say("the source share " + share.GetRemoteName() + " refuses the given credentials or cannot be reached");
             return ExitRefused;
         }
@@ -140,7 +148,7 @@ int RunCopyCommand(const CliOptions& options) {
     std::string destRoot = options.destDir;
     if (remoteDest) {
         destShare = MakeShare(options.destHost, options.destShare, destAuth);
-        if (!CheckShare(destShare)) {
+        if (CheckShare(destShare) != platform::kSuccess) {
             Say("the destination share " + destShare.GetRemoteName() +
                 " refuses the given credentials or cannot be reached");
             return ExitRefused;
@@ -167,6 +175,7 @@ int RunCopyCommand(const CliOptions& options) {
         job.forceFullCopy = options.forceFullCopy;
         job.copyAcl = options.copyAcl;
         job.recordCopiedFiles = options.recordCopiedFiles;
+        job.sourceSmb1 = options.sourceSmb1 ? 1 : 0;
         job.logFolder = logFolder;
         if (remoteDest) {
             job.destHost = options.destHost;
