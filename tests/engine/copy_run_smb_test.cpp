@@ -2,6 +2,7 @@
 // and to the other server, second passes, refusals and failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "log/log_vocabulary.h"
 #include "net/smb1_source.h"
 #include "platform/error_codes.h"
+#include "platform/security.h"
 #include "platform/services.h"
 #include "res/strings.h"
 
@@ -342,6 +344,28 @@ TEST_F(CopyRunSmb1Test, WithoutTheOptionTheSourceShareFailsAndNothingIsCopied) {
     EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data")), std::string::npos)
         << report.resultLog;
     EXPECT_FALSE(fs::exists(localDest_ + "/data"));
+}
+
+TEST_F(CopyRunSmb1Test, SecurityDescriptorsAreReadOverNt1AndCarriedWithTheOption) {
+    {
+        const Smb1SourceHost smb1("127.0.0.2", true);
+        CShare source = Source("data");
+        ASSERT_TRUE(source.Connect(false));
+        platform::SecurityDescriptor sd;
+        EXPECT_EQ(platform::Security().Read(EnginePath("\\\\127.0.0.2\\data", "readme.txt"), sd), platform::kSuccess);
+        EXPECT_FALSE(sd.owner.empty());
+        EXPECT_TRUE(sd.daclPresent);
+        EXPECT_FALSE(sd.dacl.empty());
+        source.Disconnect();
+    }
+    CopyJob job;
+    FillLocalJob(job, {Source("data")});
+    job.sourceSmb1 = 1;
+    job.copyAcl = 1;
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 0) << report.resultLog;
+    char value[4096];
+    EXPECT_GT(::getxattr((localDest_ + "/data/readme.txt").c_str(), "user.velunor.ntsd", value, sizeof value), 0);
 }
 
 }  // namespace
