@@ -323,10 +323,6 @@ void CVelunorDlg::OnSelectAllClicked() {
 
 void CVelunorDlg::OnDeselectAllClicked() {
     SetAllShareTicks(false);
-    // Off at every start: SMB1 is unsafe and only ever chosen for the job at hand.
-    SetControlText(IDC_SOURCE_SMB1, UiText(IDS_SOURCE_SMB1));
-    SetChecked(IDC_SOURCE_SMB1, false);
-
     SetChecked(IDC_PER_SHARE_FOLDER, true);
     EnableControl(IDC_PER_SHARE_FOLDER, false);
     UpdateExecuteButton(false);

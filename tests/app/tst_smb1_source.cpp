@@ -80,6 +80,12 @@ private slots:
         dlg.SetControlsEnabled(true);
         QVERIFY(dlg.IsControlEnabled(IDC_SOURCE_SMB1));
         QVERIFY(dlg.IsChecked(IDC_SOURCE_SMB1));
+        // The share buttons leave it alone.
+        dlg.OnShareListDone(0, kSourceSide, {QStringLiteral("a"), QStringLiteral("b")});
+        for (int id : {IDC_SELECT_ALL, IDC_DESELECT_ALL}) {
+            dlg.ControlAs<QAbstractButton>(id)->click();
+            QVERIFY(dlg.IsChecked(IDC_SOURCE_SMB1));
+        }
     }
 
     void withoutTheBoxTheListingNamesItAndAsksForNoAccount() {
