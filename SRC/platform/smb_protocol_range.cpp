@@ -35,8 +35,10 @@ std::string HostKey(const std::string& host) {
     return key;
 }
 
-// Guarded by the SMB lock, like the range itself.
-bool widened = true;  // unknown until the first restore: assume the worst
+// The range last set, guarded by the SMB lock like the range itself. libsmbclient
+// asks for credentials on nearly every call, so a range already in place is not set again.
+enum class Range { Unknown, Secure, Smb1Floor, Custom };
+Range current = Range::Unknown;
 
 }  // namespace
 
@@ -58,22 +60,23 @@ bool IsSmb1Permitted(const std::string& host) {
 }
 
 bool SetProtocolRange(SMBCCTX* ctx, const char* minProtocol, const char* maxProtocol) {
-    widened = true;
+    current = Range::Custom;
     return smbc_setOptionProtocols(ctx, minProtocol, maxProtocol);
 }
 
 void RestoreSecureProtocolRange(SMBCCTX* ctx) {
-    if (!widened || ctx == nullptr) return;
+    if (current == Range::Secure || ctx == nullptr) return;
     // "default" as the lowest would allow NT1 and older: SMB2 is named outright.
-    if (smbc_setOptionProtocols(ctx, kSecureMin, kLatest)) widened = false;
+    if (smbc_setOptionProtocols(ctx, kSecureMin, kLatest)) current = Range::Secure;
 }
 
 void SelectProtocolRangeFor(SMBCCTX* ctx, const std::string& server) {
     if (ctx == nullptr) return;
-    if (IsSmb1Permitted(server)) {
-        SetProtocolRange(ctx, "NT1", kLatest);
-    } else {
+    if (!IsSmb1Permitted(server)) {
         RestoreSecureProtocolRange(ctx);
+    } else if (current != Range::Smb1Floor) {
+        // Only the floor moves: SMB2 and newer stay preferred where the host offers them.
+        current = smbc_setOptionProtocols(ctx, "NT1", kLatest) ? Range::Smb1Floor : Range::Unknown;
     }
 }
 

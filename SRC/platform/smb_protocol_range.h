@@ -32,7 +32,7 @@ bool IsSmb1Permitted(const std::string& host);
 // The following run with the SMB lock held.
 // Sets the range for a session about to be set up with `server` (the URL host).
 void SelectProtocolRangeFor(SMBCCTX* ctx, const std::string& server);
-// SMB2 and newer only; cheap when the range was not widened since the last call.
+// SMB2 and newer only; cheap when that range is already in place.
 void RestoreSecureProtocolRange(SMBCCTX* ctx);
 // Sets an exact range (e.g. "NT1", "NT1") for a throwaway context; the next
 // RestoreSecureProtocolRange undoes it.
