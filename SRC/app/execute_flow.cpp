@@ -12,6 +12,7 @@
 #include "dialogs/schedule_wait_dlg.h"
 #include "engine/job_checks.h"
 #include "net/host_names.h"
+#include "net/smb1_source.h"
 #include "res/strings.h"
 
 namespace velunor {
@@ -59,6 +60,8 @@ void CVelunorDlg::ExecuteJob() {
         CVelunorApp::ShowError(this, IDS_ERR_LOG_NOT_WRITABLE);
         return;
     }
+    // From the access check to the last pass, and for the source host only.
+    const Smb1SourceHost smb1(Text(ControlText(IDC_SRC_HOST)), IsChecked(IDC_SOURCE_SMB1));
     std::vector<CShare> list;
     if (!BuildSourceShareList(list)) return;
     if (list.empty()) {
@@ -110,7 +113,10 @@ bool CVelunorDlg::BuildSourceShareList(std::vector<CShare>& list) {
     }
     CCheckAccountDlg check(this);
     check.SetShares(list);
-    if (check.exec() != QDialog::Accepted) return false;
+    if (check.exec() != QDialog::Accepted) {
+        if (check.Refusal() == platform::kSmb1Only) CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
+        return false;
+    }
     check.GetCheckedShares(list);
     return true;
 }
@@ -148,6 +154,7 @@ bool CVelunorDlg::RunCopyPass(std::vector<CShare>& list) {
     record.forceFullCopy = IsChecked(IDC_FORCE_FULL_COPY) ? 1 : 0;
     record.copyAcl = IsChecked(IDC_COPY_ACL) ? 1 : 0;
     record.recordCopiedFiles = IsChecked(IDC_RECORD_COPIED) ? 1 : 0;
+    record.sourceSmb1 = IsChecked(IDC_SOURCE_SMB1) ? 1 : 0;
     record.logFolder = job.logFolder;
     // A copy to a folder on this machine always makes one folder per source share.
     if (!job.destUser.empty()) {

@@ -46,6 +46,7 @@ enum MainControl : int {
     IDC_DEST_LISTING_BUSY = 1047,
     IDC_SCHEDULE = 1053,
     IDC_RECORD_COPIED = 1054,
+    IDC_SOURCE_SMB1 = 1060,
 };
 
 }  // namespace velunor

@@ -76,6 +76,10 @@ void CVelunorDlg::OnInitDialog() {
     for (int id : {IDC_DEST_HOST, IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER, IDC_DEST_PASSWORD})
         EnableControl(id, false);
 
+    // Off at every start: SMB1 is unsafe and only ever chosen for the job at hand.
+    SetControlText(IDC_SOURCE_SMB1, UiText(IDS_SOURCE_SMB1));
+    SetChecked(IDC_SOURCE_SMB1, false);
+
     SetChecked(IDC_PER_SHARE_FOLDER, true);
     EnableControl(IDC_PER_SHARE_FOLDER, false);
     EnableControl(IDC_SCHEDULE_DATE, false);
@@ -179,6 +183,7 @@ void CVelunorDlg::SetControlsEnabled(bool enable) {
     EnableControl(IDC_SRC_LIST_BUTTON, e && !ControlText(IDC_SRC_HOST).isEmpty());
     for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL}) EnableControl(id, e && ShareCount() > 0);
     for (int id : {IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_LOCAL, IDC_DEST_REMOTE}) EnableControl(id, e);
+    EnableControl(IDC_SOURCE_SMB1, e);
     EnableControl(IDC_DEST_FOLDER, e && destKind == 0);
     EnableControl(IDC_DEST_BROWSE, e && destKind == 0);
     EnableControl(IDC_DEST_HOST, e && remote);
@@ -218,7 +223,9 @@ void CVelunorDlg::OnHostDiscoveryDone() {
 }
 
 void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& shareNames) {
-    if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer)
+    if (errorCode == static_cast<int>(platform::kSmb1Only))
+        CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
+    else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer)
         CVelunorApp::ShowError(this, IDS_ERR_HOST_UNREACHABLE);
     else if (errorCode != 0)
         CVelunorApp::ShowError(this, IDS_ERR_SHARE_LIST);
@@ -499,6 +506,7 @@ void CVelunorDlg::StartShareListing(int side, const QString& host) {
     request.side = side;
     request.host = nextHost.toStdString();
     request.prompt = &hostPrompt;
+    request.allowSmb1 = source && IsChecked(IDC_SOURCE_SMB1);
     auto started = std::make_unique<platform::Thread>();
     const ShareListRequest* argument = &request;
     if (started->Start([argument] { return ShareListingThread(*argument); })) thread = std::move(started);

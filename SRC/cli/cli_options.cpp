@@ -18,11 +18,14 @@ const char* CliUsage() {
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
-           "  velunor-cli --list-shares HOST --auth FILE\n"
+           "              [--source-smb1]\n"
+           "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
            "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
            "SIGTERM and a first Ctrl-C stop gracefully; a second Ctrl-C stops at once.\n"
+           "--source-smb1 lets the source host be an old one that speaks only SMB1 (NT1),\n"
+           "which has no encryption and is unsafe: use it only to move data off such a host.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
 
@@ -70,6 +73,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
         {"--repeat", &o.repeat},                   {"--yes", &o.assumeYes},
+        {"--source-smb1", &o.sourceSmb1},
     };
     std::map<std::string, std::function<void(const std::string&)>> valued = {
         {"--source-host", [&](const std::string& v) { o.sourceHost = v; }},

@@ -31,6 +31,7 @@ struct CliOptions {
     std::optional<std::string> schedule;  // "YYYY/MM/DD HH:MM", local time
     std::string logFolder;      // empty: the temporary folder
     bool assumeYes = false;
+    bool sourceSmb1 = false;    // --source-smb1: the source host may speak only SMB1 (NT1)
     std::string listHost;       // --list-shares HOST
     std::string listAuthFile;   // --auth FILE
 };

@@ -12,6 +12,7 @@
 #include "cli/stop_signal.h"
 #include "engine/job_checks.h"
 #include "net/host_names.h"
+#include "net/smb1_source.h"
 #include "res/strings.h"
 
 namespace velunor::cli {
@@ -35,10 +36,10 @@ CShare MakeShare(const std::string& host, const std::string& shareName, const Au
 }
 
 // Proves a share reachable the way the share-access check does, without a prompt.
-bool CheckShare(CShare& share) {
-    bool ok = share.Connect(true);
+platform::ErrorCode CheckShare(CShare& share) {
+    platform::ErrorCode result = share.TryConnect(true);
     share.Disconnect();
-    return ok;
+    return result;
 }
 
 // A local destination must be an existing folder: the copy creates the share
@@ -104,9 +105,16 @@ int RunCopyCommand(const CliOptions& options) {
     }
 
     std::vector<CShare> sources;
+    const Smb1SourceHost smb1(options.sourceHost, options.sourceSmb1);
     for (const std::string& name : options.shares) {
         CShare share = MakeShare(options.sourceHost, name, sourceAuth);
-        if (!CheckShare(share)) {
+        const platform::ErrorCode refusal = CheckShare(share);
+        if (refusal == platform::kSmb1Only) {
+            Say(LoadString(IDS_ERR_SMB1_ONLY));
+            Say("give --source-smb1 to connect to a source host that speaks only SMB1 (NT1)");
+            return ExitRefused;
+        }
+        if (refusal != platform::kSuccess) {
             Say("the source share " + share.GetRemoteName() + " refuses the given credentials or cannot be reached");
             return ExitRefused;
         }
@@ -117,7 +125,7 @@ int RunCopyCommand(const CliOptions& options) {
     std::string destRoot = options.destDir;
     if (remoteDest) {
         destShare = MakeShare(options.destHost, options.destShare, destAuth);
-        if (!CheckShare(destShare)) {
+        if (CheckShare(destShare) != platform::kSuccess) {
             Say("the destination share " + destShare.GetRemoteName() +
                 " refuses the given credentials or cannot be reached");
             return ExitRefused;
@@ -151,6 +159,7 @@ int RunCopyCommand(const CliOptions& options) {
         job.forceFullCopy = options.forceFullCopy;
         job.copyAcl = options.copyAcl;
         job.recordCopiedFiles = options.recordCopiedFiles;
+        job.sourceSmb1 = options.sourceSmb1 ? 1 : 0;
         job.logFolder = logFolder;
         if (remoteDest) {
             job.destHost = options.destHost;

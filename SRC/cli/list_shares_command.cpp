@@ -57,6 +57,7 @@ int RunListShares(const CliOptions& options) {
     request.side = kSourceSide;
     request.host = options.listHost;
     request.prompt = &prompt;
+    request.allowSmb1 = options.sourceSmb1;
     ShareListingThread(request);
 
     if (window.code != platform::kSuccess) {

@@ -29,10 +29,15 @@ int32_t CheckAccountThread(std::vector<CShare>& shares, platform::Event& stop, p
             ++i;
             continue;
         }
-        if (share.Connect(true)) {
+        const platform::ErrorCode result = share.TryConnect(true);
+        if (result == platform::kSuccess) {
             share.Disconnect();
             ++i;
             continue;
+        }
+        if (result == platform::kSmb1Only) {
+            window.post(platform::WM_CHECK_CANCELLED, result, 0);
+            return 0;
         }
         if (stop.Wait(kStopPollMs)) {
             window.post(platform::WM_CHECK_CANCELLED, 0, 0);
@@ -137,6 +142,7 @@ void CCheckAccountDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intpt
             End(QDialog::Accepted);
             break;
         case platform::WM_CHECK_CANCELLED:
+            refusal = static_cast<platform::ErrorCode>(wParam);
             End(QDialog::Rejected);
             break;
         default:

@@ -27,6 +27,10 @@ public:
     // After OK: the records that were not skipped, with the credentials that worked.
     void GetCheckedShares(std::vector<CShare>& list) const;
 
+    // After Cancel: 0 when the user stopped the check, else the refusal that no
+    // credentials can mend (a host that speaks only SMB1 without the option).
+    platform::ErrorCode Refusal() const { return refusal; }
+
     // "中止", Escape and the close box.
     void reject() override;
 
@@ -43,6 +47,7 @@ private:
     std::vector<CShare> shares;
     bool initialised = false;
     bool ended = false;
+    platform::ErrorCode refusal = 0;
     std::unique_ptr<platform::Event> stopEvent;
     std::unique_ptr<platform::Event> resumeEvent;
     std::unique_ptr<platform::Thread> checkThread;
@@ -50,7 +55,9 @@ private:
 
 // The worker: checks shares[i] in order and reports through `window`. Between two shares
 // and before each prompt it waits up to 100 ms for `stop`; after asking for credentials
-// it waits for `resume` and checks the same share again. Exit code 0.
+// it waits for `resume` and checks the same share again; a host that speaks only SMB1
+// (without the option) ends the check at once with WM_CHECK_CANCELLED and that code
+// as wParam. Exit code 0.
 int32_t CheckAccountThread(std::vector<CShare>& shares, platform::Event& stop, platform::Event& resume,
                            platform::MessageTarget& window);
 

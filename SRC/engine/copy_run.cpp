@@ -1,5 +1,6 @@
 #include "engine/copy_run.h"
 
+#include <list>
 #include <memory>
 
 #include "engine/acl_editing.h"
@@ -7,6 +8,8 @@
 #include "log/copy_run_log.h"
 #include "log/log_file.h"
 #include "log/log_vocabulary.h"
+#include "net/host_names.h"
+#include "net/smb1_source.h"
 #include "res/strings.h"
 
 namespace velunor {
@@ -62,6 +65,11 @@ uint32_t CopyThread(CopyJob& job) {
 
     int runResult = RunOk;
     int32_t differencesFound = 0;
+    // SMB1 for the source hosts when asked for, never for the destination's.
+    std::list<Smb1SourceHost> smb1;
+    for (const CShare& source : job.sources) {
+        smb1.emplace_back(source.host, job.sourceSmb1 != 0 && !IsSameHost(source.host, job.destHost));
+    }
     for (size_t i = 0; i < job.sources.size(); ++i) {
         if (job.stopEvent.Wait(0)) {
             runResult = RunCancelled;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error_codes.h"
+
 namespace velunor {
 
 // A plain copyable value. `remoteName` is derived from `host` and `shareName`
@@ -31,6 +33,9 @@ public:
     // Connection operations on the user's connection table, defined in
     // share_connection.cpp. None of them prompts; each reports only its result.
     bool Connect(bool probe);
+    // Connect, telling why it failed: kSuccess, the connection's refusal code, or
+    // the probe's listing error. kSmb1Only is given at once, without a retry.
+    platform::ErrorCode TryConnect(bool probe);
     bool Disconnect();
     bool DisconnectHost();
 };

@@ -6,21 +6,26 @@
 
 namespace velunor {
 
-bool CShare::Connect(bool probe) {
+bool CShare::Connect(bool probe) { return TryConnect(probe) == platform::kSuccess; }
+
+platform::ErrorCode CShare::TryConnect(bool probe) {
     Disconnect();
     auto& network = platform::Network();
-    bool connected = false;
-    for (int attempt = 0; attempt < 2 && !connected; ++attempt) {
-        connected = network.AddConnection(remoteName, userName, password) == platform::kSuccess;
-        if (!connected) DisconnectHost();
+    platform::ErrorCode result = platform::kGenericFailure;
+    for (int attempt = 0; attempt < 2 && result != platform::kSuccess; ++attempt) {
+        result = network.AddConnection(remoteName, userName, password);
+        // A host that speaks only SMB1 answers no differently a second time.
+        if (result == platform::kSmb1Only) return result;
+        if (result != platform::kSuccess) DisconnectHost();
     }
-    if (!connected) return false;
-    if (!probe) return true;
+    if (result != platform::kSuccess) return result;
+    if (!probe) return platform::kSuccess;
     // The connection stays in place after a failed probe; the next Connect or
     // Disconnect of the share removes it.
     platform::ErrorCode error = platform::kSuccess;
     auto listing = platform::Files().OpenListing(GetExtendedRemoteName(), error);
-    return listing != nullptr || error == platform::kNoMoreFiles;
+    if (listing != nullptr || error == platform::kNoMoreFiles) return platform::kSuccess;
+    return error != platform::kSuccess ? error : platform::kGenericFailure;
 }
 
 bool CShare::Disconnect() {

@@ -5,6 +5,7 @@
 #include "net/host_credential_prompt.h"
 #include "net/locked_name_list.h"
 #include "net/share.h"
+#include "net/smb1_source.h"
 #include "platform/services.h"
 #include "res/strings.h"
 
@@ -47,6 +48,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
     const std::string host = request.host;
     const std::int32_t side = request.side;
     ClearShareNames(side);
+    const Smb1SourceHost smb1(host, request.allowSmb1 && side == kSourceSide);
     // The host's inter-process share: the record under which credentials typed
     // for the host are connected.
     CShare ipc;
@@ -62,6 +64,10 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
             }
             request.window->post(platform::WM_SHARE_LIST_DONE, 0, side);
             return 0;
+        }
+        if (result == platform::kSmb1Only) {
+            request.window->post(platform::WM_SHARE_LIST_DONE, result, side);
+            return 1;
         }
         ipc.Disconnect();
         CShare answer = ipc;
@@ -81,6 +87,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
 int ShareListErrorStringId(platform::ErrorCode code) {
     if (code == platform::kSuccess) return 0;
     if (code == platform::kBadNetPath || code == platform::kServerNotFound) return IDS_ERR_HOST_UNREACHABLE;
+    if (code == platform::kSmb1Only) return IDS_ERR_SMB1_ONLY;
     return IDS_ERR_SHARE_LIST;
 }
 

@@ -23,6 +23,7 @@ struct ShareListRequest {
     std::int32_t side = kSourceSide;            // 1 source, 0 destination
     std::string host;                           // the host text as entered
     HostCredentialPrompt* prompt = nullptr;     // asked after each refusal
+    bool allowSmb1 = false;                     // source side only: the host may speak only SMB1
 };
 
 // sourceShareNames (side non-zero) and destShareNames (side 0). Each call holds
@@ -37,11 +38,13 @@ bool IsSystemShare(const std::string& name);
 
 // Thread routine. Posts WM_SHARE_LIST_DONE once (wParam 0, or the code of the
 // host's last refusal; lParam the side). Exit code 0 after a listing, 1 when the
-// user cancelled the host prompt.
+// user cancelled the host prompt or the host speaks only SMB1 and SMB1 was not
+// allowed (no prompt then: no account makes the host speak SMB2).
 std::int32_t ShareListingThread(const ShareListRequest& request);
 
 // The message for a WM_SHARE_LIST_DONE wParam: 0 for none, 10101 when the host
-// was not found or not reachable (53, 2103), 10102 for any other refusal.
+// was not found or not reachable (53, 2103), 10110 when it speaks only SMB1,
+// 10102 for any other refusal.
 int ShareListErrorStringId(platform::ErrorCode code);
 
 }  // namespace velunor

@@ -20,6 +20,9 @@ inline constexpr ErrorCode kRequestAborted = 1235;
 inline constexpr ErrorCode kServerNotFound = 2103;
 inline constexpr ErrorCode kNoSuchConnection = 2250;
 inline constexpr ErrorCode kEncryptionFailed = 6000;
+// The host speaks only SMB1 (NT1) and SMB1 was not allowed for it. No platform code
+// names this case: the number has the application bit (29) of the platform's codes set.
+inline constexpr ErrorCode kSmb1Only = 0x20000001;
 
 // Maps an errno value (from POSIX or libsmbclient) to the code above; 0 maps to
 // kGenericFailure because a failed call that leaves errno 0 still failed.

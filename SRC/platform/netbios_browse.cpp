@@ -7,48 +7,13 @@
 
 #include <cstdio>
 
+#include "platform/anonymous_smb_context.h"
 #include "platform/smb_session.h"
 
 namespace velunor::platform {
 namespace {
 
 constexpr int kBrowseTimeoutMs = 5000;
-
-// Browsing needs no account: the master browser serves its lists to anonymous clients.
-void AnonymousLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, int userLen,
-                    char* password, int passwordLen) {
-    if (userLen > 0) user[0] = '\0';
-    if (passwordLen > 0) password[0] = '\0';
-}
-
-// A browse context and the NT1-only dialect range, both alive only while the
-// SMB lock is held.
-class NarrowedBrowseContext {
-public:
-    NarrowedBrowseContext() : ctx_(smbc_new_context()) {
-        if (!ctx_) return;
-        smbc_setDebug(ctx_, 0);
-        smbc_setOptionDebugToStderr(ctx_, 1);
-        smbc_setFunctionAuthDataWithContext(ctx_, AnonymousLogin);
-        smbc_setOptionUseKerberos(ctx_, 0);
-        smbc_setOptionUseCCache(ctx_, 0);
-        smbc_setTimeout(ctx_, kBrowseTimeoutMs);
-        initialised_ = smbc_setOptionProtocols(ctx_, "NT1", "NT1") && smbc_init_context(ctx_) != nullptr;
-    }
-    ~NarrowedBrowseContext() {
-        if (!ctx_) return;
-        // The range is process-wide: hand the main context its usual one back.
-        smbc_setOptionProtocols(ctx_, "default", "default");
-        smbc_free_context(ctx_, 1);
-    }
-    NarrowedBrowseContext(const NarrowedBrowseContext&) = delete;
-    NarrowedBrowseContext& operator=(const NarrowedBrowseContext&) = delete;
-    SMBCCTX* get() const { return initialised_ ? ctx_ : nullptr; }
-
-private:
-    SMBCCTX* ctx_;
-    bool initialised_ = false;
-};
 
 // NetBIOS browsing broadcasts on the IPv4 interfaces that can. Without one there is
 // nobody to ask, and libsmbclient ends the whole process when it finds no interface.
@@ -69,7 +34,8 @@ bool ListEntries(const std::string& url, unsigned int wantedType, std::vector<st
     names.clear();
     if (!HasBroadcastInterface()) return false;
     SmbSession::Lease lease = SmbSession::Instance().Acquire();
-    NarrowedBrowseContext browse;
+    // Browse lists are served over SMB1 only, and to anonymous clients.
+    AnonymousSmbContext browse("NT1", "NT1", kBrowseTimeoutMs);
     SMBCCTX* ctx = browse.get();
     if (!ctx) return false;
     SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, url.c_str());

@@ -7,6 +7,8 @@
 #include "platform/connection_table.h"
 #include "platform/network_client.h"
 #include "platform/path_map.h"
+#include "platform/smb1_probe.h"
+#include "platform/smb_protocol_range.h"
 #include "platform/smb_session.h"
 
 namespace velunor::platform {
@@ -47,6 +49,12 @@ bool SplitRemoteName(const std::string& remoteName, std::string& host, std::stri
     return share.find('\\') == std::string::npos;
 }
 
+// A host that ends the negotiation may be an old one that speaks only SMB1; unless
+// SMB1 was allowed for it, that is worth telling the user in so many words.
+bool RefusedForSmb1Only(const std::string& host, int err) {
+    return MayBeSmb1OnlyRefusal(err) && !IsSmb1Permitted(host) && HostSpeaksSmb1(UrlHost(host));
+}
+
 bool IsIpc(const std::string& share) {
     return share.size() == 4 && (share[0] == 'I' || share[0] == 'i') && (share[1] == 'P' || share[1] == 'p') &&
            (share[2] == 'C' || share[2] == 'c') && share[3] == '$';
@@ -78,6 +86,7 @@ public:
         }
         if (err == 0) return kSuccess;
         ConnectionTable::Instance().Remove(remoteName);
+        if (RefusedForSmb1Only(host, err)) return kSmb1Only;
         if (err == ECONNREFUSED || err == ENOENT || err == EINVAL) return HostFailure(host, err);
         return ErrorFromErrno(err);
     }
@@ -114,6 +123,7 @@ public:
             }
         }
         if (err == 0) return kSuccess;
+        if (RefusedForSmb1Only(host, err)) return kSmb1Only;
         if (err == ECONNREFUSED || err == ENOENT || err == EINVAL) return HostFailure(host, err) == kGenericFailure
                                                                         ? kBadNetPath
                                                                         : HostFailure(host, err);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/connection_table.h"
+#include "platform/smb_protocol_range.h"
 
 namespace velunor::platform {
 
@@ -19,8 +20,11 @@ void CopyOut(const std::string& value, char* buffer, int size) {
     std::snprintf(buffer, static_cast<size_t>(size), "%s", value.c_str());
 }
 
-void Authenticate(SMBCCTX*, const char* server, const char* share, char* workgroup, int workgroupLen,
+// libsmbclient asks for credentials right before it sets up a session, which is
+// where the dialect range for that host is chosen.
+void Authenticate(SMBCCTX* ctx, const char* server, const char* share, char* workgroup, int workgroupLen,
                   char* user, int userLen, char* password, int passwordLen) {
+    SelectProtocolRangeFor(ctx, server ? server : "");
     Credentials creds;
     if (!ConnectionTable::Instance().Find(server ? server : "", share ? share : "", creds)) {
         CopyOut("", user, userLen);
@@ -71,11 +75,16 @@ SmbSession::SmbSession() {
         return;
     }
     ApplyClientSettings(ctx);
+    RestoreSecureProtocolRange(ctx);
     ctx_ = ctx;
 }
 
 SmbSession::~SmbSession() {
     if (ctx_) smbc_free_context(ctx_, 1);
+}
+
+SmbSession::Lease::~Lease() {
+    if (lock.owns_lock()) RestoreSecureProtocolRange(ctx);
 }
 
 SmbSession::Lease SmbSession::Acquire() { return Lease{std::unique_lock(mutex_), ctx_}; }

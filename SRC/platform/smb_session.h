@@ -14,6 +14,9 @@ public:
     struct Lease {
         std::unique_lock<std::mutex> lock;
         SMBCCTX* ctx = nullptr;  // null when libsmbclient could not be initialised
+        // A session set up under this lease may have widened the dialect range for
+        // an SMB1 host: narrowed again before the lock goes to anyone else.
+        ~Lease();
     };
     static SmbSession& Instance();
     Lease Acquire();

@@ -13,12 +13,14 @@ enum StringId : int {
     IDS_COPY_COMPLETE = 10005,
     IDS_CONFIRM_CANCEL = 10006,
     IDS_DEST_NOT_EMPTY = 10007,
+    IDS_SOURCE_SMB1 = 10010,        // check box: the source host may speak only SMB1
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,
     IDS_ERR_NO_SHARES = 10104,
     IDS_ERR_LOG_NOT_WRITABLE = 10105,
     IDS_ERR_SAME_HOST = 10106,
+    IDS_ERR_SMB1_ONLY = 10110,      // the source speaks only SMB1 and SMB1 was not allowed
     IDS_LOG_STEM = 11000,
     IDS_LABEL_FORCE_FULL = 11001,
     IDS_LABEL_SOURCE = 11002,

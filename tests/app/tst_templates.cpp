@@ -77,6 +77,7 @@ const std::vector<TemplateCase>& Templates() {
           {1005, Kind::Edit, "", false},
           {1006, Kind::Icon, nullptr, false},
           {1007, Kind::PasswordEdit, "", false},
+          {1060, Kind::Check, "SMB1 (NT1) のみ対応の古い NAS に接続する", false},
           {1021, Kind::Radio, "この装置上", false},
           {1022, Kind::Radio, "リモートホスト", false},
           {1023, Kind::ReadOnlyEdit, "", false},

@@ -294,5 +294,51 @@ TEST_F(CliCopyTest, CtrlCStopsTheRunAndTheLogSaysStopped) {
     EXPECT_FALSE(fs::exists(dest_ + "/big/large.bin"));
 }
 
+class CliSmb1Test : public CliCopyTest {
+public:
+    static void SetUpTestSuite() { StartPair(true); }
+};
+
+TEST_F(CliSmb1Test, WithoutTheOptionAnSmb1OnlySourceIsRefusedWithTheTextThatNamesIt) {
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {"copy", LocalJob(), 3},
+        {"share list", {"--list-shares", "127.0.0.2", "--auth", sourceAuth_}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(LoadString(IDS_ERR_SMB1_ONLY)), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(LoadString(IDS_ERR_HOST_UNREACHABLE)), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dest_ + "/data"));
+    EXPECT_TRUE(fs::is_empty(logs_));
+}
+
+TEST_F(CliSmb1Test, WithTheOptionAnSmb1OnlySourceIsListedAndCopied) {
+    CliResult listed = RunCli({"--list-shares", "127.0.0.2", "--auth", sourceAuth_, "--source-smb1"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("data\n"), std::string::npos) << listed.out;
+
+    CliResult r = RunCli(LocalJob({"--source-smb1", "--repeat"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const SampleFile& file : SampleTree())
+        EXPECT_EQ(ReadFile(dest_ + "/data/" + file.relativePath), file.content) << file.relativePath;
+}
+
+// The option is for the source alone: a destination that speaks only SMB1 is
+// refused even while SMB1 is allowed for the source.
+TEST_F(CliSmb1Test, TheOptionNeverLetsAnSmb1OnlyDestinationIn) {
+    CliResult r = RunCli(RemoteJob(destAuth_, {"--source-smb1"}));
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("the destination share \\\\127.0.0.3\\backup"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(pair_->Dest().SharePath("backup")));
+}
+
 }  // namespace
 }  // namespace velunor::test

@@ -22,10 +22,14 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 class CliCopyTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { StartPair(false); }
+    // Both hosts old ones that speak only SMB1, or both current ones.
+    static void StartPair(bool smb1Only) {
         SambaPairOptions options;
         options.sourceShares = {{"data", "", ""}, {"big", "", ""}};
         options.destShares = {{"backup", "", ""}};
+        options.sourceSmb1Only = smb1Only;
+        options.destSmb1Only = smb1Only;
         pair_ = SambaPair::Start(options).release();
     }
     static void TearDownTestSuite() {

@@ -2,15 +2,22 @@
 // and to the other server, second passes, refusals and failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "engine/copy_run.h"
 #include "engine/files_match.h"
+#include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"
 #include "log/log_vocabulary.h"
+#include "net/smb1_source.h"
+#include "platform/error_codes.h"
+#include "platform/security.h"
 #include "platform/services.h"
 #include "res/strings.h"
 
@@ -24,10 +31,12 @@ using platform::WM_COPY_SHARE_BEGIN;
 
 class CopyRunSmbTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { StartPair(false); }
+    static void StartPair(bool sourceSmb1Only) {
         SambaPairOptions options;
         options.sourceShares = {{"data", "", ""}, {"総務", "", ""}};
         options.destShares = {{"backup", "", ""}};
+        options.sourceSmb1Only = sourceSmb1Only;
         pair_ = SambaPair::Start(options).release();
     }
     static void TearDownTestSuite() {
@@ -253,6 +262,110 @@ TEST_F(CopyRunSmbTest, NoSourcesGiveAHeaderAndDone) {
     EXPECT_FALSE(report.cancelled);
     EXPECT_FALSE(report.differences);
     EXPECT_NE(report.resultLog.find("結果           : 完了"), std::string::npos) << report.resultLog;
+}
+
+// The source is an old NAS that speaks only SMB1 (NT1); the destination is current.
+class CopyRunSmb1Test : public CopyRunSmbTest {
+protected:
+    static void SetUpTestSuite() { StartPair(true); }
+};
+
+// Notes the dialects of the sessions both servers hold after each file copy, while
+// the run's connections are up.
+class DialectSampler final : public ForwardingFileSystem {
+public:
+    DialectSampler(platform::FileSystem& inner, SambaPair& pair) : ForwardingFileSystem(inner), pair_(pair) {}
+    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
+                       const std::atomic<int32_t>* cancel) override {
+        const ErrorCode result = inner_.CopyFile(s, d, progress, cancel);
+        std::lock_guard lock(mutex_);
+        for (const std::string& dialect : pair_.Source().SessionDialects()) sourceDialects.insert(dialect);
+        for (const std::string& dialect : pair_.Dest().SessionDialects()) destDialects.insert(dialect);
+        return result;
+    }
+    std::set<std::string> sourceDialects;
+    std::set<std::string> destDialects;
+
+private:
+    SambaPair& pair_;
+    std::mutex mutex_;
+};
+
+TEST_F(CopyRunSmb1Test, WithTheOptionARunCopiesExactlyOverNt1AndTheDestinationStaysOnSmb2OrNewer) {
+    DialectSampler sampler(platform::Files(), *pair_);
+    CopyJob job;
+    FillRemoteJob(job, {Source("data")});
+    job.sourceSmb1 = 1;
+    {
+        platform::ScopedServices services({&sampler});
+        PassReport first = RunPass(job);
+        EXPECT_EQ(first.runResult, 0) << first.resultLog;
+        EXPECT_TRUE(first.differences);
+        EXPECT_EQ(first.Count(WM_COPY_FILE_DONE), kSampleFiles);
+    }
+    EXPECT_EQ(sampler.sourceDialects, (std::set<std::string>{"NT1"}));
+    ASSERT_FALSE(sampler.destDialects.empty());
+    for (const std::string& dialect : sampler.destDialects) EXPECT_EQ(dialect.rfind("SMB", 0), 0u) << dialect;
+
+    {
+        const Smb1SourceHost smb1("127.0.0.2", true);
+        ExpectSameData(pair_->Dest().SharePath("backup") + "/data");
+        ExpectSameTree("\\\\127.0.0.3\\backup\\data");
+        CShare source = Source("data");
+        ASSERT_TRUE(source.Connect(false));
+        CShare dest = Dest();
+        ASSERT_TRUE(dest.Connect(false));
+        const uint32_t kept = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
+        for (const char* file : {"hidden.txt", "readonly.txt", "system.txt", "readme.txt"}) {
+            uint32_t s = 0, d = 0;
+            ASSERT_EQ(platform::Files().GetAttributes(EnginePath("\\\\127.0.0.2\\data", file), s), 0u) << file;
+            ASSERT_EQ(platform::Files().GetAttributes(EnginePath("\\\\127.0.0.3\\backup\\data", file), d), 0u) << file;
+            EXPECT_EQ(s & kept, d & kept) << file;
+        }
+        source.Disconnect();
+        dest.Disconnect();
+    }
+
+    CopyJob again;
+    FillRemoteJob(again, {Source("data")});
+    again.sourceSmb1 = 1;
+    again.logFolder = pair_->NewTempDir("logs");
+    PassReport second = RunPass(again);
+    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_FALSE(second.differences) << second.resultLog;
+}
+
+TEST_F(CopyRunSmb1Test, WithoutTheOptionTheSourceShareFailsAndNothingIsCopied) {
+    EXPECT_EQ(Source("data").TryConnect(true), platform::kSmb1Only);
+    CopyJob job;
+    FillLocalJob(job, {Source("data")});
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 1);
+    EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data")), std::string::npos)
+        << report.resultLog;
+    EXPECT_FALSE(fs::exists(localDest_ + "/data"));
+}
+
+TEST_F(CopyRunSmb1Test, SecurityDescriptorsAreReadOverNt1AndCarriedWithTheOption) {
+    {
+        const Smb1SourceHost smb1("127.0.0.2", true);
+        CShare source = Source("data");
+        ASSERT_TRUE(source.Connect(false));
+        platform::SecurityDescriptor sd;
+        EXPECT_EQ(platform::Security().Read(EnginePath("\\\\127.0.0.2\\data", "readme.txt"), sd), platform::kSuccess);
+        EXPECT_FALSE(sd.owner.empty());
+        EXPECT_TRUE(sd.daclPresent);
+        EXPECT_FALSE(sd.dacl.empty());
+        source.Disconnect();
+    }
+    CopyJob job;
+    FillLocalJob(job, {Source("data")});
+    job.sourceSmb1 = 1;
+    job.copyAcl = 1;
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 0) << report.resultLog;
+    char value[4096];
+    EXPECT_GT(::getxattr((localDest_ + "/data/readme.txt").c_str(), "user.velunor.ntsd", value, sizeof value), 0);
 }
 
 }  // namespace

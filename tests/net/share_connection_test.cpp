@@ -7,6 +7,7 @@
 
 #include "fixture/samba_fixture.h"
 #include "net/share.h"
+#include "net/smb1_source.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_services.h"
 #include "platform/services.h"
@@ -84,6 +85,18 @@ TEST_F(ShareConnectionSmbTest, AConnectedShareCanBeReadUntilItIsDisconnected) {
 }
 
 // Counts what CShare asks of the network client; cancelling can be made to fail.
+// Allowing SMB1 for a source lowers only the floor: a host that speaks SMB2 or newer
+// is still talked to that way.
+TEST_F(ShareConnectionSmbTest, WithSmb1AllowedAHostThatOffersSmb2IsStillTalkedToOverIt) {
+    const Smb1SourceHost smb1("127.0.0.2", true);
+    CShare share = Share("127.0.0.2", "data", "nasuser", "naspass");
+    ASSERT_TRUE(share.Connect(true));
+    const auto dialects = pair_->Source().SessionDialects();
+    EXPECT_FALSE(dialects.empty());
+    for (const std::string& dialect : dialects) EXPECT_EQ(dialect.rfind("SMB3", 0), 0u) << dialect;
+    share.Disconnect();
+}
+
 class CountingNetwork final : public platform::NetworkClient {
 public:
     explicit CountingNetwork(platform::FakeNetworkClient& inner) : inner_(inner) {}

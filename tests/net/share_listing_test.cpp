@@ -17,6 +17,8 @@
 #include "net/offline_thread.h"
 #include "net/share.h"
 #include "net/share_listing.h"
+#include "net/smb1_source.h"
+#include "platform/error_codes.h"
 #include "platform/messages.h"
 #include "platform/netbios_browse.h"
 #include "platform/smb_session.h"
@@ -292,8 +294,118 @@ TEST(ShareListErrorStringIdTest, TellsUnreachableHostsFromOtherRefusals) {
         int id;
     } cases[] = {{0, 0}, {53, IDS_ERR_HOST_UNREACHABLE}, {2103, IDS_ERR_HOST_UNREACHABLE},
                  {5, IDS_ERR_SHARE_LIST}, {86, IDS_ERR_SHARE_LIST}, {1326, IDS_ERR_SHARE_LIST},
-                 {31, IDS_ERR_SHARE_LIST}};
+                 {31, IDS_ERR_SHARE_LIST}, {platform::kSmb1Only, IDS_ERR_SMB1_ONLY}};
     for (const auto& c : cases) EXPECT_EQ(ShareListErrorStringId(c.code), c.id) << c.code;
+}
+
+// An old NAS that speaks only SMB1 (NT1) and, like many, lists nothing to
+// anonymous clients; FS02 is a current host.
+class Smb1ListingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::SambaPairOptions options;
+        options.sourceSmb1Only = true;
+        options.sourceShares = {{"data", "", ""}, {"総務", "", ""}};
+        options.sourceExtraGlobalConfig = "restrict anonymous = 2\n";
+        pair_ = test::SambaPair::Start(options).release();
+    }
+    static void TearDownTestSuite() {
+        delete pair_;
+        pair_ = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(pair_, nullptr) << "the servers did not start"; }
+    void TearDown() override {
+        CShare ipc;
+        ipc.host = "127.0.0.2";
+        ipc.SetShareName("IPC$");
+        ipc.Disconnect();
+        platform::SmbSession::Instance().PurgeIdleSessions();
+    }
+
+    std::int32_t List(std::int32_t side, bool allowSmb1, ScriptedPrompt& prompt, RecordingWindow& window) {
+        ShareListRequest request;
+        request.window = &window;
+        request.side = side;
+        request.host = "127.0.0.2";
+        request.prompt = &prompt;
+        request.allowSmb1 = allowSmb1;
+        return ShareListingThread(request);
+    }
+
+    static test::SambaPair* pair_;
+};
+test::SambaPair* Smb1ListingTest::pair_ = nullptr;
+
+TEST_F(Smb1ListingTest, TheOptionDecidesWhetherAnSmb1OnlySourceIsListedOrNamedAsSuch) {
+    struct Case {
+        const char* name;
+        std::int32_t side;
+        bool allowSmb1;
+        platform::ErrorCode code;
+        int prompts;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // No account makes the host speak SMB2: no prompt, the message that names the option.
+        {"source without the option", kSourceSide, false, platform::kSmb1Only, 0, {}},
+        {"source with the option", kSourceSide, true, 0, 1, {"data", "総務"}},
+        // The option belongs to the source side only.
+        {"destination side with the option", kDestSide, true, platform::kSmb1Only, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow window;
+        ScriptedPrompt prompt({{true, "nasuser", "naspass"}});
+        EXPECT_EQ(List(c.side, c.allowSmb1, prompt, window), c.code == 0 ? 0 : 1);
+        EXPECT_EQ(prompt.asked, c.prompts);
+        const auto posted = window.Posted_();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].wParam, c.code);
+        EXPECT_EQ(posted[0].lParam, c.side);
+        auto names = ListedNames(c.side);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+        TearDown();
+    }
+}
+
+// NetBIOS browsing talks NT1 with its own context; the process-wide range it
+// leaves behind must not let an SMB1-only host in without the option.
+TEST_F(Smb1ListingTest, AfterANetbiosBrowseAnSmb1OnlyHostIsStillRefusedWithoutTheOption) {
+    if (!test::CanCreateNamespaces()) GTEST_SKIP() << "network namespaces need root";
+    auto lab = test::NetnsLab::Create();
+    ASSERT_TRUE(lab);
+    std::vector<std::string> workgroups;
+    lab->Hub().Run([&] { platform::BrowseNetbiosWorkgroups(workgroups); });
+
+    ScriptedPrompt prompt({{true, "nasuser", "naspass"}});
+    RecordingWindow window;
+    EXPECT_EQ(List(kSourceSide, false, prompt, window), 1);
+    const auto posted = window.Posted_();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, platform::kSmb1Only);
+}
+
+TEST_F(Smb1ListingTest, AShareConnectsOverNt1OnlyWhileTheSourceHoldsThePermission) {
+    CShare share;
+    share.host = "127.0.0.2";
+    share.SetShareName("data");
+    share.userName = "nasuser";
+    share.password = "naspass";
+    EXPECT_EQ(share.TryConnect(true), platform::kSmb1Only);
+    EXPECT_FALSE(share.Connect(true));
+    {
+        const Smb1SourceHost smb1(share.host, true);
+        EXPECT_EQ(share.TryConnect(true), platform::kSuccess);
+        const auto dialects = pair_->Source().SessionDialects();
+        EXPECT_FALSE(dialects.empty());
+        for (const std::string& dialect : dialects) EXPECT_EQ(dialect, "NT1");
+        share.Disconnect();
+    }
+    {
+        const Smb1SourceHost notAsked(share.host, false);
+        EXPECT_EQ(share.TryConnect(true), platform::kSmb1Only);
+    }
 }
 
 }  // namespace
