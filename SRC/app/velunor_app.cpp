@@ -1,5 +1,8 @@
 #include "app/velunor_app.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 #include "app/velunor_dlg.h"
 #include "dialogs/stock_icons.h"
 #include "dialogs/qt_strings.h"
@@ -13,8 +16,19 @@ void CVelunorApp::DeclareSettingsKey() {
     QCoreApplication::setApplicationName(QStringLiteral("Velunor"));
 }
 
+bool CVelunorApp::LoadJapaneseTranslations(QTranslator& translator) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    // Dates in the calendar and numbers follow the interface's language too.
+    QLocale::setDefault(japanese);
+    if (!translator.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
 int CVelunorApp::InitInstance() {
     DeclareSettingsKey();
+    LoadJapaneseTranslations(qtTranslator);
     // Lets the desktop match the window to velunor.desktop for its taskbar entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velunor"));
     setWindowIcon(AppIcon());

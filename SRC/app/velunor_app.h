@@ -3,6 +3,7 @@
 // message box of the system.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace velunor {
 
@@ -18,6 +19,11 @@ public:
     // Names the per-user settings key "Velunor". Nothing is ever stored under it.
     static void DeclareSettingsKey();
 
+    // Makes Qt's own texts (standard buttons, the folder browser, the calendar) Japanese
+    // like the rest of the interface, whatever the session's language. False when Qt's
+    // Japanese translations are not installed; the texts then stay in English.
+    static bool LoadJapaneseTranslations(QTranslator& translator);
+
     // Every message box goes through here: titled "Velunor" whatever the application
     // calls itself. Returns the button the user chose.
     static QMessageBox::StandardButton DoMessageBox(QWidget* parent, const QString& text,
@@ -27,6 +33,9 @@ public:
     static void ShowError(QWidget* parent, int stringId);
     static bool AskYesNo(QWidget* parent, int stringId);
     static void ShowInformation(QWidget* parent, int stringId);
+
+private:
+    QTranslator qtTranslator;
 };
 
 }  // namespace velunor

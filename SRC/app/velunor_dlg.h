@@ -1,6 +1,7 @@
 #pragma once
 // The main dialog, template 103: where the user states a job. Its enable rules recompute
 // every control's state from the controls' contents; nothing about enabled states is stored.
+#include <QDateTime>
 #include <QIcon>
 #include <QStringList>
 #include <cstdint>
@@ -31,6 +32,11 @@ public:
     // (tests replace it before they open the dialog, so that nothing is browsed).
     using BrowseProviderFactory = std::function<std::vector<std::unique_ptr<BrowseProvider>>()>;
     static void SetBrowseProviderFactory(BrowseProviderFactory factory);
+
+    // The clock the defaults are taken from; the system's local time unless replaced
+    // (tests replace it to open the dialog at a chosen moment).
+    using Clock = std::function<QDateTime()>;
+    static void SetClock(Clock clock);
 
     // 0: destination is a folder on this machine (radio 1021); 1: a share on a remote host (1022).
     int DestKind() const { return destKind; }
@@ -110,6 +116,8 @@ private:
     QStringList ListedShareNames(int side) const;
     CShare MakeDestinationShare(const std::string& user, const std::string& password) const;
     void ExecuteJob();
+    static bool IsTypedHostListable(const QString& host);
+    void StartListingOfPickedHost(int side, const QString& host);
 
     QIcon appIcon;
     QIcon serverIcon;

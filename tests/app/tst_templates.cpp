@@ -155,7 +155,7 @@ std::unique_ptr<CTemplateDialog> MakeDialog(int templateId) {
         case 102: return std::make_unique<velunor::CCopyDlg>();
         case 103: return std::make_unique<velunor::CVelunorDlg>();
         case 104: return std::make_unique<velunor::CQueryAccountDlg>(velunor::CShare{}, 0);
-        case 105: return std::make_unique<velunor::CQueryHostAccountDlg>(QString());
+        case 105: return std::make_unique<velunor::CQueryHostAccountDlg>(QString(), QString());
         case 106: return std::make_unique<velunor::CScheduleWaitDlg>();
     }
     return nullptr;

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         ok &= Save(&dialog, folder, QStringLiteral("query-account-dialog"));
     }
     {
-        velunor::CQueryHostAccountDlg dialog(QStringLiteral("NAS01"));
+        velunor::CQueryHostAccountDlg dialog(QStringLiteral("NAS01"), QStringLiteral("admin"));
         ok &= Save(&dialog, folder, QStringLiteral("query-host-account-dialog"));
     }
     {
