@@ -26,13 +26,16 @@ bool CVelunorApp::LoadJapaneseTranslations(QTranslator& translator) {
     return QCoreApplication::installTranslator(&translator);
 }
 
-int CVelunorApp::InitInstance() {
+void CVelunorApp::PrepareInterface() {
     DeclareSettingsKey();
     LoadJapaneseTranslations(qtTranslator);
     // Lets the desktop match the window to velunor.desktop for its taskbar entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velunor"));
     setWindowIcon(AppIcon());
+}
 
+int CVelunorApp::InitInstance() {
+    PrepareInterface();
     CVelunorDlg dialog;
     dialog.exec();
     return 0;

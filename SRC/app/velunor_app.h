@@ -13,8 +13,11 @@ class CVelunorApp : public QApplication {
 public:
     CVelunorApp(int& argc, char** argv);
 
-    // Declares the settings key, runs the main dialog until it closes; the exit code.
+    // Prepares the interface, runs the main dialog until it closes; the exit code.
     int InitInstance();
+
+    // Everything before the main dialog: settings key, Qt's Japanese texts, icon.
+    void PrepareInterface();
 
     // Names the per-user settings key "Velunor". Nothing is ever stored under it.
     static void DeclareSettingsKey();
