@@ -2,6 +2,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPushButton>
 
 #include "app/velunor_dlg.h"
 #include "dialogs/stock_icons.h"
@@ -47,6 +48,19 @@ QMessageBox::StandardButton CVelunorApp::DoMessageBox(QWidget* parent, const QSt
     QMessageBox box(icon, UiText(IDS_APP_TITLE), text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool CVelunorApp::DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details,
+                                         QMessageBox::Icon icon, const QString& actionText) {
+    QMessageBox box(icon, UiText(IDS_APP_TITLE), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(details);
+    QPushButton* action = actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    // Escape and the close box answer OK; with a second button Qt would find no answer for them.
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return action != nullptr && box.clickedButton() == action;
 }
 
 void CVelunorApp::ShowError(QWidget* parent, int stringId) {

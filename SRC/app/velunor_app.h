@@ -32,6 +32,10 @@ public:
     static QMessageBox::StandardButton DoMessageBox(QWidget* parent, const QString& text,
                                                     QMessageBox::Icon icon,
                                                     QMessageBox::StandardButtons buttons);
+    // A notice with `details` below its text and, when `actionText` is not empty, a button
+    // for one more thing to do besides OK. True when the user chose that button.
+    static bool DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details,
+                                       QMessageBox::Icon icon, const QString& actionText);
     // The usual three: a failure (error icon, OK), a question (Yes/No), a notice (OK).
     static void ShowError(QWidget* parent, int stringId);
     static bool AskYesNo(QWidget* parent, int stringId);

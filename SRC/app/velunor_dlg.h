@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/host_prompt_bridge.h"
+#include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
 #include "net/browse_provider.h"
 #include "net/share.h"
@@ -102,6 +103,7 @@ protected:
         std::string destHost;
         std::string destUser;
         std::string destPassword;
+        PassOutcome outcome;  // of the passes run so far
     };
 
 private:
@@ -116,6 +118,10 @@ private:
     QStringList ListedShareNames(int side) const;
     CShare MakeDestinationShare(const std::string& user, const std::string& password) const;
     void ExecuteJob();
+    // Puts an account that worked after a prompt back into the main window's boxes, so the
+    // next Execute does not ask again.
+    void WriteBackAccount(int userId, int passwordId, const std::string& user, const std::string& password);
+    void WriteBackSourceAccount(const std::vector<CShare>& checked);
     static bool IsTypedHostListable(const QString& host);
     void StartListingOfPickedHost(int side, const QString& host);
 

@@ -13,6 +13,12 @@ enum StringId : int {
     IDS_COPY_COMPLETE = 10005,
     IDS_CONFIRM_CANCEL = 10006,
     IDS_DEST_NOT_EMPTY = 10007,
+    IDS_SUMMARY_LOG = 10008,        // label of the summary log's path in the outcome
+    IDS_OPEN_RESULT_LOG = 10009,    // button of the outcome that opens the result log
+    IDS_PASS_COUNT = 10010,         // label of the number of passes in the outcome
+    IDS_PASS_NUMBER = 10011,        // "%1": the pass shown in the copy dialog
+    IDS_RATE_FORMAT = 10012,        // "%1": an amount of data per second
+    IDS_BYTE_UNITS = 10013,         // the units of amounts of data, separated by spaces
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,
