@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/main_controls.h"
@@ -117,6 +118,36 @@ private slots:
         QVERIFY(answerer.hostPrompts.isEmpty());
         QVERIFY(answerer.messages.isEmpty());
         QCOMPARE(Listed(dlg), (QStringList{"public", "総務"}));
+    }
+
+    // The listed shares copy too: their paths reach libsmbclient in the same form.
+    void aShareOfAnIpv6HostCopiesToALocalFolder() {
+        const std::filesystem::path source = server->SharePath("総務");
+        std::filesystem::create_directories(source / "sub");
+        { std::ofstream(source / "sub" / "報告.txt") << "report\n"; }
+        const std::string dest = stateRoot + "/dest", logs = stateRoot + "/logs";
+        std::filesystem::create_directories(dest);
+        std::filesystem::create_directories(logs);
+        ModalAnswerer answerer;
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_USER, "nasuser");
+        dlg.SetControlText(IDC_SRC_PASSWORD, "naspass");
+        List(dlg, "::1");
+        auto* list = dlg.ControlAs<QListWidget>(IDC_SRC_SHARES);
+        for (int row = 0; row < list->count(); ++row)
+            list->item(row)->setCheckState(list->item(row)->text() == "総務" ? Qt::Checked : Qt::Unchecked);
+        dlg.SetControlText(IDC_DEST_FOLDER, QString::fromStdString(dest));
+        dlg.SetControlText(IDC_LOG_FOLDER, QString::fromStdString(logs));
+        dlg.UpdateExecuteButton(true);
+        QVERIFY(dlg.IsControlEnabled(IDC_EXECUTE));
+        dlg.ControlAs<QAbstractButton>(IDC_EXECUTE)->click();
+        QCOMPARE(answerer.messages, QStringList{QString::fromStdString(LoadString(IDS_COPY_COMPLETE))});
+        QVERIFY(answerer.sharePrompts.isEmpty());
+        QVERIFY(answerer.details.value(0).contains(QString::fromStdString(LoadString(IDS_RUN_DONE))));
+        std::ifstream copied(dest + "/総務/sub/報告.txt");
+        std::string text;
+        std::getline(copied, text);
+        QCOMPARE(QString::fromStdString(text), QStringLiteral("report"));
     }
 };
 
