@@ -2,6 +2,7 @@
 //   velunor_screenshots OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QStringList>
@@ -22,6 +23,7 @@
 #include "dialogs/stock_icons.h"
 #include "platform/events.h"
 #include "platform/messages.h"
+#include "res/strings.h"
 
 namespace {
 
@@ -79,6 +81,14 @@ int main(int argc, char** argv) {
         dialog.SetChecked(1053, true);
         dialog.OnScheduleClicked();
         ok &= Save(&dialog, folder, QStringLiteral("main-dialog-filled"));
+    }
+    {
+        // The folder browser of the two 参照... buttons: Qt's own, in Japanese.
+        QFileDialog browser(nullptr, QString::fromStdString(velunor::LoadString(velunor::IDS_BROWSE_DEST)));
+        browser.setOption(QFileDialog::DontUseNativeDialog);
+        browser.setFileMode(QFileDialog::Directory);
+        browser.setOption(QFileDialog::ShowDirsOnly);
+        ok &= Save(&browser, folder, QStringLiteral("folder-browser"));
     }
     {
         velunor::CAboutDlg dialog;
