@@ -1,9 +1,11 @@
 // The Execute command of the main dialog: from the dialog's state to copy passes.
 #include <QDateEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 
 #include "app/main_controls.h"
+#include "app/pass_outcome.h"
 #include "app/velunor_app.h"
 #include "app/velunor_dlg.h"
 #include "dialogs/check_account_dlg.h"
@@ -64,6 +66,7 @@ void CVelunorDlg::ExecuteJob() {
     const Smb1SourceHost smb1(Text(ControlText(IDC_SRC_HOST)), IsChecked(IDC_SOURCE_SMB1));
     std::vector<CShare> list;
     if (!BuildSourceShareList(list)) return;
+    WriteBackSourceAccount(list);
     if (list.empty()) {
         CVelunorApp::ShowError(this, IDS_ERR_NO_SHARES);
         return;
@@ -76,6 +79,7 @@ void CVelunorDlg::ExecuteJob() {
         job.destUser = Text(ControlText(IDC_DEST_USER));
         job.destPassword = Text(ControlText(IDC_DEST_PASSWORD));
         if (!CheckDestinationAccess(job.destUser, job.destPassword)) return;
+        WriteBackAccount(IDC_DEST_USER, IDC_DEST_PASSWORD, job.destUser, job.destPassword);
         destShare = MakeDestinationShare(job.destUser, job.destPassword);
     } else {
         job.destRoot = Text(ControlText(IDC_DEST_FOLDER));
@@ -94,8 +98,31 @@ void CVelunorDlg::ExecuteJob() {
     bool more = RunCopyPass(list);
     while (more && IsChecked(IDC_REPEAT)) more = RunCopyPass(list);
 
-    CVelunorApp::ShowInformation(this, IDS_COPY_COMPLETE);
+    ShowOutcome(this, job.outcome);
     SetChecked(IDC_SCHEDULE, false);
+}
+
+void CVelunorDlg::WriteBackAccount(int userId, int passwordId, const std::string& user,
+                                   const std::string& password) {
+    // The boxes' own handlers would re-enable controls in the middle of the command.
+    const QSignalBlocker userBlocker(Control(userId));
+    const QSignalBlocker passwordBlocker(Control(passwordId));
+    SetControlText(userId, QString::fromStdString(user));
+    SetControlText(passwordId, QString::fromStdString(password));
+}
+
+void CVelunorDlg::WriteBackSourceAccount(const std::vector<CShare>& checked) {
+    const std::string user = Text(ControlText(IDC_SRC_USER));
+    const std::string password = Text(ControlText(IDC_SRC_PASSWORD));
+    // The main window holds one account for all shares: it takes the corrected one only
+    // when every corrected share agrees on it.
+    const CShare* corrected = nullptr;
+    for (const CShare& share : checked) {
+        if (share.userName == user && share.password == password) continue;
+        if (corrected && (share.userName != corrected->userName || share.password != corrected->password)) return;
+        corrected = &share;
+    }
+    if (corrected) WriteBackAccount(IDC_SRC_USER, IDC_SRC_PASSWORD, corrected->userName, corrected->password);
 }
 
 bool CVelunorDlg::TestLogFolderWritable(const QString& folder) {
@@ -134,7 +161,6 @@ bool CVelunorDlg::CheckDestinationAccess(std::string& user, std::string& passwor
         share = prompt.GetShare();
         connected = ProbeShare(share);
     }
-    // 1016 and 1018 keep what the user typed there.
     user = share.userName;
     password = share.password;
     return true;
@@ -163,7 +189,16 @@ bool CVelunorDlg::RunCopyPass(std::vector<CShare>& list) {
         record.destPassword = job.destPassword;
         record.perShareFolder = IsChecked(IDC_PER_SHARE_FOLDER) ? 1 : 0;
     }
-    if (copy.exec() != QDialog::Accepted) return false;
+    copy.SetPassNumber(job.outcome.passes + 1);
+    const bool accepted = copy.exec() == QDialog::Accepted;
+    job.outcome.passes += 1;
+    job.outcome.runResult = record.runResult;
+    job.outcome.filesCopied = record.progress.filesCopied.load();
+    job.outcome.filesSkipped = record.progress.filesSkipped.load();
+    job.outcome.filesFailed = record.progress.filesFailed.load();
+    job.outcome.resultLogPath = QString::fromStdString(record.resultLogPath);
+    job.outcome.summaryLogPath = QString::fromStdString(record.summaryLogPath);
+    if (!accepted) return false;
     list = record.sources;
     return true;
 }

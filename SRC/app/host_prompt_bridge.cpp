@@ -22,12 +22,13 @@ bool HostPromptBridge::AskHostCredentials(CShare& ipcRecord) {
         if (closed_) return false;
         pending_.push_back(question);
         const QString host = QString::fromStdString(ipcRecord.host);
+        const QString userName = QString::fromStdString(ipcRecord.userName);
         QWidget* owner = owner_;
         QMetaObject::invokeMethod(
             owner,
-            [question, host, owner] {
+            [question, host, userName, owner] {
                 if (question->answered.IsSet()) return;  // closed meanwhile
-                CQueryHostAccountDlg prompt(host, owner);
+                CQueryHostAccountDlg prompt(host, userName, owner);
                 if (prompt.exec() == QDialog::Accepted) {
                     question->userName = prompt.UserName().toStdString();
                     question->password = prompt.Password().toStdString();

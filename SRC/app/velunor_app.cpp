@@ -1,5 +1,9 @@
 #include "app/velunor_app.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPushButton>
+
 #include "app/velunor_dlg.h"
 #include "dialogs/stock_icons.h"
 #include "dialogs/qt_strings.h"
@@ -13,12 +17,26 @@ void CVelunorApp::DeclareSettingsKey() {
     QCoreApplication::setApplicationName(QStringLiteral("Velunor"));
 }
 
-int CVelunorApp::InitInstance() {
+bool CVelunorApp::LoadJapaneseTranslations(QTranslator& translator) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    // Dates in the calendar and numbers follow the interface's language too.
+    QLocale::setDefault(japanese);
+    if (!translator.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
+void CVelunorApp::PrepareInterface() {
     DeclareSettingsKey();
+    LoadJapaneseTranslations(qtTranslator);
     // Lets the desktop match the window to velunor.desktop for its taskbar entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velunor"));
     setWindowIcon(AppIcon());
+}
 
+int CVelunorApp::InitInstance() {
+    PrepareInterface();
     CVelunorDlg dialog;
     dialog.exec();
     return 0;
@@ -30,6 +48,19 @@ QMessageBox::StandardButton CVelunorApp::DoMessageBox(QWidget* parent, const QSt
     QMessageBox box(icon, UiText(IDS_APP_TITLE), text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool CVelunorApp::DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details,
+                                         QMessageBox::Icon icon, const QString& actionText) {
+    QMessageBox box(icon, UiText(IDS_APP_TITLE), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(details);
+    QPushButton* action = actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    // Escape and the close box answer OK; with a second button Qt would find no answer for them.
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return action != nullptr && box.clickedButton() == action;
 }
 
 void CVelunorApp::ShowError(QWidget* parent, int stringId) {

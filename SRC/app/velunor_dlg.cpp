@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFileDialog>
@@ -15,12 +14,12 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
-#include <QUrl>
 
 #include "app/about_dlg.h"
 #include "app/input_rules.h"
 #include "app/main_controls.h"
 #include "app/velunor_app.h"
+#include "dialogs/desktop_open.h"
 #include "dialogs/sorted_combo.h"
 #include "dialogs/worker_wait.h"
 #include "net/host_discovery.h"
@@ -36,7 +35,14 @@ constexpr int kErrorBadNetPath = 53;
 constexpr int kErrorUnknownServer = 2103;
 constexpr int kMaxTempPathLength = 260;
 
+CVelunorDlg::Clock& DialogClock() {
+    static CVelunorDlg::Clock clock = [] { return QDateTime::currentDateTime(); };
+    return clock;
+}
+
 }  // namespace
+
+void CVelunorDlg::SetClock(Clock clock) { DialogClock() = std::move(clock); }
 
 CVelunorDlg::CVelunorDlg(QWidget* parent)
     : CTemplateDialog(parent),
@@ -93,7 +99,9 @@ void CVelunorDlg::OnInitDialog() {
 
     SetControlText(IDC_LOG_FOLDER, QDir::toNativeSeparators(QDir::tempPath()).left(kMaxTempPathLength));
 
-    ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->setDateTime(QDateTime::currentDateTime().addSecs(86400));
+    // Only the date goes into the picker: given a date and time, it would show the date of
+    // that moment in UTC, which in Japan is still today until 09:00.
+    ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->setDate(DialogClock()().addSecs(86400).date());
     auto* time = ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME);
     time->setDisplayFormat(QStringLiteral("HH:mm"));
     time->setTime(QTime(0, 0));
@@ -252,7 +260,7 @@ void CVelunorDlg::FillSourceShareList(const QStringList& shareNames) {
     const QSignalBlocker blocker(list);
     list->clear();
     for (const QString& name : shareNames) {
-        auto* item = new QListWidgetItem(name);
+        auto* item = new SortedListItem(name);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         list->addItem(item);
@@ -286,18 +294,33 @@ void CVelunorDlg::OnSourceHostPicked() {
     ControlAs<QListWidget>(IDC_SRC_SHARES)->clear();
     const auto* combo = ControlAs<QComboBox>(IDC_SRC_HOST);
     const QString host = combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
-    // A discovered host is listed as it is, without the typed-host checks.
-    if (!host.isEmpty()) StartShareListing(kSourceSide, host);
+    // A discovered host is listed without the typed-host checks; only a name that could
+    // not reach any host is refused, before anyone is asked for credentials.
+    if (!host.isEmpty()) StartListingOfPickedHost(kSourceSide, host);
     for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_SRC_LIST_BUTTON}) EnableControl(id, false);
     UpdateExecuteButton(false);
     repaint();
+}
+
+bool CVelunorDlg::IsTypedHostListable(const QString& host) {
+    const std::string text = host.toStdString();
+    // The host rules first; then what the network client can take, so a text it would
+    // refuse is reported at once instead of after a credential prompt.
+    return IsValidHostString(text) && IsListableHost(text);
+}
+
+void CVelunorDlg::StartListingOfPickedHost(int side, const QString& host) {
+    if (IsListableHost(host.toStdString()))
+        StartShareListing(side, host);
+    else
+        CVelunorApp::ShowError(this, IDS_ERR_INVALID_HOST);
 }
 
 void CVelunorDlg::OnSourceListClicked() {
     ControlAs<QListWidget>(IDC_SRC_SHARES)->clear();
     const QString host = ControlText(IDC_SRC_HOST);
     if (!host.isEmpty()) {
-        if (IsValidHostString(host.toStdString()))
+        if (IsTypedHostListable(host))
             StartShareListing(kSourceSide, host);
         else
             CVelunorApp::ShowError(this, IDS_ERR_INVALID_HOST);
@@ -391,7 +414,7 @@ void CVelunorDlg::OnDestHostPicked() {
     ControlAs<QComboBox>(IDC_DEST_SHARE)->clear();
     const auto* combo = ControlAs<QComboBox>(IDC_DEST_HOST);
     const QString host = combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
-    if (!host.isEmpty()) StartShareListing(kDestSide, host);
+    if (!host.isEmpty()) StartListingOfPickedHost(kDestSide, host);
     EnableControl(IDC_DEST_SHARE, false);
     EnableControl(IDC_DEST_LIST_BUTTON, false);
     UpdateExecuteButton(false);
@@ -402,7 +425,7 @@ void CVelunorDlg::OnDestListClicked() {
     ControlAs<QComboBox>(IDC_DEST_SHARE)->clear();
     const QString host = ControlText(IDC_DEST_HOST);
     if (!host.isEmpty()) {
-        if (IsValidHostString(host.toStdString()))
+        if (IsTypedHostListable(host))
             StartShareListing(kDestSide, host);
         else
             CVelunorApp::ShowError(this, IDS_ERR_INVALID_HOST);
@@ -436,8 +459,9 @@ void CVelunorDlg::OnLogBrowseClicked() {
 }
 
 void CVelunorDlg::OnLogOpenClicked() {
-    // The desktop's file browser opens the folder; a failure is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ControlText(IDC_LOG_FOLDER)));
+    // The desktop's file browser opens the folder; only a desktop without any opener is
+    // reported, what the browser makes of the folder is not.
+    OpenOnDesktop(this, ControlText(IDC_LOG_FOLDER));
 }
 
 void CVelunorDlg::OnScheduleClicked() {
@@ -507,6 +531,9 @@ void CVelunorDlg::StartShareListing(int side, const QString& host) {
     request.host = nextHost.toStdString();
     request.prompt = &hostPrompt;
     request.allowSmb1 = source && IsChecked(IDC_SOURCE_SMB1);
+    // What the user typed for this side is tried before the host prompt appears.
+    request.userName = ControlText(source ? IDC_SRC_USER : IDC_DEST_USER).toStdString();
+    request.password = ControlText(source ? IDC_SRC_PASSWORD : IDC_DEST_PASSWORD).toStdString();
     auto started = std::make_unique<platform::Thread>();
     const ShareListRequest* argument = &request;
     if (started->Start([argument] { return ShareListingThread(*argument); })) thread = std::move(started);

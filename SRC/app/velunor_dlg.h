@@ -1,6 +1,7 @@
 #pragma once
 // The main dialog, template 103: where the user states a job. Its enable rules recompute
 // every control's state from the controls' contents; nothing about enabled states is stored.
+#include <QDateTime>
 #include <QIcon>
 #include <QStringList>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/host_prompt_bridge.h"
+#include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
 #include "net/browse_provider.h"
 #include "net/share.h"
@@ -31,6 +33,11 @@ public:
     // (tests replace it before they open the dialog, so that nothing is browsed).
     using BrowseProviderFactory = std::function<std::vector<std::unique_ptr<BrowseProvider>>()>;
     static void SetBrowseProviderFactory(BrowseProviderFactory factory);
+
+    // The clock the defaults are taken from; the system's local time unless replaced
+    // (tests replace it to open the dialog at a chosen moment).
+    using Clock = std::function<QDateTime()>;
+    static void SetClock(Clock clock);
 
     // 0: destination is a folder on this machine (radio 1021); 1: a share on a remote host (1022).
     int DestKind() const { return destKind; }
@@ -96,6 +103,7 @@ protected:
         std::string destHost;
         std::string destUser;
         std::string destPassword;
+        PassOutcome outcome;  // of the passes run so far
     };
 
 private:
@@ -110,6 +118,12 @@ private:
     QStringList ListedShareNames(int side) const;
     CShare MakeDestinationShare(const std::string& user, const std::string& password) const;
     void ExecuteJob();
+    // Puts an account that worked after a prompt back into the main window's boxes, so the
+    // next Execute does not ask again.
+    void WriteBackAccount(int userId, int passwordId, const std::string& user, const std::string& password);
+    void WriteBackSourceAccount(const std::vector<CShare>& checked);
+    static bool IsTypedHostListable(const QString& host);
+    void StartListingOfPickedHost(int side, const QString& host);
 
     QIcon appIcon;
     QIcon serverIcon;

@@ -1,9 +1,12 @@
 #include "dialogs/copy_dlg.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QThread>
 
 #include "app/velunor_app.h"
+#include "dialogs/progress_text.h"
+#include "dialogs/qt_strings.h"
 #include "dialogs/stock_icons.h"
 #include "engine/copy_run.h"
 #include "res/strings.h"
@@ -13,8 +16,12 @@ namespace velunor {
 
 namespace {
 enum : int { kCancelButton = 2, kSourceIcon = 1035, kSourcePath = 1036, kDestIcon = 1037, kDestPath = 1038,
-             kFileCount = 1039 };
-constexpr int kCountRefreshMs = 1000;
+             kFileCount = 1039, kPassNumber = 1070, kCurrentFile = 1071, kBytesCopied = 1072, kRate = 1073,
+             kElapsed = 1074, kOutcomes = 1075 };
+// A few times a second: often enough to see a large file move, rarely enough to cost nothing.
+constexpr int kCountRefreshMs = 250;
+// The current rate is the rate over this last stretch of the run.
+constexpr int64_t kRateWindowMs = 3000;
 constexpr unsigned long kStopPollMs = 100;
 }  // namespace
 
@@ -28,7 +35,7 @@ CCopyDlg::CCopyDlg(QWidget* parent, RunRoutine routine)
     ApplyTemplate();
     connect(ControlAs<QPushButton>(kCancelButton), &QPushButton::clicked, this, &CCopyDlg::reject);
     countTimer.setInterval(kCountRefreshMs);
-    connect(&countTimer, &QTimer::timeout, this, &CCopyDlg::ShowFileCount);
+    connect(&countTimer, &QTimer::timeout, this, &CCopyDlg::RefreshProgress);
 }
 
 CCopyDlg::~CCopyDlg() {
@@ -48,13 +55,52 @@ void CCopyDlg::showEvent(QShowEvent* event) {
 void CCopyDlg::OnInitDialog() {
     SetControlIcon(kSourceIcon, serverShareIcon);
     SetControlIcon(kDestIcon, job.destHost.empty() ? folderIcon : serverShareIcon);
-    ShowFileCount();
+    if (passNumber > 1) {
+        SetControlText(kPassNumber, UiText(IDS_PASS_NUMBER).arg(passNumber));
+        ShowControl(kPassNumber, true);
+    }
+    runClock.start();
+    RefreshProgress();
     ShowControl(kFileCount, true);
     countTimer.start();
     StartCopyThread();
 }
 
-void CCopyDlg::ShowFileCount() { SetControlText(kFileCount, QString::number(processedFiles)); }
+void CCopyDlg::RefreshProgress() {
+    SetControlText(kFileCount, QString::number(processedFiles));
+    const uint64_t bytes = job.bytesCopied.load();
+    SetControlText(kBytesCopied, FormatBytes(bytes));
+    SetControlText(kRate, FormatRate(CurrentRate(bytes)));
+    SetControlText(kElapsed, FormatElapsed(runClock.isValid() ? runClock.elapsed() / 1000 : 0));
+    const CopyProgress& progress = job.progress;
+    SetControlText(kOutcomes, QStringLiteral("%1 / %2 / %3")
+                                  .arg(progress.filesCopied.load())
+                                  .arg(progress.filesSkipped.load())
+                                  .arg(progress.filesFailed.load()));
+    ShowCurrentFile();
+}
+
+void CCopyDlg::ShowCurrentFile() {
+    const QString path = QString::fromStdString(job.progress.CurrentFile());
+    auto* label = ControlAs<QLabel>(kCurrentFile);
+    if (path.isEmpty()) {
+        label->clear();
+        return;
+    }
+    // A long path keeps its share and its file name; the middle gives way.
+    label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->width()));
+    if (path != shownFile) label->setToolTip(path);
+    shownFile = path;
+}
+
+uint64_t CCopyDlg::CurrentRate(uint64_t bytes) {
+    const int64_t now = runClock.isValid() ? runClock.elapsed() : 0;
+    rateSamples.emplace_back(now, bytes);
+    while (rateSamples.size() > 2 && now - rateSamples[1].first >= kRateWindowMs) rateSamples.pop_front();
+    const auto& [since, bytesThen] = rateSamples.front();
+    if (now <= since || bytes < bytesThen) return 0;
+    return (bytes - bytesThen) * 1000 / static_cast<uint64_t>(now - since);
+}
 
 void CCopyDlg::StartCopyThread() {
     while (!StopRequest()) QThread::msleep(kStopPollMs);
@@ -103,6 +149,7 @@ void CCopyDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
                 copyThread->WaitEnd(platform::kWaitInfinite);
             }
             countTimer.stop();
+            RefreshProgress();
             done(wParam == 0 && lParam != 0 ? QDialog::Accepted : QDialog::Rejected);
             break;
         default:

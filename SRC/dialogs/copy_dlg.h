@@ -3,9 +3,12 @@
 // pass on its own thread, shows the share being copied and the running file count, asks
 // before stopping, and ends with OK exactly when the pass was not stopped and found
 // differences. It never ends, and is never destroyed, with its copy thread still running.
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <functional>
 #include <memory>
 
@@ -29,6 +32,8 @@ public:
     // as the run left them.
     CopyJob& Job() { return job; }
     uint64_t ProcessedFiles() const { return processedFiles; }
+    // The pass this dialog runs when passes repeat (1 for the first); shown from the second.
+    void SetPassNumber(int number) { passNumber = number; }
 
     // "中止", Escape and the close box: ask, then request the stop. The dialog stays open
     // until the run reports its end.
@@ -43,7 +48,10 @@ private:
     void StartCopyThread();
     // True when no copy thread is left; otherwise requests the stop and returns false.
     bool StopRequest();
-    void ShowFileCount();
+    // Redraws the count and the progress details from the run's counters.
+    void RefreshProgress();
+    void ShowCurrentFile();
+    uint64_t CurrentRate(uint64_t bytes);
 
     CopyJob job;
     RunRoutine runRoutine;
@@ -53,6 +61,11 @@ private:
     QIcon serverShareIcon;
     QIcon folderIcon;
     QTimer countTimer;
+    int passNumber = 1;
+    QElapsedTimer runClock;
+    // Recent (milliseconds since start, bytes) readings: the current rate is taken over them.
+    std::deque<std::pair<int64_t, uint64_t>> rateSamples;
+    QString shownFile;
 };
 
 }  // namespace velunor

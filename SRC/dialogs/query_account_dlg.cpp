@@ -32,6 +32,7 @@ CQueryAccountDlg::CQueryAccountDlg(const CShare& shareIn, int showSkipIn, QWidge
     EnableControl(IDOK_, !share.userName.empty());
     for (int id : {kSharePath, kUserName, kPassword}) Control(id)->setFont(PromptFont(font()));
     ShowControl(kSkip, showSkip != 0);
+    FocusFirstEmpty({kUserName, kPassword});
 
     connect(ControlAs<QLineEdit>(kUserName), &QLineEdit::textChanged, this, &CQueryAccountDlg::OnUserNameChanged);
     connect(ControlAs<QCheckBox>(kSkip), &QCheckBox::clicked, this, &CQueryAccountDlg::OnSkipClicked);

@@ -14,8 +14,8 @@ enum : int { IDOK_ = 1, IDCANCEL_ = 2, kQuestionIcon = 1030, kServerIcon = 1049,
              kKeyIcon = 1029, kHost = 1050, kUserName = 1051, kPassword = 1052 };
 }
 
-CQueryHostAccountDlg::CQueryHostAccountDlg(const QString& hostIn, QWidget* parent)
-    : CTemplateDialog(parent), host(hostIn) {
+CQueryHostAccountDlg::CQueryHostAccountDlg(const QString& hostIn, const QString& userNameIn, QWidget* parent)
+    : CTemplateDialog(parent), host(hostIn), userName(userNameIn) {
     Ui::QueryHostAccountDialog form;
     form.setupUi(this);
     ApplyTemplate();
@@ -28,6 +28,7 @@ CQueryHostAccountDlg::CQueryHostAccountDlg(const QString& hostIn, QWidget* paren
     SetControlText(kUserName, userName);
     EnableControl(IDOK_, !userName.isEmpty());
     for (int id : {kHost, kUserName, kPassword}) Control(id)->setFont(PromptFont(font()));
+    FocusFirstEmpty({kUserName, kPassword});
 
     connect(ControlAs<QLineEdit>(kUserName), &QLineEdit::textChanged, this,
             [this] { EnableControl(IDOK_, !ControlText(kUserName).isEmpty()); });

@@ -10,7 +10,8 @@ class CQueryHostAccountDlg : public CTemplateDialog {
     Q_OBJECT
 
 public:
-    explicit CQueryHostAccountDlg(const QString& host, QWidget* parent = nullptr);
+    // `userName`: the name already tried for the host, shown for correction; may be empty.
+    CQueryHostAccountDlg(const QString& host, const QString& userName, QWidget* parent = nullptr);
 
     QString UserName() const { return userName; }
     QString Password() const { return password; }

@@ -18,3 +18,11 @@ void InsertSorted(QComboBox* combo, const QString& text) {
 }
 
 }  // namespace velunor
+
+namespace velunor {
+
+bool SortedListItem::operator<(const QListWidgetItem& other) const {
+    return QString::compare(text(), other.text(), Qt::CaseInsensitive) < 0;
+}
+
+}  // namespace velunor

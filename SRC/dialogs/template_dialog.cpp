@@ -161,3 +161,16 @@ void CTemplateDialog::SetControlIcon(int id, const QIcon& icon) {
 }
 
 }  // namespace velunor
+
+namespace velunor {
+
+void CTemplateDialog::FocusFirstEmpty(std::initializer_list<int> ids) {
+    QWidget* target = nullptr;
+    for (int id : ids) {
+        target = Control(id);
+        if (ControlText(id).isEmpty()) break;
+    }
+    if (target) target->setFocus();
+}
+
+}  // namespace velunor

@@ -5,6 +5,7 @@
 // dialog white and indexes the controls by the number they carry (`controlId`), so code
 // and tests reach a control by its number: Control(1001).
 #include <QDialog>
+#include <initializer_list>
 #include <QHash>
 #include <QIcon>
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     // Puts `icon` into icon control `id` at the large (32) or small (16) icon size that the
     // control asks for; a null icon leaves the control empty.
     void SetControlIcon(int id, const QIcon& icon);
+    // Puts the focus, for when the dialog opens, into the first of `ids` whose text is
+    // empty, or into the last of them when none is.
+    void FocusFirstEmpty(std::initializer_list<int> ids);
 
 protected:
     void ApplyTemplate();

@@ -15,6 +15,41 @@
 
 namespace velunor {
 
+// What a progress display shows of a running pass besides the bytes: the file being
+// copied and the outcomes so far. The walk writes it; any thread may read it.
+class CopyProgress {
+public:
+    // A file's copy begins: its path as the log shows it, and its size.
+    void BeginFile(const std::string& path, uint64_t size) {
+        std::lock_guard lock(mutex_);
+        currentFile_ = path;
+        currentFileSize_ = size;
+    }
+    // Its outcome, a CopyResult: copied, skipped, or any failure; a stopped copy counts nowhere.
+    void EndFile(int copyResult) {
+        if (copyResult == CopyDone) ++filesCopied;
+        else if (copyResult == CopySkipped) ++filesSkipped;
+        else if (copyResult != CopyCancelled) ++filesFailed;
+    }
+    std::string CurrentFile() const {
+        std::lock_guard lock(mutex_);
+        return currentFile_;
+    }
+    uint64_t CurrentFileSize() const {
+        std::lock_guard lock(mutex_);
+        return currentFileSize_;
+    }
+
+    std::atomic<uint64_t> filesCopied{0};
+    std::atomic<uint64_t> filesSkipped{0};
+    std::atomic<uint64_t> filesFailed{0};
+
+private:
+    mutable std::mutex mutex_;
+    std::string currentFile_;
+    uint64_t currentFileSize_ = 0;
+};
+
 struct CopyJob {
     // Filled by whoever starts the pass; the copy thread only reads them.
     std::vector<CShare> sources;
@@ -36,6 +71,8 @@ struct CopyJob {
     platform::MessageTarget* window = nullptr;
     // Bytes moved so far, for progress displays.
     std::atomic<uint64_t> bytesCopied{0};
+    // The file being copied and the outcomes so far, for progress displays.
+    CopyProgress progress;
     // Set by the run before it posts WM_COPY_FINISHED: the logs it wrote and its
     // result (0 done, 1 failures, 2 stopped).
     std::string resultLogPath;

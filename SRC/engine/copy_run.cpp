@@ -86,7 +86,7 @@ uint32_t CopyThread(CopyJob& job) {
         const std::string destSubPath = job.perShareFolder != 0 ? "\\" + share.shareName : std::string();
         int walked = WalkTree(share, "", job.destHost, job.destRoot, destSubPath, job.forceFullCopy,
                               job.copyAcl, job.stopEvent, &job.cancelRequested, &differencesFound,
-                              job.window, log, &job.bytesCopied);
+                              job.window, log, &job.bytesCopied, &job.progress);
         share.Disconnect();
         if (walked == WalkCancelled) {
             runResult = RunCancelled;

@@ -51,7 +51,7 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
              const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
              int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
              int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
-             std::atomic<uint64_t>* bytesCopied) {
+             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress) {
     auto& files = platform::Files();
     const std::string sourceFolder = share.GetExtendedRemoteName() + relativePath;
     const std::string destFolder = ToExtendedPath(destRoot) + destSubPath;
@@ -100,7 +100,7 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
             } else if (entry.IsDirectory()) {
                 int child = WalkTree(share, relativePath + "\\" + entry.name, destHost, destRoot,
                                      destSubPath + "\\" + entry.name, forceFullCopy, copyAcl, stopEvent,
-                                     cancelRequested, differencesFound, window, log, bytesCopied);
+                                     cancelRequested, differencesFound, window, log, bytesCopied, progress);
                 if (child != WalkSuccess) state = child;
             } else {
                 CopyRequest request;
@@ -108,7 +108,9 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
                 request.destination = destFolder + "\\" + entry.name;
                 request.sourceInfo = entry.info;
                 request.bytesCopied = bytesCopied;
+                if (progress) progress->BeginFile(ToDisplayPath(sourcePath), entry.info.size);
                 int result = CopyOneFile(request, cancelRequested, forceFullCopy, copyAcl, destHost);
+                if (progress) progress->EndFile(result);
                 const std::string display = ToDisplayPath(sourcePath);
                 switch (result) {
                     case CopyDone:

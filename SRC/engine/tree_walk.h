@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/copy_job.h"
 #include "engine/copy_types.h"
 #include "log/log_file.h"
 #include "net/share.h"
@@ -24,11 +25,12 @@ EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::
 // Walks the folder `relativePath` of `share` into destRoot + destSubPath + the
 // same relative path, copying what differs and logging every outcome. Posts
 // WM_COPY_FILE_DONE to `window` after every file. Returns a WalkResult.
-// `bytesCopied` (may be null) receives the bytes moved, for progress displays.
+// `bytesCopied` (may be null) receives the bytes moved and `progress` (may be null) the
+// file being copied and each file's outcome, for progress displays.
 int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
              const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
              int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
              int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
-             std::atomic<uint64_t>* bytesCopied);
+             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress);
 
 }  // namespace velunor

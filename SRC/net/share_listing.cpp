@@ -1,11 +1,17 @@
 #include "net/share_listing.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "net/host_credential_prompt.h"
+#include "net/host_names.h"
 #include "net/locked_name_list.h"
 #include "net/share.h"
 #include "net/smb1_source.h"
+#include "platform/path_map.h"
 #include "platform/services.h"
 #include "res/strings.h"
 
@@ -27,7 +33,33 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
+// An IPv6 address as inet_pton reads it, with an optional zone made of letters and
+// digits ("%eth0", "%4"); nothing is resolved.
+bool IsIpv6Literal(const std::string& host) {
+    const auto percent = host.find('%');
+    const std::string address = host.substr(0, percent);
+    in6_addr parsed{};
+    if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) return false;
+    if (percent == std::string::npos) return true;
+    const std::string zone = host.substr(percent + 1);
+    return !zone.empty() && std::all_of(zone.begin(), zone.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
 }  // namespace
+
+std::string ListingHostName(const std::string& host) {
+    if (IsIpv6Literal(host)) return ToIpv6LiteralName(host);
+    // The bracketed form of URLs, as users copy it from elsewhere.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        const std::string inner = host.substr(1, host.size() - 2);
+        if (IsIpv6Literal(inner)) return ToIpv6LiteralName(inner);
+    }
+    return host;
+}
+
+bool IsListableHost(const std::string& host) { return platform::IsUsableHost(ListingHostName(host)); }
 
 void ClearShareNames(std::int32_t side) { ShareNames(side).Clear(); }
 
@@ -55,9 +87,18 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
     ipc.host = host;
     ipc.shareName = "IPC$";
     ipc.BuildRemoteName();
+    // No prompt can make such a text reachable.
+    if (!IsListableHost(host)) {
+        request.window->post(platform::WM_SHARE_LIST_DONE, platform::kServerNotFound, side);
+        return 1;
+    }
+    const std::string listingHost = ListingHostName(host);
+    // The resolver may not know the zone of a literal; its share path needs no resolver.
+    if (listingHost != host) ipc.remoteName = "\\\\" + listingHost + "\\" + ipc.shareName;
+    bool typedCredentialsTried = request.userName.empty();
     for (;;) {
         std::vector<platform::ShareEntry> shares;
-        const platform::ErrorCode result = platform::Network().ListShares(host, shares);
+        const platform::ErrorCode result = platform::Network().ListShares(listingHost, shares);
         if (result == platform::kSuccess) {
             for (const platform::ShareEntry& share : shares) {
                 if (!IsSystemShare(share.name)) AddShareName(share.name, side);
@@ -70,8 +111,14 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
             return 1;
         }
         ipc.Disconnect();
+        if (!typedCredentialsTried) {
+            typedCredentialsTried = true;
+            ipc.userName = request.userName;
+            ipc.password = request.password;
+            if (ipc.Connect(false)) continue;
+        }
         CShare answer = ipc;
-        answer.userName.clear();
+        answer.userName = request.userName;
         answer.password.clear();
         if (request.prompt == nullptr || !request.prompt->AskHostCredentials(answer)) {
             request.window->post(platform::WM_SHARE_LIST_DONE, result, side);

@@ -24,7 +24,20 @@ struct ShareListRequest {
     std::string host;                           // the host text as entered
     HostCredentialPrompt* prompt = nullptr;     // asked after each refusal
     bool allowSmb1 = false;                     // source side only: the host may speak only SMB1
+    // Credentials the user has already typed for this host (may be empty): tried once
+    // after the first refusal, before anyone is prompted. The prompt then shows the user name.
+    std::string userName;
+    std::string password;
 };
+
+// The host text as the network client takes it: an IPv6 literal ("::1", "fe80::1%eth0",
+// also in brackets) in its ".ipv6-literal.net" form, which needs no colon; any other text
+// unchanged.
+std::string ListingHostName(const std::string& host);
+
+// False for a host text that no listing could reach because it cannot name a host in a
+// share path (such as "a@b" or "a:b:c"); such a text is refused before any network call.
+bool IsListableHost(const std::string& host);
 
 // sourceShareNames (side non-zero) and destShareNames (side 0). Each call holds
 // the side's lock for its own duration.

@@ -32,18 +32,25 @@ bool IsUsableHost(std::string_view host) {
 }
 
 std::string UrlHost(std::string_view host) {
-    constexpr std::string_view kLiteral = ".ipv6-literal.net";
+    // libsmbclient resolves the ".ipv6-literal.net" form itself and refuses a bracketed
+    // address in a URL, so every usable host goes in as it is.
     if (!IsUsableHost(host)) return {};
-    if (!EndsWithNoCase(host, kLiteral)) return std::string(host);
+    return std::string(host);
+}
+
+std::string LiteralAddress(std::string_view host) {
+    constexpr std::string_view kLiteral = ".ipv6-literal.net";
+    if (!IsUsableHost(host) || !EndsWithNoCase(host, kLiteral)) return {};
     std::string addr(host.substr(0, host.size() - kLiteral.size()));
+    // The address has only hex digits and "-"; the first "s" starts the zone, which is
+    // kept as it is (an interface such as "ens3" has an "s" of its own).
+    bool inZone = false;
     for (char& c : addr) {
+        if (inZone) continue;
         if (c == '-') c = ':';
-        else if (c == 's' || c == 'S') c = '%';
+        else if (c == 's' || c == 'S') c = '%', inZone = true;
     }
-    // The scope separator must itself be encoded inside a URL.
-    std::string encoded;
-    for (char c : addr) encoded += (c == '%') ? std::string("%25") : std::string(1, c);
-    return "[" + encoded + "]";
+    return addr;
 }
 
 std::string EncodeUrlPath(std::string_view path) {

@@ -25,9 +25,13 @@ MappedPath MapPath(std::string_view path);
 // would let a typed or discovered name pick another server, user or option.
 bool IsUsableHost(std::string_view host);
 
-// Host text for a URL: "fe80--1s4.ipv6-literal.net" -> "[fe80::1%4]"; others
-// unchanged; empty for a host that IsUsableHost refuses.
+// Host text for a URL: the host unchanged ("fe80--1s4.ipv6-literal.net" too, which
+// libsmbclient resolves itself); empty for a host that IsUsableHost refuses.
 std::string UrlHost(std::string_view host);
+
+// The address a ".ipv6-literal.net" name stands for: "fe80--1s4.ipv6-literal.net" ->
+// "fe80::1%4"; empty for any other host text.
+std::string LiteralAddress(std::string_view host);
 
 // Percent-encodes one URL path; '/' separators stay, UTF-8 bytes are encoded.
 std::string EncodeUrlPath(std::string_view path);

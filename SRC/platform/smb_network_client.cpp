@@ -15,15 +15,11 @@ namespace velunor::platform {
 
 namespace {
 
-// Host text as getaddrinfo understands it ("[fe80::1%254]" -> "fe80::1%4").
+// Host text as getaddrinfo understands it ("fe80--1s4.ipv6-literal.net" -> "fe80::1%4").
 bool HostResolves(const std::string& host) {
     std::string name = UrlHost(host);
     if (name.empty()) return false;
-    if (!name.empty() && name.front() == '[') {
-        name = name.substr(1, name.size() - 2);
-        auto pct = name.find("%25");
-        if (pct != std::string::npos) name.replace(pct, 3, "%");
-    }
+    if (const std::string address = LiteralAddress(name); !address.empty()) name = address;
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;

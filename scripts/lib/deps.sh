@@ -7,6 +7,7 @@ VELUNOR_PACKAGES=(
   libnss-wrapper
   wsdd iproute2 procps time
   fonts-noto-cjk xvfb xauth
+  xdg-utils qt6-translations-l10n
 )
 
 # Installs whatever is missing (as root), or prints the one line to run and fails.

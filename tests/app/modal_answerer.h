@@ -37,8 +37,11 @@ public:
     std::function<QMessageBox::StandardButton(const QString&)> messageBox;
     std::function<PromptAnswer(const SeenPrompt&)> sharePrompt;
     std::function<PromptAnswer(const SeenPrompt&)> hostPrompt;
+    // True for a message box text whose extra action button is to be pressed.
+    std::function<bool(const QString&)> chooseAction;
 
     QStringList messages;
+    QStringList details;  // what each message box shows below its text
     QList<QMessageBox::Icon> icons;
     QList<SeenPrompt> sharePrompts;
     QList<SeenPrompt> hostPrompts;
@@ -56,7 +59,16 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Remember(modal);
             messages << box->text();
+            details << box->informativeText();
             icons << box->icon();
+            if (chooseAction && chooseAction(box->text())) {
+                for (QAbstractButton* button : box->buttons()) {
+                    if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                        button->click();
+                        return;
+                    }
+                }
+            }
             QMessageBox::StandardButton button =
                 messageBox ? messageBox(box->text())
                            : (box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);

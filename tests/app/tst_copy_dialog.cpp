@@ -2,11 +2,13 @@
 // and the share display. The pass itself stands still here until it is told to stop, so
 // the messages a run would post are posted by the test.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <atomic>
 #include <memory>
 
 #include "dialogs/copy_dlg.h"
+#include "dialogs/progress_text.h"
 #include "message_box_catcher.h"
 #include "platform/messages.h"
 
@@ -48,6 +50,86 @@ class CopyDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A large file: the dialog shows it, the data moved, the time and the outcomes so far
+    // while the run is still on its first file count.
+    void progressShowsTheFileTheBytesAndTheOutcomesWhileTheRunGoesOn() {
+        HeldRun run;
+        const std::string longPath = "\\\\NAS01\\総務\\" + std::string(40, 'x') + "\\" + std::string(40, 'y') +
+                                     "\\" + std::string(40, 'z') + "\\4GiB-image.iso";
+        CCopyDlg dlg(nullptr, [&](CopyJob& job) {
+            job.progress.EndFile(CopyDone);
+            job.progress.EndFile(CopyDone);
+            job.progress.EndFile(CopySkipped);
+            job.progress.EndFile(CopyError);
+            job.progress.EndFile(CopyCancelled);
+            job.progress.BeginFile(longPath, 4ULL << 30);
+            job.bytesCopied.store(3ULL << 30);
+            return run.Routine()(job);
+        });
+        OpenWithShare(dlg);
+        const QString path = QString::fromStdString(longPath);
+        auto* file = dlg.ControlAs<QLabel>(1071);
+        QTRY_COMPARE(file->toolTip(), path);
+        // Elided in the middle: the share and the file name stay.
+        QVERIFY(file->text() != path);
+        QVERIFY(file->text().startsWith(QStringLiteral("\\\\NAS01\\")));
+        QVERIFY(file->text().endsWith(QStringLiteral("4GiB-image.iso")));
+        QVERIFY(file->fontMetrics().horizontalAdvance(file->text()) <= file->width());
+        QTRY_COMPARE(dlg.ControlText(1072), QStringLiteral("3.0 GiB"));
+        QCOMPARE(dlg.ControlText(1075), QStringLiteral("2 / 1 / 1"));
+        QVERIFY(!dlg.ControlText(1073).isEmpty());
+        QVERIFY(dlg.ControlText(1073).endsWith(QStringLiteral("/秒")));
+        QVERIFY(dlg.ControlText(1074).contains(':'));
+        QVERIFY(dlg.Control(1070)->isHidden());  // the first pass says nothing of passes
+        run.release.Set();
+        dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 1);
+        QTRY_VERIFY(!dlg.isVisible());
+    }
+
+    void aRepeatedPassShowsItsNumber() {
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        dlg.SetPassNumber(3);
+        OpenWithShare(dlg);
+        QVERIFY(!dlg.Control(1070)->isHidden());
+        QCOMPARE(dlg.ControlText(1070), QStringLiteral("3 回目の実行"));
+        run.release.Set();
+        dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 0);
+        QTRY_VERIFY(!dlg.isVisible());
+    }
+
+    void amountsAndDurationsAreWrittenForPeople_data() {
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("nothing") << 0ULL << QStringLiteral("0 バイト");
+        QTest::newRow("bytes") << 1023ULL << QStringLiteral("1023 バイト");
+        QTest::newRow("kibibytes") << 1536ULL << QStringLiteral("1.5 KiB");
+        QTest::newRow("gibibytes") << (4ULL << 30) << QStringLiteral("4.0 GiB");
+        QTest::newRow("beyond the largest unit") << (2048ULL << 40) << QStringLiteral("2048.0 TiB");
+    }
+
+    void amountsAndDurationsAreWrittenForPeople() {
+        QFETCH(qulonglong, bytes);
+        QFETCH(QString, amount);
+        QCOMPARE(FormatBytes(bytes), amount);
+        QCOMPARE(FormatRate(bytes), amount + QStringLiteral("/秒"));
+    }
+
+    void elapsedTime_data() {
+        QTest::addColumn<qlonglong>("seconds");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("start") << 0LL << QStringLiteral("0:00");
+        QTest::newRow("minutes") << 754LL << QStringLiteral("12:34");
+        QTest::newRow("hours") << 3723LL << QStringLiteral("1:02:03");
+        QTest::newRow("a weekend") << 180000LL << QStringLiteral("50:00:00");
+    }
+
+    void elapsedTime() {
+        QFETCH(qlonglong, seconds);
+        QFETCH(QString, shown);
+        QCOMPARE(FormatElapsed(seconds), shown);
+    }
+
     void answeringNoKeepsTheRunGoing() {
         CCopyDlg dlg(nullptr, RunUntilStopped);
         OpenWithShare(dlg);

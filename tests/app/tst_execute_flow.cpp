@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -66,6 +68,17 @@ int CountInSummaries(const QString& logFolder, const QString& text) {
     }
     return count;
 }
+
+// Stands in for the desktop's opener.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 }  // namespace
 
@@ -157,6 +170,12 @@ private slots:
         QCOMPARE(logFiles.size(), 2);
         QVERIFY(logFiles.filter("_summary.log").size() == 1);
         QVERIFY(answerer.sharePrompts.isEmpty());
+        // Below the sentence: how the pass ended, its counts and its summary log.
+        QCOMPARE(answerer.details.value(0).split('\n'),
+                 (QStringList{Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_DONE),
+                              Msg(IDS_COUNT_FILES_COPIED) + ": 3", Msg(IDS_COUNT_FILES_SKIPPED) + ": 0",
+                              Msg(IDS_COUNT_FILES_FAILED) + ": 0",
+                              Msg(IDS_SUMMARY_LOG) + ": " + QDir(logs).filePath(logFiles.filter("_summary.log")[0])}));
     }
 
     void aRefusedSourceShareBringsThePromptAndItsAnswerIsUsed() {
@@ -171,6 +190,11 @@ private slots:
         QCOMPARE(answerer.sharePrompts[0].target, QStringLiteral("\\\\127.0.0.2\\docs"));
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
         QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+        // The corrected password is the main window's now: the next Execute asks nothing.
+        QCOMPARE(dlg->ControlText(IDC_SRC_PASSWORD), QStringLiteral("naspass"));
+        Execute(*dlg);
+        QCOMPARE(answerer.sharePrompts.size(), 2);
+        QCOMPARE(answerer.messages.last(), Msg(IDS_COPY_COMPLETE));
     }
 
     void theSkipBoxDropsTheShare() {
@@ -219,11 +243,14 @@ private slots:
         QCOMPARE(answerer.sharePrompts[0].target, QStringLiteral("\\\\127.0.0.3\\backup"));
         QVERIFY(!answerer.sharePrompts[0].skipShown);
         QVERIFY(answerer.messages.endsWith(Msg(IDS_COPY_COMPLETE)));
-        // The pass connected with the answer, not with the password still shown in 1018.
-        QCOMPARE(dlg->ControlText(IDC_DEST_PASSWORD), QStringLiteral("wrong"));
+        // The pass connected with the answer, which the main window now holds too.
+        QCOMPARE(dlg->ControlText(IDC_DEST_PASSWORD), QStringLiteral("fspass"));
         const fs::path backup = servers->Dest().SharePath("backup");
         QVERIFY(fs::exists(backup / "docs" / "報告書.txt"));
         QVERIFY(fs::exists(backup / "photos" / "photo 01.jpg"));
+        Execute(*dlg);  // into the destination that now holds the copy: asked, and Yes
+        QCOMPARE(answerer.sharePrompts.size(), 1);
+        QVERIFY(answerer.messages.endsWith(Msg(IDS_COPY_COMPLETE)));
     }
 
     void theSameHostOnBothSidesIsRefused_data() {
@@ -283,6 +310,11 @@ private slots:
         // One summary per pass: the first copied, the second found nothing and ended it.
         QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_START)), 2);
         QVERIFY(dlg->IsChecked(IDC_REPEAT));
+        // The outcome is the last pass's: nothing left to copy, after two passes.
+        const QStringList details = answerer.details.value(0).split('\n');
+        QVERIFY(details.contains(Msg(IDS_COUNT_FILES_COPIED) + ": 0"));
+        QVERIFY(details.contains(Msg(IDS_COUNT_FILES_SKIPPED) + ": 3"));
+        QVERIFY(details.contains(Msg(IDS_PASS_COUNT) + ": 2"));
     }
 
     void aScheduledRunUnticksTheSchedule() {
@@ -319,6 +351,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!copy.isVisible(), kRunTimeoutMs);
         QCOMPARE(copy.result(), int(QDialog::Rejected));
         QVERIFY(copy.ProcessedFiles() < static_cast<uint64_t>(kBulkFiles));
+    }
+
+    void theOutcomeOpensTheResultLog() {
+        ModalAnswerer answerer;
+        UrlRecorder opener;
+        QDesktopServices::setUrlHandler("file", &opener, "open");
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        answerer.chooseAction = [](const QString& text) { return text == Msg(IDS_COPY_COMPLETE); };
+        Execute(*dlg);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        QStringList resultLogs = FilesIn(logs);
+        resultLogs.removeIf([](const QString& name) { return name.endsWith("_summary.log"); });
+        QCOMPARE(resultLogs.size(), 1);
+        QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(QDir(logs).filePath(resultLogs[0]))});
+    }
+
+    void aPassWithFailuresSaysSo() {
+        ModalAnswerer answerer;
+        // The destination is a file where the share's folder should go: nothing can be copied.
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        WriteFile(dest.toStdString() + "/docs", "in the way\n");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, (QStringList{Msg(IDS_DEST_NOT_EMPTY), Msg(IDS_COPY_COMPLETE)}));
+        QCOMPARE(answerer.icons.value(1), QMessageBox::Warning);
+        QVERIFY(answerer.details.value(1).split('\n').contains(Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_ERROR)));
+    }
+
+    void theTypedSourceAccountListsWithoutThePrompt() {
+        ModalAnswerer answerer;
+        answerer.hostPrompt = HostAccount;
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, kSourceAddress);
+        dlg.SetControlText(IDC_SRC_USER, "nasuser");
+        dlg.SetControlText(IDC_SRC_PASSWORD, "naspass");
+        dlg.OnSourceListClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        QVERIFY(answerer.hostPrompts.isEmpty());
+        QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 4);
     }
 
     void aNewListingWaitsForThePreviousOneWhosePromptStaysAnswerable() {

@@ -2,6 +2,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include "message_box_catcher.h"
 #include "platform/fake_services.h"
 #include "platform/services.h"
+#include "net/share_listing.h"
+#include "res/strings.h"
 
 using namespace velunor;
 using velunor::test::MessageBoxCatcher;
@@ -34,6 +38,17 @@ void ListSourceShares(CVelunorDlg& dlg, int count) {
     for (int i = 0; i < count; ++i) names << QString(QChar('a' + i));
     dlg.OnShareListDone(0, kSourceSide, names);
 }
+
+// Stands in for the desktop's opener.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 }  // namespace
 
@@ -252,6 +267,14 @@ private slots:
         QTest::addColumn<bool>("listed");
         QTest::newRow("reserved word") << "NT AUTHORITY" << false;
         QTest::newRow("dotted address") << "192.168.1.10" << true;
+        QTest::newRow("IPv6 address") << "::1" << true;
+        QTest::newRow("IPv6 address with zone") << "fe80::1%eth0" << true;
+        QTest::newRow("bracketed IPv6 address") << "[2001:db8::5]" << true;
+        // Texts the host rules let pass but no share path can carry: refused at once,
+        // not after a credential prompt.
+        QTest::newRow("user in front of a host") << "user@NAS01" << false;
+        QTest::newRow("colons that make no address") << "a:b:c" << false;
+        QTest::newRow("option after a host") << "NAS01;x=1" << false;
     }
 
     void listButtonChecksTheTypedHost() {
@@ -259,7 +282,7 @@ private slots:
         QFETCH(bool, listed);
         // The listing that starts goes to a stand-in network, not to that address.
         platform::FakeNetworkClient network;
-        network.AddHost(host.toStdString(), {{"share"}}, "u", "p");
+        network.AddHost(ListingHostName(host.toStdString()), {{"share"}}, "u", "p");
         platform::ScopedServices services({nullptr, &network, nullptr, nullptr});
         CVelunorDlg dlg;
         dlg.SetControlText(IDC_SRC_HOST, host);
@@ -269,6 +292,102 @@ private slots:
         if (!listed) QCOMPARE(catcher.Seen().text, QStringLiteral("無効なホスト文字列です。"));
         QCOMPARE(!dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), listed);
         QVERIFY(!dlg.IsControlEnabled(IDC_SRC_LIST_BUTTON));
+    }
+
+    void aPickedHostThatCannotNameAHostIsRefusedAtOnce() {
+        platform::FakeNetworkClient network;
+        platform::ScopedServices services({nullptr, &network, nullptr, nullptr});
+        CVelunorDlg dlg;
+        dlg.OnHostFound("user@NAS01");
+        auto* combo = dlg.ControlAs<QComboBox>(IDC_DEST_HOST);
+        combo->setCurrentIndex(0);
+        MessageBoxCatcher catcher(QMessageBox::Ok);
+        dlg.OnDestHostPicked();
+        QTRY_VERIFY(catcher.Seen().shown);
+        QCOMPARE(catcher.Seen().text, QStringLiteral("無効なホスト文字列です。"));
+        QVERIFY(dlg.Control(IDC_DEST_LISTING_BUSY)->isHidden());
+    }
+
+    void theShareListSortsIgnoringCase() {
+        CVelunorDlg dlg;
+        dlg.OnShareListDone(0, kSourceSide, {"beta", "Gamma", "alpha2", "Alpha", "delta", "_tools", "経理"});
+        QStringList shown;
+        const auto* list = dlg.ControlAs<QListWidget>(IDC_SRC_SHARES);
+        for (int row = 0; row < list->count(); ++row) shown << list->item(row)->text();
+        QCOMPARE(shown, (QStringList{"_tools", "Alpha", "alpha2", "beta", "delta", "Gamma", "経理"}));
+        // The host combos sort the same way.
+        for (const QString& name : shown) dlg.OnHostFound(name);
+        auto* combo = dlg.ControlAs<QComboBox>(IDC_SRC_HOST);
+        for (int row = 0; row < combo->count(); ++row) QCOMPARE(combo->itemText(row), shown[row]);
+    }
+
+    // The schedule defaults to the same time tomorrow, read in local time, whatever the
+    // time of day and the zone (this program also runs under several TZ values).
+    void scheduleDateDefaultsToTomorrowAtAnyHour_data() {
+        QTest::addColumn<QTime>("now");
+        for (const QTime& time : {QTime(0, 0), QTime(0, 30), QTime(8, 59), QTime(9, 0), QTime(12, 0), QTime(15, 30),
+                                  QTime(23, 59)})
+            QTest::newRow(qPrintable(time.toString("HH:mm"))) << time;
+    }
+
+    void scheduleDateDefaultsToTomorrowAtAnyHour() {
+        QFETCH(QTime, now);
+        const QDate today(2026, 12, 16);
+        CVelunorDlg::SetClock([&] { return QDateTime(today, now); });
+        CVelunorDlg dlg;
+        CVelunorDlg::SetClock([] { return QDateTime::currentDateTime(); });
+        const auto* date = dlg.ControlAs<QDateEdit>(IDC_SCHEDULE_DATE);
+        QCOMPARE(date->date(), today.addDays(1));
+        QCOMPARE(date->text(), QStringLiteral("2026/12/17"));
+        // With the default time 00:00 the start lies ahead, never behind.
+        const qint64 start = dlg.BuildScheduledTime();
+        QCOMPARE(start, QDateTime(today.addDays(1), QTime(0, 0)).toSecsSinceEpoch());
+        QVERIFY(start > QDateTime(today, now).toSecsSinceEpoch());
+    }
+
+    void scheduledTimeIsReadAsLocalTime_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("winter midnight") << QDate(2026, 12, 17) << QTime(0, 0);
+        QTest::newRow("summer morning") << QDate(2026, 7, 1) << QTime(8, 45);
+        QTest::newRow("late evening") << QDate(2027, 1, 31) << QTime(23, 59);
+    }
+
+    void scheduledTimeIsReadAsLocalTime() {
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        CVelunorDlg dlg;
+        dlg.ControlAs<QDateEdit>(IDC_SCHEDULE_DATE)->setDate(date);
+        dlg.ControlAs<QTimeEdit>(IDC_SCHEDULE_TIME)->setTime(time);
+        QCOMPARE(dlg.BuildScheduledTime(), QDateTime(date, time).toSecsSinceEpoch());
+    }
+
+    // 開く: the desktop's opener gets the log folder; without one the user is told.
+    void openingTheLogFolder_data() {
+        QTest::addColumn<bool>("openerExists");
+        QTest::newRow("opener") << true;
+        QTest::newRow("no opener") << false;
+    }
+
+    void openingTheLogFolder() {
+        QFETCH(bool, openerExists);
+        UrlRecorder opener;
+        // The offscreen platform has no opener of its own; a registered handler stands in.
+        if (openerExists) QDesktopServices::setUrlHandler("file", &opener, "open");
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_LOG_FOLDER, "/var/log/velunor logs");
+        MessageBoxCatcher catcher(QMessageBox::Ok);
+        Click(dlg, IDC_LOG_OPEN);
+        QDesktopServices::unsetUrlHandler("file");
+        if (openerExists) {
+            QCOMPARE(opener.opened, (QList<QUrl>{QUrl::fromLocalFile("/var/log/velunor logs")}));
+            QVERIFY(!catcher.Seen().shown);
+        } else {
+            QTRY_VERIFY(catcher.Seen().shown);
+            QCOMPARE(catcher.Seen().text, QString::fromStdString(LoadString(IDS_ERR_NO_OPENER)));
+            QVERIFY(catcher.Seen().text.contains("xdg-utils"));
+            QCOMPARE(catcher.Seen().icon, QMessageBox::Critical);
+        }
     }
 
     void listingErrorsAreReported_data() {

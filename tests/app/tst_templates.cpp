@@ -55,14 +55,21 @@ const std::vector<TemplateCase>& Templates() {
           {1028, Kind::Static, "(共有パス)", true},
           {1029, Kind::Progress, nullptr, false},
           {2, Kind::Button, "中止", false}}},
-        {102, "コピー中 - Velunor", 316, 123,
+        {102, "コピー中 - Velunor", 316, 194,
          {{2, Kind::Button, "中止", false},
           {1035, Kind::Icon, nullptr, false},
           {1036, Kind::Static, "(コピー元共有パス)", true},
           {1037, Kind::Icon, nullptr, false},
           {1038, Kind::Static, "(コピー先パス)", true},
           {1039, Kind::Static, nullptr, false},
-          {1040, Kind::Progress, nullptr, false}}},
+          {1040, Kind::Progress, nullptr, false},
+          // The progress details below the bar.
+          {1070, Kind::Static, "(実行回数)", true},
+          {1071, Kind::Static, "(ファイル名)", false},
+          {1072, Kind::Static, "(データ量)", false},
+          {1073, Kind::Static, "(転送速度)", false},
+          {1074, Kind::Static, "(経過時間)", false},
+          {1075, Kind::Static, "(ファイル数)", false}}},
         {103, "Velunor", 519, 259,
          {{1000, Kind::Icon, nullptr, false},
           {1044, Kind::Icon, nullptr, false},  // hidden in the form, shown while discovery runs
@@ -156,7 +163,7 @@ std::unique_ptr<CTemplateDialog> MakeDialog(int templateId) {
         case 102: return std::make_unique<velunor::CCopyDlg>();
         case 103: return std::make_unique<velunor::CVelunorDlg>();
         case 104: return std::make_unique<velunor::CQueryAccountDlg>(velunor::CShare{}, 0);
-        case 105: return std::make_unique<velunor::CQueryHostAccountDlg>(QString());
+        case 105: return std::make_unique<velunor::CQueryHostAccountDlg>(QString(), QString());
         case 106: return std::make_unique<velunor::CScheduleWaitDlg>();
     }
     return nullptr;

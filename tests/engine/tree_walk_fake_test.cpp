@@ -94,7 +94,7 @@ protected:
 
     int Walk(int32_t copyAcl = 0, int32_t forceFullCopy = 0) {
         return WalkTree(share_, "", "", kDestRoot, "\\data", forceFullCopy, copyAcl, stopEvent_, &cancel_,
-                        &differences_, &window_, *log_, nullptr);
+                        &differences_, &window_, *log_, nullptr, &progress_);
     }
 
     std::string ResultLog() const { return ReadWholeFile(log_->ResultLogPath()); }
@@ -122,6 +122,7 @@ protected:
     CancelFlag cancel_{0};
     int32_t differences_ = 0;
     platform::MessageQueue window_;
+    CopyProgress progress_;
 };
 
 platform::SecurityDescriptor Descriptor(const std::string& sid) {
@@ -168,6 +169,25 @@ TEST_F(TreeWalkFakeTest, DestinationFolderStatesAndDescriptorOptions) {
         ASSERT_TRUE(security.Get(kDestFolder, now));
         EXPECT_EQ(now, c.descriptorFromSource ? source : existing);
     }
+}
+
+TEST_F(TreeWalkFakeTest, ProgressCountsEachOutcomeAndNamesTheLastFile) {
+    fake_.AddFile("\\\\nas\\data\\new.txt", "new", kTime);
+    fake_.AddFile("\\\\nas\\data\\sub\\new2.txt", "new 2", kTime);
+    fake_.AddFile("\\\\nas\\data\\same.txt", "same", kTime);
+    fake_.AddFolder(kDestFolder);
+    fake_.AddFile("/dest/data/same.txt", "same", kTime);  // same size and time: skipped
+    fake_.AddFile("\\\\nas\\data\\broken.txt", "broken", kTime);
+    fake_.FailOn(platform::FakeOp::Copy, "\\\\?\\UNC\\nas\\data\\broken.txt", platform::kGenericFailure);
+
+    EXPECT_EQ(Walk(), WalkFailure);
+    EXPECT_EQ(progress_.filesCopied.load(), 2u);
+    EXPECT_EQ(progress_.filesSkipped.load(), 1u);
+    EXPECT_EQ(progress_.filesFailed.load(), 1u);
+    // The log's form of a path, as the result log has it.
+    const std::string last = progress_.CurrentFile();
+    EXPECT_EQ(last.rfind("\\\\nas\\data\\", 0), 0u) << last;
+    EXPECT_NE(ResultLog().find(last), std::string::npos) << last;
 }
 
 TEST_F(TreeWalkFakeTest, EntryNamesThatWouldLeaveTheFolderAreNeverFollowed) {

@@ -136,13 +136,17 @@ protected:
         platform::SmbSession::Instance().PurgeIdleSessions();
     }
 
-    // Runs one listing on this thread (the routine is the thread's body).
-    std::int32_t List(const std::string& host, std::int32_t side, ScriptedPrompt& prompt) {
+    // Runs one listing on this thread (the routine is the thread's body), with the
+    // account the user typed in the main window, if any.
+    std::int32_t List(const std::string& host, std::int32_t side, ScriptedPrompt& prompt,
+                      const std::string& typedUser = "", const std::string& typedPassword = "") {
         ShareListRequest request;
         request.window = &window_;
         request.side = side;
         request.host = host;
         request.prompt = &prompt;
+        request.userName = typedUser;
+        request.password = typedPassword;
         return ShareListingThread(request);
     }
 
@@ -175,6 +179,29 @@ TEST_F(ShareListingTest, WrongPasswordThenTheRightOneListsWithOnePromptPerRefusa
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"ADMIN$", "D$", "data"}));
 }
+
+struct TypedAccountCase {
+    const char* password;
+    int prompts;  // 0: the typed account was enough
+};
+
+class ShareListingTypedAccountTest : public ShareListingTest,
+                                     public ::testing::WithParamInterface<TypedAccountCase> {};
+
+TEST_P(ShareListingTypedAccountTest, TheTypedAccountIsTriedBeforeThePrompt) {
+    const TypedAccountCase c = GetParam();
+    ScriptedPrompt prompt({{true, "nasuser", "naspass"}});
+    EXPECT_EQ(List("127.0.0.2", kSourceSide, prompt, "nasuser", c.password), 0);
+    EXPECT_EQ(prompt.asked, c.prompts);
+    // A prompt after a refused typed account shows its user name for correction.
+    if (c.prompts > 0) EXPECT_EQ(prompt.userNamesShown, std::vector<std::string>{"nasuser"});
+    auto names = ListedNames(kSourceSide);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ADMIN$", "D$", "data"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, ShareListingTypedAccountTest,
+                         ::testing::Values(TypedAccountCase{"naspass", 0}, TypedAccountCase{"wrong", 1}));
 
 struct CancelCase {
     const char* host;

@@ -19,8 +19,9 @@ TEST(PathMap, MapsEachFormOnce) {
         {"\\\\?\\UNC\\NAS01\\data\\a\\b.txt", PathKind::Smb, "smb://NAS01/data/a/b.txt"},
         {"\\\\NAS01\\data\\a", PathKind::Smb, "smb://NAS01/data/a"},
         {"\\\\?\\UNC\\NAS01\\data", PathKind::Smb, "smb://NAS01/data"},
-        {"\\\\?\\UNC\\fe80--1s4.ipv6-literal.net\\d\\x", PathKind::Smb, "smb://[fe80::1%254]/d/x"},
-        {"\\\\2001-db8--5.IPV6-LITERAL.NET\\d", PathKind::Smb, "smb://[2001:db8::5]/d"},
+        // libsmbclient resolves the literal name itself; it refuses "smb://[fe80::1%254]/".
+        {"\\\\?\\UNC\\fe80--1s4.ipv6-literal.net\\d\\x", PathKind::Smb, "smb://fe80--1s4.ipv6-literal.net/d/x"},
+        {"\\\\2001-db8--5.IPV6-LITERAL.NET\\d", PathKind::Smb, "smb://2001-db8--5.IPV6-LITERAL.NET/d"},
         {"\\\\h\\s\\a b%c#d?e", PathKind::Smb, "smb://h/s/a%20b%25c%23d%3Fe"},
         {"\\\\h\\s\\\xe6\x97\xa5", PathKind::Smb, "smb://h/s/%E6%97%A5"},
         {"\\\\?\\/srv/migration\\data\\a", PathKind::Local, "/srv/migration/data/a"},
@@ -45,6 +46,21 @@ TEST(PathMap, SmbPathNamesHostAndShare) {
     MappedPath m = MapPath("\\\\?\\UNC\\FS02\\backup\\x\\y");
     EXPECT_EQ(m.host, "FS02");
     EXPECT_EQ(m.share, "backup");
+}
+
+TEST(PathMap, LiteralNameGivesTheAddressToResolve) {
+    const struct {
+        const char* host;
+        const char* address;
+    } cases[] = {
+        {"--1.ipv6-literal.net", "::1"},
+        {"fe80--1s4.IPV6-LITERAL.NET", "fe80::1%4"},
+        // A zone named after an interface keeps its own letters.
+        {"fe80--1sens3.ipv6-literal.net", "fe80::1%ens3"},
+        {"NAS01", ""},
+        {"a@b.ipv6-literal.net", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LiteralAddress(c.host), c.address) << c.host;
 }
 
 TEST(ErrorCodes, OneTableFromErrno) {

@@ -2,14 +2,17 @@
 //   velunor_screenshots OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "app/about_dlg.h"
+#include "app/pass_outcome.h"
 #include "app/velunor_app.h"
 #include "app/velunor_dlg.h"
 #include "dialogs/check_account_dlg.h"
@@ -20,6 +23,7 @@
 #include "dialogs/stock_icons.h"
 #include "platform/events.h"
 #include "platform/messages.h"
+#include "res/strings.h"
 
 namespace {
 
@@ -44,13 +48,13 @@ bool Save(QWidget* dialog, const QDir& folder, const QString& name, bool hideAft
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    velunor::CVelunorApp app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    velunor::CVelunorApp::DeclareSettingsKey();
-    QApplication::setWindowIcon(velunor::AppIcon());
+    // As the application starts: Qt's own texts in Japanese too.
+    app.PrepareInterface();
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
 
@@ -79,6 +83,14 @@ int main(int argc, char** argv) {
         ok &= Save(&dialog, folder, QStringLiteral("main-dialog-filled"));
     }
     {
+        // The folder browser of the two 参照... buttons: Qt's own, in Japanese.
+        QFileDialog browser(nullptr, QString::fromStdString(velunor::LoadString(velunor::IDS_BROWSE_DEST)));
+        browser.setOption(QFileDialog::DontUseNativeDialog);
+        browser.setFileMode(QFileDialog::Directory);
+        browser.setOption(QFileDialog::ShowDirsOnly);
+        ok &= Save(&browser, folder, QStringLiteral("folder-browser"));
+    }
+    {
         velunor::CAboutDlg dialog;
         ok &= Save(&dialog, folder, QStringLiteral("about-dialog"));
     }
@@ -100,10 +112,19 @@ int main(int argc, char** argv) {
     }
     for (bool remote : {false, true}) {
         velunor::platform::Event release(velunor::platform::Event::ResetMode::Manual);
-        velunor::CCopyDlg dialog(nullptr, [&release](velunor::CopyJob&) {
-            release.Wait(velunor::platform::kWaitInfinite);
+        // A large copy under way: the second pass of a repeated run, a 4 GiB image moving
+        // at about 100 MiB/s after a few thousand files.
+        velunor::CCopyDlg dialog(nullptr, [&release](velunor::CopyJob& job) {
+            for (int i = 0; i < 12000; ++i) job.progress.EndFile(i % 40 == 0 ? velunor::CopyDone : velunor::CopySkipped);
+            for (int i = 0; i < 3; ++i) job.progress.EndFile(velunor::CopyError);
+            job.progress.BeginFile("\\\\NAS01\\総務\\アーカイブ\\2024年度\\プロジェクト資料\\設計レビュー\\"
+                                   "仮想マシンのバックアップ\\server-2019-full-backup.vhdx",
+                                   4ULL << 30);
+            while (!release.Wait(50)) job.bytesCopied.fetch_add(5ULL << 20);
             return 0u;
         });
+        dialog.SetPassNumber(2);
+        dialog.Job().bytesCopied.store(37ULL << 30);
         velunor::CShare share;
         share.host = "NAS01";
         share.SetShareName("総務");
@@ -114,13 +135,35 @@ int main(int argc, char** argv) {
         dialog.show();
         ok &= Save(&dialog, folder, name + QStringLiteral("-start"), false);
         dialog.MessageWindow().post(velunor::platform::WM_COPY_SHARE_BEGIN, 0, 0);
-        for (int i = 0; i < 12345; ++i) dialog.MessageWindow().post(velunor::platform::WM_COPY_FILE_DONE, 0, 0);
-        QTest::qWait(1300);  // the count is refreshed once a second
+        for (int i = 0; i < 12003; ++i) dialog.MessageWindow().post(velunor::platform::WM_COPY_FILE_DONE, 0, 0);
+        QTest::qWait(2300);  // a few refreshes, so the rate has something to measure
         ok &= Save(&dialog, folder, name, false);
         dialog.EnableControl(2, false);  // as after "中止" answered with Yes
         ok &= Save(&dialog, folder, name + QStringLiteral("-stopping"), false);
         release.Set();
         dialog.hide();
+    }
+    for (int runResult : {0, 1}) {
+        // The final message, after a clean run and after one with failures.
+        velunor::PassOutcome outcome;
+        outcome.passes = 2;
+        outcome.runResult = runResult;
+        outcome.filesCopied = runResult == 0 ? 0 : 12;
+        outcome.filesSkipped = 15873;
+        outcome.filesFailed = runResult == 0 ? 0 : 3;
+        outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191930.log");
+        outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191930_summary.log");
+        const QString name = runResult == 0 ? QStringLiteral("outcome-message") : QStringLiteral("outcome-message-errors");
+        QTimer::singleShot(500, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) {
+                ok = false;
+                return;
+            }
+            ok &= Render(box, folder, name);
+            box->close();
+        });
+        velunor::ShowOutcome(nullptr, outcome);
     }
     {
         velunor::CShare share;
@@ -132,7 +175,7 @@ int main(int argc, char** argv) {
         ok &= Save(&dialog, folder, QStringLiteral("query-account-dialog"));
     }
     {
-        velunor::CQueryHostAccountDlg dialog(QStringLiteral("NAS01"));
+        velunor::CQueryHostAccountDlg dialog(QStringLiteral("NAS01"), QStringLiteral("admin"));
         ok &= Save(&dialog, folder, QStringLiteral("query-host-account-dialog"));
     }
     {
