@@ -57,10 +57,13 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
     const std::string destFolder = ToExtendedPath(destRoot) + destSubPath;
     const std::string sourceDisplay = ToDisplayPath(sourceFolder);
 
+    // A folder whose descriptor could not be written exists all the same: its
+    // contents are copied, and its own item says "エラー (ACL)" after them.
+    bool securityFailed = false;
     switch (EnsureDestFolder(sourceFolder, destFolder, destHost, copyAcl, forceFullCopy, differencesFound)) {
         case EnsureFolderResult::SecurityFailure:
-            log.LogItem(CategoryFolder, StatusError, sourceDisplay, LoadString(IDS_ITEM_ERROR_ACL));
-            return WalkFailure;
+            securityFailed = true;
+            break;
         case EnsureFolderResult::FolderFailure:
             log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
             return WalkFailure;
@@ -77,7 +80,7 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
         return WalkFailure;
     }
 
-    int state = WalkSuccess;
+    int state = securityFailed ? WalkFailure : WalkSuccess;
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
@@ -126,6 +129,11 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
                         *differencesFound = 1;
                         log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED));
                         break;
+                    case CopyAclError:
+                        state = WalkFailure;
+                        *differencesFound = 1;
+                        log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL));
+                        break;
                     default:
                         state = WalkFailure;
                         *differencesFound = 1;
@@ -145,7 +153,7 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
     if (state == WalkSuccess)
         log.LogItem(CategoryFolder, StatusDone, sourceDisplay, "");
     else if (state != WalkCancelled)
-        log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
+        log.LogItem(CategoryFolder, StatusError, sourceDisplay, securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "");
     return state;
 }
 

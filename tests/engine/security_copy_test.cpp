@@ -33,16 +33,18 @@ const char* const kSystem = "S-1-5-18";
 const char* const kAdministrators = "S-1-5-32-544";
 const char* const kUsers = "S-1-5-32-545";
 
-// Counts how often each target system is asked for its accounts.
+// Counts how often each target system is asked about accounts, and about which SIDs.
 class CountingAccounts final : public platform::AccountLookup {
 public:
     explicit CountingAccounts(platform::AccountLookup& inner) : inner_(inner) {}
-    platform::ErrorCode ListAccountSids(const std::string& target, std::set<std::string>& out) override {
+    platform::ErrorCode LookupSids(const std::string& target, const std::vector<std::string>& sids,
+                                   std::vector<bool>& named) override {
         {
             std::lock_guard lock(mutex_);
             ++calls_[target];
+            asked_.insert(asked_.end(), sids.begin(), sids.end());
         }
-        return inner_.ListAccountSids(target, out);
+        return inner_.LookupSids(target, sids, named);
     }
     int Calls(const std::string& target) {
         std::lock_guard lock(mutex_);
@@ -54,11 +56,16 @@ public:
         for (const auto& [target, count] : calls_) n += count;
         return n;
     }
+    std::vector<std::string> Asked() {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
 
 private:
     platform::AccountLookup& inner_;
     std::mutex mutex_;
     std::map<std::string, int> calls_;
+    std::vector<std::string> asked_;
 };
 
 std::vector<Ace> Sorted(std::vector<Ace> aces) {
@@ -193,11 +200,13 @@ TEST_F(SecurityCopySmbTest, WellKnownEntriesNeedNoLookup) {
     platform::ScopedServices scoped({nullptr, nullptr, nullptr, &counting});
     ASSERT_TRUE(ApplySourceSecurity(source, dest, "127.0.0.3"));
     EXPECT_EQ(Sorted(ReadDescriptor(dest).dacl), Sorted(wellKnown));
-    EXPECT_EQ(counting.AllCalls(), 0);
+    // Only the owner and group (Unix-account SIDs, machine-local) are asked about.
+    for (const std::string& sid : counting.Asked()) EXPECT_EQ(sid.rfind("S-1-22-", 0), 0u) << sid;
 }
 
 // A local folder knows no Windows accounts: the filtered descriptor is kept in
-// the folder's "user.velunor.ntsd" attribute, without any S-1-5-21 entry.
+// the folder's "user.velunor.ntsd" attribute, without any machine-local SID
+// (S-1-5-21, S-1-22) as entry, owner or group.
 TEST_F(SecurityCopySmbTest, ALocalDestinationKeepsTheDescriptorWithoutMachineOrDomainAccounts) {
     const std::string source = MakeFolder(source_, "folder");
     const unsigned uid = DiskUid(pair_->Source().SharePath("data") + "/folder");
@@ -215,8 +224,8 @@ TEST_F(SecurityCopySmbTest, ALocalDestinationKeepsTheDescriptorWithoutMachineOrD
         const std::string local = pair_->NewTempDir("acl");
         ASSERT_TRUE(ApplySourceSecurity(source, local, target));
         const SecurityDescriptor kept = ReadDescriptor(local);
-        EXPECT_EQ(kept.owner, sd.owner);
-        EXPECT_EQ(kept.group, sd.group);
+        EXPECT_EQ(kept.owner, "");
+        EXPECT_EQ(kept.group, "");
         EXPECT_TRUE(kept.daclPresent);
         EXPECT_EQ(Sorted(kept.dacl), Sorted({{0, 0, kFull, kSystem}, {0, 0x03, kRead, kUsers}}));
     }
