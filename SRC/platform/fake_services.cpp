@@ -140,7 +140,7 @@ ErrorCode FakeAccountLookup::LookupSids(const std::string& targetSystem, const s
     ++calls_;
     auto& asked = asked_[targetSystem];
     asked.insert(asked.end(), sids.begin(), sids.end());
-    if (auto f = failures_.find(targetSystem); f != failures_.end()) return f->second;
+    if (auto f = failures_.find(targetSystem); f != failures_.end() && f->second != kSuccess) return f->second;
     auto it = accounts_.find(targetSystem);
     named.assign(sids.size(), false);
     for (size_t i = 0; i < sids.size(); ++i) named[i] = it != accounts_.end() && it->second.count(sids[i]) != 0;

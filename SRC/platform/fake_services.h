@@ -59,6 +59,7 @@ private:
 class FakeAccountLookup final : public AccountLookup {
 public:
     void SetAccounts(const std::string& target, std::set<std::string> sids);
+    // Every lookup on `target` fails with `error` (kSuccess: answers again).
     void FailLookups(const std::string& target, ErrorCode error);
     int Calls() const;
     // Every SID asked of `target`, in the order asked, repeats included.
