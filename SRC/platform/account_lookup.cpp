@@ -2,11 +2,12 @@
 // pipe, under the credentials held in the connection table for it. The target
 // answers for its own users, groups and aliases, well-known and built-in
 // accounts and, as a domain member, for the accounts of its domain.
-#include <mutex>
+#include <algorithm>
 
 #include "platform/connection_table.h"
 #include "platform/lsa_lookup.h"
 #include "platform/security.h"
+#include "platform/smb_session.h"
 
 namespace velunor::platform {
 
@@ -51,8 +52,9 @@ public:
             domain = user.substr(0, sep);
             user = user.substr(sep + 1);
         }
-        // Samba's client libraries keep process-wide state: one lookup at a time.
-        std::lock_guard lock(mutex_);
+        // Samba's client libraries keep process-wide state (module lists, debug
+        // settings) that libsmbclient shares: no SMB call runs meanwhile.
+        auto lease = SmbSession::Instance().Acquire();
         for (size_t start = 0; start < sids.size(); start += kBatch) {
             const size_t count = std::min(kBatch, sids.size() - start);
             std::vector<const char*> texts;
@@ -65,9 +67,6 @@ public:
         }
         return kSuccess;
     }
-
-private:
-    std::mutex mutex_;
 };
 
 }  // namespace
