@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "engine/ace_lists.h"
 #include "engine/copy_run.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
@@ -35,13 +36,6 @@ long long LastWriteNs(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
-std::vector<Ace> Sorted(std::vector<Ace> aces) {
-    std::sort(aces.begin(), aces.end(), [](const Ace& a, const Ace& b) {
-        return std::tie(a.sid, a.type, a.flags, a.mask) < std::tie(b.sid, b.type, b.flags, b.mask);
-    });
-    return aces;
 }
 
 class AclMigrationSmbTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/ace_lists.h"
 #include "engine/acl_editing.h"
 #include "engine/file_copy.h"
 #include "engine/security_copy.h"
@@ -68,13 +69,6 @@ private:
     std::map<std::string, int> calls_;
     std::vector<std::string> asked_;
 };
-
-std::vector<Ace> Sorted(std::vector<Ace> aces) {
-    std::sort(aces.begin(), aces.end(), [](const Ace& a, const Ace& b) {
-        return std::tie(a.sid, a.flags, a.type, a.mask) < std::tie(b.sid, b.flags, b.type, b.mask);
-    });
-    return aces;
-}
 
 class SecurityCopySmbTest : public ::testing::Test {
 protected:
