@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <tuple>
 
 #include "engine/ace_lists.h"
@@ -36,6 +37,35 @@ long long LastWriteNs(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// smbcacls --numeric output: "OWNER:sid", "GROUP:sid", "ACL:sid:type/flags/mask" lines.
+SecurityDescriptor ParseSmbCacls(const std::string& output) {
+    SecurityDescriptor sd;
+    std::istringstream lines(output);
+    std::string line;
+    auto number = [](const std::string& text) -> unsigned long {
+        if (text == "ALLOWED") return 0;
+        if (text == "DENIED") return 1;
+        return std::stoul(text, nullptr, 0);
+    };
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("OWNER:", 0) == 0) sd.owner = line.substr(6);
+        if (line.rfind("GROUP:", 0) == 0) sd.group = line.substr(6);
+        if (line.rfind("ACL:", 0) != 0) continue;
+        const std::string body = line.substr(4);
+        const size_t colon = body.rfind(':');
+        std::istringstream fields(body.substr(colon + 1));
+        std::string type, flags, mask;
+        std::getline(fields, type, '/');
+        std::getline(fields, flags, '/');
+        std::getline(fields, mask, '/');
+        sd.daclPresent = true;
+        sd.dacl.push_back({static_cast<uint8_t>(number(type)), static_cast<uint8_t>(number(flags)),
+                           static_cast<uint32_t>(number(mask)), body.substr(0, colon)});
+    }
+    return sd;
 }
 
 class AclMigrationSmbTest : public ::testing::Test {
@@ -133,6 +163,14 @@ protected:
         }
     }
 
+    // What the destination server reports for `relative` below backup\data, read
+    // with Samba's own tool.
+    static SecurityDescriptor ReadAtBackup(const std::string& relative) {
+        CommandResult r = pair_->Dest().RunSmbCacls(pair_->Dest().Users().front(), "backup", "data\\" + relative);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return ParseSmbCacls(r.output);
+    }
+
     static SecurityDescriptor Read(const std::string& path) {
         SecurityDescriptor sd;
         EXPECT_EQ(platform::Security().Read(path, sd), platform::kSuccess) << path;
@@ -172,10 +210,10 @@ TEST_F(AclMigrationSmbTest, ShareToShareCarriesWhatTheDestinationCanNameAndASeco
     const std::string root = "\\\\127.0.0.3\\backup\\data";
     // What the destination gives an object it creates itself, for the parts left out.
     ASSERT_EQ(platform::Files().CreateFolder(EnginePath(root, "control")), platform::kSuccess);
-    const SecurityDescriptor control = Read(EnginePath(root, "control"));
+    const SecurityDescriptor control = ReadAtBackup("control");
     ASSERT_EQ(platform::Files().CreateFolder(EnginePath(root, "control\\x")), platform::kSuccess);
 
-    const SecurityDescriptor kept = Read(EnginePath(root, "kept.txt"));
+    const SecurityDescriptor kept = ReadAtBackup("kept.txt");
     EXPECT_EQ(kept.owner, kSharedUid);
     EXPECT_EQ(kept.group, kSharedGid);
     EXPECT_EQ(Sorted(kept.dacl), Sorted({{0, 0, kFull, kSystem},
@@ -185,17 +223,18 @@ TEST_F(AclMigrationSmbTest, ShareToShareCarriesWhatTheDestinationCanNameAndASeco
                                          {0, 0, kRead, fsOnly_}}));
 
     // An owner and group the destination cannot name are left out; the DACL is written.
-    const SecurityDescriptor foreign = Read(EnginePath(root, "foreign-owner.txt"));
+    const SecurityDescriptor foreign = ReadAtBackup("foreign-owner.txt");
     EXPECT_EQ(foreign.owner, control.owner);
     EXPECT_EQ(foreign.group, control.group);
     EXPECT_EQ(Sorted(foreign.dacl), Sorted({{0, 0, kFull, kEveryone}, {0, 0, kRead, kSharedUid}}));
 
     // A DACL that filtering empties: owner and group are written, the folder keeps
     // what it inherits at the destination, and its contents are copied.
-    const SecurityDescriptor emptied = Read(EnginePath(root, "emptied"));
+    const SecurityDescriptor emptied = ReadAtBackup("emptied");
     EXPECT_EQ(emptied.owner, kSharedUid);
     EXPECT_EQ(emptied.group, kSharedGid);
-    EXPECT_EQ(Sorted(emptied.dacl), Sorted(Read(EnginePath(root, "control\\x")).dacl));
+    EXPECT_FALSE(emptied.dacl.empty());
+    EXPECT_EQ(Sorted(emptied.dacl), Sorted(ReadAtBackup("control\\x").dacl));
     EXPECT_EQ(ReadWholeFile(pair_->Dest().SharePath("backup") + "/data/emptied/inner.txt"), "inner");
     EXPECT_EQ(ReadWholeFile(pair_->Dest().SharePath("backup") + "/data/sub/deep.txt"), "deep");
     dest.Disconnect();
