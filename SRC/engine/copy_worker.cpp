@@ -73,8 +73,8 @@ int32_t CopyWorker(CopyWorkerParams& params) {
 
     // Data and times stay whatever happens to the descriptor; the next pass
     // sees the descriptor differ and tries it again.
-    if (params.copyAcl != 0 &&
-        !ApplySourceSecurity(request.source, request.destination, params.targetSystem, &params.request->aclEntriesDropped))
+    if (params.copyAcl != 0 && !ApplySourceSecurity(request.source, request.destination, params.targetSystem,
+                                                    &params.request->aclEntriesDropped))
         return CopyAclError;
     return CopyDone;
 }
