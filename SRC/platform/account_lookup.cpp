@@ -18,11 +18,14 @@ constexpr uint32_t kRequestTimeoutSeconds = 20;
 // SIDs per request: keeps each answer well below the pipe's size limits.
 constexpr size_t kBatch = 500;
 
+// The names the engine gives a local folder destination: "" for files,
+// "localhost" for folders. An SMB share on this machine reached by address
+// (127.0.0.1) has accounts of its own and is asked like any other host.
 bool IsLocalTarget(const std::string& target) {
     if (target.empty()) return true;
     std::string t;
     for (char c : target) t += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return t == "localhost" || t == "127.0.0.1" || t == "::1";
+    return t == "localhost";
 }
 
 ErrorCode FromLsaResult(int result) {
