@@ -19,6 +19,8 @@ enum CopyResult : int {
     CopySkipped = 2,
     CopyError = -1,
     CopyEncryptionError = -2,
+    // Data and times are at the destination, its descriptor could not be written.
+    CopyAclError = -3,
 };
 
 // One file to copy, built by the walk; paths are in extended-length form.
@@ -30,6 +32,9 @@ struct CopyRequest {
     std::optional<platform::FileInfo> sourceInfo;
     // Bytes moved are added here as they arrive (progress display); may be null.
     std::atomic<uint64_t>* bytesCopied = nullptr;
+    // With copyAcl: entries of the source's DACL that the destination's text
+    // form cannot carry, dropped on the way. Set by the copy.
+    size_t aclEntriesDropped = 0;
 };
 
 // The run's cancel flag: 0, or 1 once a stop was asked for.

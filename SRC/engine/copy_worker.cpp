@@ -71,9 +71,11 @@ int32_t CopyWorker(CopyWorkerParams& params) {
         if (!secondTry) return CopyError;
     }
 
-    if (params.copyAcl != 0 &&
-        !ApplySourceSecurity(request.source, request.destination, params.targetSystem))
-        return CopyError;
+    // Data and times stay whatever happens to the descriptor; the next pass
+    // sees the descriptor differ and tries it again.
+    if (params.copyAcl != 0 && !ApplySourceSecurity(request.source, request.destination, params.targetSystem,
+                                                    &params.request->aclEntriesDropped))
+        return CopyAclError;
     return CopyDone;
 }
 

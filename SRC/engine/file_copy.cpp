@@ -6,6 +6,7 @@
 
 #include "engine/copy_worker.h"
 #include "engine/files_match.h"
+#include "engine/security_copy.h"
 #include "platform/services.h"
 #include "platform/thread.h"
 
@@ -21,6 +22,14 @@ constexpr uint32_t kStopPollMs = 100;
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
+
+int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
+    SecurityTransfer transfer;
+    if (!PrepareSourceSecurity(request.source, targetSystem, transfer)) return CopyAclError;
+    request.aclEntriesDropped = transfer.droppedEntries;
+    if (DestinationSecurityMatches(request.destination, transfer)) return CopySkipped;
+    return WriteDestinationSecurity(request.destination, transfer) ? CopyDone : CopyAclError;
+}
 
 uint32_t CopyWatchdogMs() { return watchdogMs.load(); }
 void SetCopyWatchdogMs(uint32_t milliseconds) { watchdogMs.store(milliseconds); }
@@ -40,7 +49,7 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
     if (forceFullCopy == 0) {
         bool match = request.sourceInfo ? FilesMatch(*request.sourceInfo, request.destination)
                                         : FilesMatch(request.source, request.destination);
-        if (match) return CopySkipped;
+        if (match) return copyAcl != 0 ? UpdateSecurityOnly(request, targetSystem) : CopySkipped;
     }
 
     CopyWorkerParams params;
@@ -86,6 +95,7 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
         case CopySkipped:
         case CopyError:
         case CopyEncryptionError:
+        case CopyAclError:
             return result;
         default:
             return CopyError;

@@ -15,11 +15,19 @@ uint32_t CopyWatchdogMs();
 void SetCopyWatchdogMs(uint32_t milliseconds);
 
 // Copies one file unless its destination is unchanged. Returns a CopyResult.
+// With `copyAcl`, an unchanged destination counts as unchanged only when it
+// also holds the descriptor the copy would write; when only the descriptor
+// differs, only the descriptor is written (CopyDone, or CopyAclError).
 // A stop request (`cancelRequested` non-zero) ends a running copy with
 // CopyCancelled; a stall ends it with CopyError and leaves `cancelRequested` as
 // it was, so a user's stop that lands meanwhile is never lost.
 int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t forceFullCopy,
                 int32_t copyAcl, const std::string& targetSystem);
+
+// The copy decision's part for descriptors: for a destination whose data and
+// time match, writes the descriptor when it differs from what the copy would
+// write. CopySkipped, CopyDone or CopyAclError.
+int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem);
 
 // Writes the source's creation, last-access and last-write times to the destination.
 bool CopyFileTimes(const CopyRequest& request);

@@ -26,9 +26,17 @@ void PostFileDone(platform::MessageTarget* window) {
 
 }  // namespace
 
+std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntriesDropped) {
+    if (aclEntriesDropped == 0) return displayPath;
+    std::string detail = LoadString(IDS_ITEM_DETAIL_ACL_DROPPED);
+    if (auto at = detail.find("%d"); at != std::string::npos) detail.replace(at, 2, std::to_string(aclEntriesDropped));
+    return displayPath + detail;
+}
+
 EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::string& destFolder,
                                     const std::string& destHost, int32_t copyAcl,
-                                    int32_t forceFullCopy, int32_t* differencesFound) {
+                                    int32_t forceFullCopy, int32_t* differencesFound,
+                                    size_t* aclEntriesDropped) {
     auto& files = platform::Files();
     const std::string targetSystem = destHost.empty() ? kLocalTargetSystem : destHost;
     bool applySecurity = false;
@@ -40,7 +48,7 @@ EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::
         if (created != platform::kSuccess) return EnsureFolderResult::FolderFailure;
         applySecurity = copyAcl != 0;
     }
-    if (applySecurity && !ApplySourceSecurity(sourceFolder, destFolder, targetSystem)) {
+    if (applySecurity && !ApplySourceSecurity(sourceFolder, destFolder, targetSystem, aclEntriesDropped)) {
         *differencesFound = 1;
         return EnsureFolderResult::SecurityFailure;
     }
@@ -57,10 +65,15 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
     const std::string destFolder = ToExtendedPath(destRoot) + destSubPath;
     const std::string sourceDisplay = ToDisplayPath(sourceFolder);
 
-    switch (EnsureDestFolder(sourceFolder, destFolder, destHost, copyAcl, forceFullCopy, differencesFound)) {
+    // A folder whose descriptor could not be written exists all the same: its
+    // contents are copied, and its own item says "エラー (ACL)" after them.
+    bool securityFailed = false;
+    size_t aclEntriesDropped = 0;
+    switch (EnsureDestFolder(sourceFolder, destFolder, destHost, copyAcl, forceFullCopy, differencesFound,
+                             &aclEntriesDropped)) {
         case EnsureFolderResult::SecurityFailure:
-            log.LogItem(CategoryFolder, StatusError, sourceDisplay, LoadString(IDS_ITEM_ERROR_ACL));
-            return WalkFailure;
+            securityFailed = true;
+            break;
         case EnsureFolderResult::FolderFailure:
             log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
             return WalkFailure;
@@ -77,7 +90,7 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
         return WalkFailure;
     }
 
-    int state = WalkSuccess;
+    int state = securityFailed ? WalkFailure : WalkSuccess;
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
@@ -115,7 +128,8 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
                 switch (result) {
                     case CopyDone:
                         *differencesFound = 1;
-                        log.LogItem(CategoryFile, StatusDone, display, "");
+                        log.LogItem(CategoryFile, StatusDone, ItemPathWithAclDetail(display, request.aclEntriesDropped),
+                                    "");
                         break;
                     case CopySkipped:
                         log.LogItem(CategoryFile, StatusSkipped, display, "");
@@ -127,6 +141,11 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
                         state = WalkFailure;
                         *differencesFound = 1;
                         log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED));
+                        break;
+                    case CopyAclError:
+                        state = WalkFailure;
+                        *differencesFound = 1;
+                        log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL));
                         break;
                     default:
                         state = WalkFailure;
@@ -145,9 +164,9 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
     listing.reset();
 
     if (state == WalkSuccess)
-        log.LogItem(CategoryFolder, StatusDone, sourceDisplay, "");
+        log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped), "");
     else if (state != WalkCancelled)
-        log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
+        log.LogItem(CategoryFolder, StatusError, sourceDisplay, securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "");
     return state;
 }
 

@@ -17,10 +17,16 @@ enum class EnsureFolderResult { Ready, FolderFailure, SecurityFailure };
 
 // Makes the destination folder exist (one level: its parent must exist), carrying
 // the source folder's descriptor across when asked. Creating a folder, and every
-// failure, sets `differencesFound`.
+// failure, sets `differencesFound`. `aclEntriesDropped` receives the count of
+// DACL entries whose type the destination's form cannot hold.
 EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::string& destFolder,
                                     const std::string& destHost, int32_t copyAcl,
-                                    int32_t forceFullCopy, int32_t* differencesFound);
+                                    int32_t forceFullCopy, int32_t* differencesFound,
+                                    size_t* aclEntriesDropped);
+
+// The path of an item as the log shows it, with the count of dropped DACL
+// entries after it when there were any.
+std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntriesDropped);
 
 // Walks the folder `relativePath` of `share` into destRoot + destSubPath + the
 // same relative path, copying what differs and logging every outcome. Posts

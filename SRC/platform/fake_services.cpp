@@ -102,7 +102,14 @@ ErrorCode FakeSecurityService::Write(const std::string& path, const SecurityDesc
     std::lock_guard lock(mutex_);
     auto f = writeFailures_.find(path);
     if (f != writeFailures_.end()) return f->second;
-    sds_[path] = sd;
+    // As the real service: what `sd` leaves out stays as the object has it.
+    SecurityDescriptor& held = sds_[path];
+    if (!sd.owner.empty()) held.owner = sd.owner;
+    if (!sd.group.empty()) held.group = sd.group;
+    if (sd.daclPresent) {
+        held.daclPresent = true;
+        held.dacl = sd.dacl;
+    }
     return kSuccess;
 }
 
@@ -116,11 +123,27 @@ int FakeAccountLookup::Calls() const {
     return calls_;
 }
 
-ErrorCode FakeAccountLookup::ListAccountSids(const std::string& targetSystem, std::set<std::string>& out) {
+void FakeAccountLookup::FailLookups(const std::string& target, ErrorCode error) {
+    std::lock_guard lock(mutex_);
+    failures_[target] = error;
+}
+
+std::vector<std::string> FakeAccountLookup::Asked(const std::string& target) const {
+    std::lock_guard lock(mutex_);
+    auto it = asked_.find(target);
+    return it == asked_.end() ? std::vector<std::string>{} : it->second;
+}
+
+ErrorCode FakeAccountLookup::LookupSids(const std::string& targetSystem, const std::vector<std::string>& sids,
+                                        std::vector<bool>& named) {
     std::lock_guard lock(mutex_);
     ++calls_;
+    auto& asked = asked_[targetSystem];
+    asked.insert(asked.end(), sids.begin(), sids.end());
+    if (auto f = failures_.find(targetSystem); f != failures_.end() && f->second != kSuccess) return f->second;
     auto it = accounts_.find(targetSystem);
-    out = it == accounts_.end() ? std::set<std::string>{} : it->second;
+    named.assign(sids.size(), false);
+    for (size_t i = 0; i < sids.size(); ++i) named[i] = it != accounts_.end() && it->second.count(sids[i]) != 0;
     return kSuccess;
 }
 

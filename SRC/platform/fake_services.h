@@ -55,15 +55,23 @@ private:
     std::map<std::string, ErrorCode> writeFailures_;
 };
 
+// The SIDs each target names; a target can be made to fail every lookup.
 class FakeAccountLookup final : public AccountLookup {
 public:
     void SetAccounts(const std::string& target, std::set<std::string> sids);
+    // Every lookup on `target` fails with `error` (kSuccess: answers again).
+    void FailLookups(const std::string& target, ErrorCode error);
     int Calls() const;
-    ErrorCode ListAccountSids(const std::string& targetSystem, std::set<std::string>& out) override;
+    // Every SID asked of `target`, in the order asked, repeats included.
+    std::vector<std::string> Asked(const std::string& target) const;
+    ErrorCode LookupSids(const std::string& targetSystem, const std::vector<std::string>& sids,
+                         std::vector<bool>& named) override;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::set<std::string>> accounts_;
+    std::map<std::string, ErrorCode> failures_;
+    std::map<std::string, std::vector<std::string>> asked_;
     int calls_ = 0;
 };
 

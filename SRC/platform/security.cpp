@@ -95,22 +95,50 @@ public:
             // The text form has no room for object identifiers.
             if (a.type != 0 && a.type != 1) return kGenericFailure;
         }
-        std::string text = FormatNtSecDesc(sd);
         MappedPath m = MapPath(path);
-        if (m.kind == PathKind::Local) {
-            return setxattr(m.local.c_str(), kLocalXattr, text.data(), text.size(), 0) == 0 ? kSuccess
-                                                                                              : ErrorFromErrno(errno);
-        }
-        // An empty DACL cannot be said in this form; refused rather than guessed.
+        if (m.kind == PathKind::Local) return WriteLocal(path, m.local, sd);
+        if (!sd.daclPresent) return WriteOwnerAndGroup(m.url, sd);
+        // An empty (or null) DACL cannot be said in this form; refused rather than guessed.
         if (sd.dacl.empty()) return kAccessDenied;
+        // Owner and group left out of the text stay as the object has them.
+        return SetSmbAttribute(m.url, "system.nt_sec_desc.*", FormatNtSecDesc(sd));
+    }
+
+private:
+    static ErrorCode SetSmbAttribute(const std::string& url, const char* name, const std::string& value) {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
         errno = 0;
-        int rc = smbc_getFunctionSetxattr(lease.ctx)(lease.ctx, m.url.c_str(), "system.nt_sec_desc.*", text.c_str(),
-                                                     text.size(), 0);
+        int rc = smbc_getFunctionSetxattr(lease.ctx)(lease.ctx, url.c_str(), name, value.c_str(), value.size(), 0);
         // A refused write comes back as -1 with errno 0.
         if (rc != 0) return errno ? ErrorFromErrno(errno) : kAccessDenied;
         return kSuccess;
+    }
+
+    static ErrorCode WriteOwnerAndGroup(const std::string& url, const SecurityDescriptor& sd) {
+        if (!sd.owner.empty())
+            if (ErrorCode rc = SetSmbAttribute(url, "system.nt_sec_desc.owner", sd.owner); rc != kSuccess) return rc;
+        if (!sd.group.empty())
+            if (ErrorCode rc = SetSmbAttribute(url, "system.nt_sec_desc.group", sd.group); rc != kSuccess) return rc;
+        return kSuccess;
+    }
+
+    // The parts left out keep what the attribute already holds.
+    ErrorCode WriteLocal(const std::string& path, const std::string& local, const SecurityDescriptor& sd) {
+        SecurityDescriptor merged = sd;
+        if (sd.owner.empty() || sd.group.empty() || !sd.daclPresent) {
+            SecurityDescriptor held;
+            if (ErrorCode rc = Read(path, held); rc != kSuccess) return rc;
+            if (merged.owner.empty()) merged.owner = held.owner;
+            if (merged.group.empty()) merged.group = held.group;
+            if (!merged.daclPresent) {
+                merged.daclPresent = held.daclPresent;
+                merged.dacl = held.dacl;
+            }
+        }
+        std::string text = FormatNtSecDesc(merged);
+        return setxattr(local.c_str(), kLocalXattr, text.data(), text.size(), 0) == 0 ? kSuccess
+                                                                                      : ErrorFromErrno(errno);
     }
 };
 

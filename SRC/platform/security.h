@@ -2,7 +2,6 @@
 // Security descriptors as owner, group and DACL (never the SACL), and the account
 // lookup on a target system.
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,8 @@ struct Ace {
     bool operator==(const Ace&) const = default;
 };
 
+// Read: what the object holds. Write: an empty owner or group is left as the
+// object has it, and so is the DACL when `daclPresent` is false.
 struct SecurityDescriptor {
     std::string owner;  // SID text, empty when absent
     std::string group;
@@ -31,18 +32,22 @@ public:
     virtual ~SecurityService() = default;
     // Reads owner, group and DACL of the file or folder at `path` (engine form).
     virtual ErrorCode Read(const std::string& path, SecurityDescriptor& out) = 0;
-    // Writes owner, group and DACL; the SACL is left alone. Any refusal is a
-    // non-zero code (the write is then not known to have happened in part).
+    // Writes what `sd` holds of owner, group and DACL; the SACL is left alone. Any
+    // refusal is a non-zero code (the write is then not known to have happened in part).
     virtual ErrorCode Write(const std::string& path, const SecurityDescriptor& sd) = 0;
 };
 
-// The accounts a target system can name, asked once per target per run.
+// Whether a target system can name accounts, asked of the target itself.
 class AccountLookup {
 public:
     virtual ~AccountLookup() = default;
-    // SIDs of the users and groups that `targetSystem` ("", "localhost" or a host)
-    // knows. A local Linux destination knows no Windows accounts: an empty set.
-    virtual ErrorCode ListAccountSids(const std::string& targetSystem, std::set<std::string>& out) = 0;
+    // Sets named[i] to whether `targetSystem` ("", "localhost" or a host) resolves
+    // sids[i] to an account: its own users, groups and aliases, well-known and
+    // built-in accounts, and the accounts of a domain it is a member of. A local
+    // Linux destination names no Windows account. Fails as a whole (named is then
+    // unspecified) when the target cannot be asked.
+    virtual ErrorCode LookupSids(const std::string& targetSystem, const std::vector<std::string>& sids,
+                                 std::vector<bool>& named) = 0;
 };
 
 // "system.nt_sec_desc.*" text <-> model (masks read in hex, written in decimal).

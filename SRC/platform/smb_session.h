@@ -26,8 +26,8 @@ public:
     // again from the connection table.
     void PurgeIdleSessions();
     // Loads this client's own settings (attribute mapping) again on top of the
-    // process-wide Samba configuration; needed after another Samba library
-    // (libnetapi) has reloaded that configuration. Call with the lease held.
+    // process-wide Samba configuration; needed after another Samba library has
+    // reloaded that configuration. Call with the lease held.
     static void ApplyClientSettings(SMBCCTX* ctx);
 
 private:

@@ -3,7 +3,7 @@ VELUNOR_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsmbclient-dev samba-dev samba smbclient
+  libsmbclient-dev samba-dev samba samba-vfs-modules smbclient
   libnss-wrapper
   wsdd iproute2 procps time
   fonts-noto-cjk xvfb xauth

@@ -190,6 +190,29 @@ TEST_F(TreeWalkFakeTest, ProgressCountsEachOutcomeAndNamesTheLastFile) {
     EXPECT_NE(ResultLog().find(last), std::string::npos) << last;
 }
 
+// DACL entries whose type the destination's form cannot hold are dropped one by
+// one; the item's line counts them.
+TEST_F(TreeWalkFakeTest, DroppedEntryTypesAreCountedOnTheItemsLine) {
+    fake_.AddFile("\\\\nas\\data\\a.txt", "a", kTime);
+    platform::SecurityDescriptor file = Descriptor("S-1-1-0");
+    file.dacl.push_back({5, 0, 1, "S-1-1-0"});
+    file.dacl.push_back({6, 0, 2, "S-1-5-18"});
+    platform::SecurityDescriptor folder = Descriptor("S-1-5-18");
+    folder.dacl.push_back({7, 0x03, 3, "S-1-1-0"});
+    security_.Set(std::string(kSourceRoot) + "\\a.txt", file);
+    security_.Set(kSourceRoot, folder);
+
+    EXPECT_EQ(Walk(1), WalkSuccess);
+    const std::string log = ResultLog();
+    EXPECT_NE(log.find(Item(IDS_ITEM_DONE, ItemPathWithAclDetail("\\\\nas\\data\\a.txt", 2))), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(Item(IDS_ITEM_DONE, ItemPathWithAclDetail("\\\\nas\\data", 1))), std::string::npos) << log;
+    EXPECT_NE(ItemPathWithAclDetail("x", 2).find("2"), std::string::npos);
+    platform::SecurityDescriptor written;
+    ASSERT_TRUE(security_.Get(std::string(kDestFolder) + "\\a.txt", written));
+    EXPECT_EQ(written.dacl, Descriptor("S-1-1-0").dacl);
+}
+
 TEST_F(TreeWalkFakeTest, EntryNamesThatWouldLeaveTheFolderAreNeverFollowed) {
     fake_.AddFile("\\\\nas\\data\\ok.txt", "ok", kTime);
     // What the hostile names would reach if they were followed.

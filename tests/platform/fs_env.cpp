@@ -116,6 +116,8 @@ std::string SmbServers::SourceHost() { return Pair()->Source().Address(); }
 std::string SmbServers::DestHost() { return Pair()->Dest().Address(); }
 std::string SmbServers::SourceDisk(const std::string& share) { return Pair()->Source().SharePath(share); }
 std::string SmbServers::DestDisk(const std::string& share) { return Pair()->Dest().SharePath(share); }
+std::string SmbServers::DestMachineSid() { return Pair()->Dest().MachineSid(); }
+std::string SmbServers::DestUserSid(const std::string& user) { return Pair()->Dest().UserSid(user); }
 std::string SmbServers::LocalScratch() { return Pair()->NewTempDir("local" + std::to_string(++g_counter)); }
 
 std::unique_ptr<FsEnv> MakeLocalEnv() { return std::make_unique<LocalEnv>(); }

@@ -32,6 +32,8 @@ public:
     static std::string DestHost();    // 127.0.0.3
     static std::string SourceDisk(const std::string& share);
     static std::string DestDisk(const std::string& share);
+    static std::string DestMachineSid();  // "S-1-5-21-..."
+    static std::string DestUserSid(const std::string& user);
     static std::string LocalScratch();
 };
 

@@ -128,18 +128,32 @@ TEST_F(SmbServices, DescriptorRoundTripsOwnerGroupAndDacl) {
     EXPECT_EQ(badRc == 0, after.owner == bad.owner);
 }
 
-TEST_F(SmbServices, AccountLookupNamesTheServersOwnUsersOnly) {
-    std::set<std::string> sids;
-    ASSERT_EQ(RealAccountLookup().ListAccountSids(SmbServers::DestHost(), sids), 0u);
-    SecurityDescriptor sd;
-    ASSERT_EQ(RealSecurityService().Read(Dst(""), sd), 0u);
-    std::set<std::string> local;
-    EXPECT_EQ(RealAccountLookup().ListAccountSids("localhost", local), 0u);
-    EXPECT_TRUE(local.empty());
-    bool anyMachineAccount = false;
-    for (const auto& s : sids) anyMachineAccount = anyMachineAccount || s.rfind("S-1-5-21-", 0) == 0;
-    EXPECT_TRUE(anyMachineAccount);
-    EXPECT_FALSE(sids.count("S-1-5-21-1-2-3-4"));
+TEST_F(SmbServices, AccountLookupNamesWhatTheServerResolves) {
+    const std::string machine = SmbServers::DestMachineSid();
+    ASSERT_EQ(machine.rfind("S-1-5-21-", 0), 0u) << machine;
+    struct Case {
+        std::string sid;
+        bool named;
+    } const cases[] = {
+        {SmbServers::DestUserSid("fsuser"), true},  // one of its users
+        {machine + "-513", true},          // its own "None" group
+        {machine + "-544", false},         // a RID it has no account for
+        {"S-1-5-21-1-2-3-4", false},       // another machine's account
+        {"S-1-5-32-544", true},            // BUILTIN\Administrators
+        {"S-1-1-0", true},                 // Everyone
+        {"S-1-22-1-4321", false},          // a Unix uid without an account
+    };
+    std::vector<std::string> sids;
+    for (const Case& c : cases) sids.push_back(c.sid);
+    std::vector<bool> named;
+    ASSERT_EQ(RealAccountLookup().LookupSids(SmbServers::DestHost(), sids, named), 0u);
+    ASSERT_EQ(named.size(), sids.size());
+    for (size_t i = 0; i < sids.size(); ++i) EXPECT_EQ(named[i], cases[i].named) << sids[i];
+
+    // A local Linux folder names no Windows account.
+    std::vector<bool> local;
+    EXPECT_EQ(RealAccountLookup().LookupSids("localhost", sids, local), 0u);
+    EXPECT_EQ(local, std::vector<bool>(sids.size(), false));
 }
 
 }  // namespace

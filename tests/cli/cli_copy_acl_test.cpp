@@ -1,0 +1,74 @@
+// velunor-cli --copy-acl between the two test hosts, connected as the accounts
+// that administer their shares (as a migration is run).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <algorithm>
+
+#include "cli/cli_process.h"
+#include "engine/tree_builder.h"
+#include "fixture/samba_fixture.h"
+#include "res/strings.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The descriptor lines of smbcacls --numeric output (its "REVISION" and "CONTROL" lines aside).
+std::vector<std::string> DescriptorLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("OWNER:", 0) == 0 || line.rfind("GROUP:", 0) == 0 || line.rfind("ACL:", 0) == 0)
+            lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(CliCopyAclTest, ACopyAclRunBetweenTheHostsEndsDoneAndTheNextRunFindsNothing) {
+    SambaPairOptions options;
+    options.sourceShares = {{"data", "", "admin users = nasuser"}};
+    options.destShares = {{"backup", "", "admin users = fsuser"}};
+    std::unique_ptr<SambaPair> pair = SambaPair::Start(options);
+    ASSERT_NE(pair, nullptr) << "the servers did not start";
+    ASSERT_TRUE(WriteTree(pair->Source().SharePath("data"), SampleTree(), SampleEmptyFolders()));
+    const std::string scratch = pair->NewTempDir("cli");
+    std::vector<std::string> args{"--source-host", "127.0.0.2", "--share", "data", "--source-auth",
+                                        WriteAuthFile(scratch, "source.auth", "nasuser", "naspass"),
+                                        "--dest-host", "127.0.0.3", "--dest-share", "backup", "--dest-auth",
+                                        WriteAuthFile(scratch, "dest.auth", "fsuser", "fspass"), "--copy-acl",
+                                        "--record-copied-files", "--log-folder", pair->NewTempDir("logs"), "--yes"};
+    CliResult first = RunCli(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err << ReadText(first.out.substr(0, first.out.find('\n')));
+    EXPECT_EQ(ReadText(pair->Dest().SharePath("backup") + "/data/readme.txt"), "hello\r\n");
+    // Both hosts know root (uid 0) and the built-in accounts the source's
+    // descriptors hold, so the copy holds the same descriptor.
+    CommandResult source = pair->Source().RunSmbCacls(pair->Source().Users().front(), "data", "readme.txt");
+    CommandResult copy = pair->Dest().RunSmbCacls(pair->Dest().Users().front(), "backup", "data\\readme.txt");
+    ASSERT_EQ(source.exitCode, 0) << source.output;
+    ASSERT_EQ(copy.exitCode, 0) << copy.output;
+    EXPECT_FALSE(DescriptorLines(copy.output).empty());
+    EXPECT_EQ(DescriptorLines(copy.output), DescriptorLines(source.output));
+
+    // A second run with nothing changed copies nothing and finds no difference
+    // (its own log folder: runs in one minute share their log files).
+    args[args.size() - 2] = pair->NewTempDir("logs");
+    CliResult second = RunCli(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::string secondLog = ReadText(second.out.substr(0, second.out.find("_summary.log")) + ".log");
+    EXPECT_EQ(secondLog.find(LoadString(IDS_ITEM_DONE) + " : \\\\127.0.0.2\\data\\readme.txt"), std::string::npos)
+        << secondLog;
+    EXPECT_NE(secondLog.find(LoadString(IDS_ITEM_SKIPPED) + " : \\\\127.0.0.2\\data\\readme.txt"), std::string::npos)
+        << secondLog;
+}
+
+}  // namespace
+}  // namespace velunor::test
