@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/copy_types.h"
+#include "engine/walk_guards.h"
 #include "log/log_file.h"
 #include "net/share.h"
 #include "platform/events.h"
@@ -25,10 +26,11 @@ EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::
 // same relative path, copying what differs and logging every outcome. Posts
 // WM_COPY_FILE_DONE to `window` after every file. Returns a WalkResult.
 // `bytesCopied` (may be null) receives the bytes moved, for progress displays.
+// `ancestors` holds the IDs of the folders above this one (null at the top).
 int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
              const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
              int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
              int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
-             std::atomic<uint64_t>* bytesCopied);
+             std::atomic<uint64_t>* bytesCopied, const FolderAncestry* ancestors = nullptr);
 
 }  // namespace velunor
