@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "engine/copy_run.h"
@@ -525,6 +526,82 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     EXPECT_TRUE(SideFiles(destDisk).empty());
     source.Disconnect();
     dest.Disconnect();
+}
+
+// The copier of the kill test below, run as a process of its own: copies one
+// file from the source share (credentials on stdin) until it is killed.
+TEST(DataSafetyChild, DISABLED_CopyUntilKilled) {
+    const char* source = std::getenv("VELUNOR_TEST_COPY_SOURCE");
+    const char* destination = std::getenv("VELUNOR_TEST_COPY_DEST");
+    if (!source || !destination) GTEST_SKIP() << "run by the kill test only";
+    CShare share;
+    share.host = "127.0.0.2";
+    share.SetShareName("data");
+    std::getline(std::cin, share.userName);
+    std::getline(std::cin, share.password);
+    ASSERT_TRUE(share.Connect(false));
+    CopyRequest request;
+    request.source = source;
+    request.destination = destination;
+    CancelFlag cancel{0};
+    CopyOneFile(request, &cancel, 0, 0, "");
+}
+
+// A copy killed with SIGKILL in the middle of a file leaves its temporary file;
+// the next pass removes it and the destination ends byte-identical.
+TEST_F(DataSafetySmbTest, ACopyKilledMidFileLeavesNothingAfterTheNextPass) {
+    const std::string sourceFile = SourceDisk() + "/big.bin";
+    {  // large enough to be cut off; holes read as zeros
+        std::ofstream(sourceFile, std::ios::binary) << "start";
+        fs::resize_file(sourceFile, 1ull << 30);
+        ::chmod(sourceFile.c_str(), 0666);
+    }
+    fs::create_directories(localDest_ + "/data");
+    ASSERT_TRUE(WriteTree(localDest_ + "/data", {{"big.bin", "earlier copy", kTimeNs}}));
+
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string home = std::string("HOME=") + std::getenv("HOME");
+    const std::string sourceVar = "VELUNOR_TEST_COPY_SOURCE=\\\\?\\UNC\\127.0.0.2\\data\\big.bin";
+    const std::string destVar = "VELUNOR_TEST_COPY_DEST=" + localDest_ + "\\data\\big.bin";
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[1]);
+        const char* env[] = {home.c_str(), sourceVar.c_str(), destVar.c_str(), nullptr};
+        ::execle(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
+                 "--gtest_filter=DataSafetyChild.DISABLED_CopyUntilKilled", static_cast<char*>(nullptr), env);
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const SambaUser& user = pair_->Source().Users().front();
+    const std::string credentials = user.name + "\n" + user.password + "\n";
+    ASSERT_EQ(::write(in[1], credentials.data(), credentials.size()), static_cast<ssize_t>(credentials.size()));
+    ::close(in[1]);
+
+    // Killed as soon as its temporary file holds data.
+    bool midFile = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!midFile && Clock::now() < deadline) {
+        for (const std::string& side : SideFiles(localDest_)) {
+            std::error_code ec;
+            if (fs::file_size(side, ec) > 0 && !ec) midFile = true;
+        }
+        if (!midFile) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(midFile) << "the copy never started";
+    EXPECT_EQ(ReadWholeFile(localDest_ + "/data/big.bin"), "earlier copy");
+    ASSERT_EQ(SideFiles(localDest_).size(), 1u) << "the killed copy left its temporary file";
+
+    CopyJob job;
+    FillJob(job, DestKind::Local);
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 0) << report.resultLog;
+    EXPECT_TRUE(SameBytes(localDest_ + "/data/big.bin", sourceFile));
+    EXPECT_TRUE(SideFiles(localDest_).empty());
 }
 
 // Links already inside a local destination are neither followed nor written
