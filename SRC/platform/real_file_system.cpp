@@ -195,7 +195,7 @@ private:
         rc = SourceUnchanged(src, srcInfo);
         if (rc != kSuccess) return rc;
 
-        rc = PutInPlace(*dst.backend, side, temp, dst.Name(), dstExists, leftover);
+        rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
         if (rc != kSuccess) return rc;
         temp.Release();
         rc = dst.backend->SetTimes(dst.Name(), srcTimes);
@@ -216,8 +216,8 @@ private:
     // Renames the complete temporary file to the destination. Where the storage
     // cannot replace in one step, the old copy is first renamed aside and only
     // removed once the new one is in place; if that fails it is put back.
-    static ErrorCode PutInPlace(StorageBackend& backend, const SideNames& side, TempFile& temp,
-                                const std::string& destination, bool destinationExists, bool leftover) {
+    static ErrorCode PutInPlace(StorageBackend& backend, const SideNames& side, const std::string& destination,
+                                bool destinationExists, bool leftover) {
         if (backend.ReplacesInOneStep()) return backend.RenameReplace(side.temp, destination);
         if (!destinationExists) {
             ErrorCode rc = backend.RenameReplace(side.temp, destination);
@@ -232,17 +232,9 @@ private:
             if (rc != kSuccess) return rc;
             if (backend.GetInfo(side.aside, stale) == kSuccess) return kAccessDenied;  // still held open
         }
+        // Refused (for instance while another client holds the file open without
+        // delete sharing): the old copy stays as it is and the file is an error.
         ErrorCode rc = backend.RenameReplace(destination, side.aside);
-        if (rc == kAccessDenied) {
-            // Renaming needs delete access on the file itself, which a descriptor
-            // carried from the source may withhold while the folder still lets
-            // the file be removed. Replace as the storage does; should the new
-            // copy then not reach its place, it stays complete under its
-            // temporary name until the next copy of the file.
-            rc = backend.RenameReplace(side.temp, destination);
-            if (rc != kSuccess) temp.Release();
-            return rc;
-        }
         if (rc != kSuccess) return rc;
         rc = backend.RenameReplace(side.temp, destination);
         if (rc != kSuccess) {

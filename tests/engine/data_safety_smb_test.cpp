@@ -82,11 +82,13 @@ private:
 };
 
 // A second SMB client (Samba's own Python bindings, in a process of its own)
-// that holds one file open with read, write and delete sharing, as Explorer or
-// a virus scanner does, until Release().
+// that holds one file open, as Explorer or a virus scanner does, until
+// Release(); `shareAccess` is the SMB2 share mask (1 read, 2 write, 4 delete).
 class OpenHolder {
 public:
-    OpenHolder(const std::string& host, const std::string& share, const std::string& name, const SambaUser& user) {
+    OpenHolder(const std::string& host, const std::string& share, const std::string& name, const SambaUser& user,
+               int shareAccess) {
+        const std::string access = std::to_string(shareAccess);
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
         pid_ = ::fork();
@@ -97,7 +99,7 @@ public:
             ::close(out[0]);
             const std::string script = std::string(VELUNOR_SOURCE_DIR) + "/tests/engine/tools/hold_open.py";
             ::execl("/usr/bin/python3", "python3", script.c_str(), host.c_str(), share.c_str(), name.c_str(),
-                    user.name.c_str(), static_cast<char*>(nullptr));
+                    user.name.c_str(), access.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(in[0]);
@@ -411,12 +413,14 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
     struct Case {
         const char* label;
         std::string name;
-        bool held;
+        int heldWithSharing;  // 0: not held; else the holder's share mask
+        bool replaced;        // the new data is in place after the first copy
     };
     const Case cases[] = {
-        {"plain replace", "f.txt", false},
-        {"replace of a 250-byte name", std::string(246, 'n') + ".txt", false},
-        {"replace while another client holds the file", "held.txt", true},
+        {"plain replace", "f.txt", 0, true},
+        {"replace of a 250-byte name", std::string(246, 'n') + ".txt", 0, true},
+        {"held by another client with delete sharing", "held.txt", 7, true},
+        {"held by another client without delete sharing", "locked.txt", 3, false},
     };
     CShare source = Source(), dest = Dest();
     ASSERT_TRUE(source.Connect(false));
@@ -435,8 +439,8 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
         ASSERT_EQ(CopyOneFile(request, &cancel, 0, 0, ""), CopyDone);
         ASSERT_TRUE(WriteTree(SourceDisk(), {{c.name, "new data", kTimeNs}}));
         int result = 99;
-        if (c.held) {
-            OpenHolder holder("127.0.0.3", "backup", c.name, pair_->Dest().Users().front());
+        if (c.heldWithSharing != 0) {
+            OpenHolder holder("127.0.0.3", "backup", c.name, pair_->Dest().Users().front(), c.heldWithSharing);
             ASSERT_TRUE(holder.Opened());
             result = CopyOneFile(request, &cancel, 0, 0, "");
             // While held: the name still gives complete data, old or new.
@@ -449,9 +453,8 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
         // After the other client closed the file, a complete copy is still there.
         ASSERT_TRUE(fs::exists(destDisk + "/" + c.name));
         const std::string after = ReadWholeFile(destDisk + "/" + c.name);
-        if (result == CopyDone) EXPECT_EQ(after, "new data");
-        else EXPECT_EQ(after, "old data");
-        if (!c.held) EXPECT_EQ(result, CopyDone);
+        EXPECT_EQ(result, c.replaced ? CopyDone : CopyError);
+        EXPECT_EQ(after, c.replaced ? "new data" : "old data");
         EXPECT_TRUE(SideFiles(destDisk).empty());
         // Whatever happened, the next copy brings the new data.
         EXPECT_NE(CopyOneFile(request, &cancel, 0, 0, ""), CopyError);
