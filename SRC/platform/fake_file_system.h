@@ -51,6 +51,9 @@ public:
     ErrorCode RemoveFile(const std::string& path) override;
     ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                        const std::atomic<int32_t>* cancel) override;
+    ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
+                                  const FileInfo& sourceInfo, const CopyProgress& progress,
+                                  const std::atomic<int32_t>* cancel) override;
 
 private:
     struct Node {
