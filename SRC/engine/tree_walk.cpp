@@ -24,6 +24,27 @@ void PostFileDone(platform::MessageTarget* window) {
     if (window) window->post(platform::WM_COPY_FILE_DONE, 0, 0);
 }
 
+bool IsLink(const std::string& path) {
+    platform::FileInfo info;
+    return platform::Files().GetInfo(path, info) == platform::kSuccess &&
+           (info.attributes & platform::kAttrReparsePoint) != 0;
+}
+
+// Why a source entry is not taken: kept apart from the copy so that every such
+// entry is logged as an error of its category and nothing is written for it.
+enum class Refusal { None, UnsafeName, NameTaken, Link, Loop };
+
+Refusal RefuseEntry(const platform::DirEntry& entry, FolderNames& names, const FolderAncestry& ancestry) {
+    // Never followed: such a name could write outside the destination.
+    if (!IsSafeEntryName(entry.name)) return Refusal::UnsafeName;
+    // A later twin ("Case.txt" after "case.txt") would overwrite the first one's copy.
+    if (!names.FirstOfItsName(entry.name)) return Refusal::NameTaken;
+    if (!entry.IsDirectory()) return Refusal::None;
+    if (entry.info.attributes & platform::kAttrReparsePoint) return Refusal::Link;
+    if (ancestry.Contains(entry.info.fileId)) return Refusal::Loop;
+    return Refusal::None;
+}
+
 }  // namespace
 
 std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntriesDropped) {
@@ -59,11 +80,24 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
              const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
              int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
              int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
-             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress) {
+             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress, const FolderAncestry* ancestors) {
     auto& files = platform::Files();
     const std::string sourceFolder = share.GetExtendedRemoteName() + relativePath;
     const std::string destFolder = ToExtendedPath(destRoot) + destSubPath;
     const std::string sourceDisplay = ToDisplayPath(sourceFolder);
+
+    // Below the destination root the user chose, a link is never written through.
+    if (!destSubPath.empty() && IsLink(destFolder)) {
+        *differencesFound = 1;
+        log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
+        return WalkFailure;
+    }
+    FolderAncestry top;
+    if (!ancestors) {
+        platform::FileInfo rootInfo;
+        if (files.GetInfo(sourceFolder, rootInfo) == platform::kSuccess) top = top.Below(rootInfo.fileId);
+        ancestors = &top;
+    }
 
     // A folder whose descriptor could not be written exists all the same: its
     // contents are copied, and its own item says "エラー (ACL)" after them.
@@ -91,6 +125,7 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
     }
 
     int state = securityFailed ? WalkFailure : WalkSuccess;
+    FolderNames names(files.NamesIgnoreCase(destFolder));
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
@@ -103,17 +138,21 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
         }
         if (entry.name != "." && entry.name != "..") {
             const std::string sourcePath = sourceFolder + "\\" + entry.name;
-            if (!IsSafeEntryName(entry.name)) {
-                // Never followed: such a name could write outside the destination.
+            if (RefuseEntry(entry, names, *ancestors) != Refusal::None) {
                 state = WalkFailure;
                 *differencesFound = 1;
                 log.LogItem(entry.IsDirectory() ? CategoryFolder : CategoryFile, StatusError,
                             ToDisplayPath(sourcePath), "");
-                if (!entry.IsDirectory()) PostFileDone(window);
+                if (!entry.IsDirectory()) {
+                    if (progress) progress->EndFile(CopyError);
+                    PostFileDone(window);
+                }
             } else if (entry.IsDirectory()) {
+                const FolderAncestry below = ancestors->Below(entry.info.fileId);
                 int child = WalkTree(share, relativePath + "\\" + entry.name, destHost, destRoot,
                                      destSubPath + "\\" + entry.name, forceFullCopy, copyAcl, stopEvent,
-                                     cancelRequested, differencesFound, window, log, bytesCopied, progress);
+                                     cancelRequested, differencesFound, window, log, bytesCopied, progress,
+                                     &below);
                 if (child != WalkSuccess) state = child;
             } else {
                 CopyRequest request;

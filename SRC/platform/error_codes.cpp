@@ -17,6 +17,7 @@ constexpr ErrnoMapping kTable[] = {
     {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
     {EHOSTUNREACH, kBadNetPath},  {ENETUNREACH, kBadNetPath},  {ETIMEDOUT, kBadNetPath},
     {ECONNRESET, kBadNetPath},    {EHOSTDOWN, kBadNetPath},    {ECANCELED, kRequestAborted},
+    {EEXIST, kFileExists},
 };
 }  // namespace
 

@@ -12,11 +12,15 @@ inline constexpr ErrorCode kPathNotFound = 3;
 inline constexpr ErrorCode kAccessDenied = 5;
 inline constexpr ErrorCode kNoMoreFiles = 18;
 inline constexpr ErrorCode kGenericFailure = 31;  // any failure no caller tells apart
+inline constexpr ErrorCode kFileExists = 80;
 inline constexpr ErrorCode kBadNetPath = 53;       // host unreachable / network path not found
 inline constexpr ErrorCode kInvalidPassword = 86;
 inline constexpr ErrorCode kSessionCredentialConflict = 1219;
 inline constexpr ErrorCode kLogonFailure = 1326;
 inline constexpr ErrorCode kRequestAborted = 1235;
+// The source changed while it was copied (size or last-write time differ from
+// what was listed), so the copy was thrown away.
+inline constexpr ErrorCode kSourceChanged = 1006;
 inline constexpr ErrorCode kServerNotFound = 2103;
 inline constexpr ErrorCode kNoSuchConnection = 2250;
 inline constexpr ErrorCode kEncryptionFailed = 6000;

@@ -267,6 +267,10 @@ ErrorCode FakeFileSystem::CopyFile(const std::string& source, const std::string&
         if (Cancelled(cancel)) return kRequestAborted;
     } while (copied < total);
 
+    // Whatever an interrupted copy of this file left beside it goes with it.
+    const std::string stem = Parent(dst) + "/.velunor-" + dst.substr(dst.rfind('/') + 1);
+    nodes_.erase(stem + ".partial");
+    nodes_.erase(stem + ".aside");
     Node& out = nodes_[dst];
     out.directory = false;
     out.data = source_.data;
@@ -274,6 +278,19 @@ ErrorCode FakeFileSystem::CopyFile(const std::string& source, const std::string&
     out.times = FileTimes{cut(source_.times.creation), cut(source_.times.lastAccess), cut(source_.times.lastWrite)};
     out.attributes = source_.attributes;
     return kSuccess;
+}
+
+ErrorCode FakeFileSystem::CopyFileKnownSource(const std::string& source, const std::string& destination,
+                                              const FileInfo& sourceInfo, const CopyProgress& progress,
+                                              const std::atomic<int32_t>* cancel) {
+    {
+        std::lock_guard lock(mutex_);
+        auto s = nodes_.find(Key(source));
+        if (s != nodes_.end() && !s->second.directory &&
+            (s->second.data.size() != sourceInfo.size || s->second.times.lastWrite != sourceInfo.times.lastWrite))
+            return kSourceChanged;  // listed otherwise than it is now
+    }
+    return CopyFile(source, destination, progress, cancel);
 }
 
 }  // namespace velunor::platform

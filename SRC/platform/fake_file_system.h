@@ -31,6 +31,9 @@ public:
     void ReleaseStall();
     void SetChunkBytes(size_t bytes) { chunkBytes_ = bytes; }
     void SetTimePrecision(FileTime precision) { precision_ = precision; }
+    // Whether NamesIgnoreCase answers true, as for an SMB destination.
+    void SetNamesIgnoreCase(bool ignore) { namesIgnoreCase_ = ignore; }
+    bool NamesIgnoreCase(const std::string&) override { return namesIgnoreCase_; }
     int CopyCalls() const { return copyCalls_.load(); }
     // Names of all entries, for "nothing left behind" checks.
     std::vector<std::string> AllPaths() const;
@@ -48,6 +51,9 @@ public:
     ErrorCode RemoveFile(const std::string& path) override;
     ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                        const std::atomic<int32_t>* cancel) override;
+    ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
+                                  const FileInfo& sourceInfo, const CopyProgress& progress,
+                                  const std::atomic<int32_t>* cancel) override;
 
 private:
     struct Node {
@@ -70,6 +76,7 @@ private:
     bool stallReleased_ = false;
     size_t chunkBytes_ = 4;
     FileTime precision_ = 1;
+    bool namesIgnoreCase_ = false;
     std::atomic<int> copyCalls_{0};
 };
 

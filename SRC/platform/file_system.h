@@ -19,6 +19,8 @@ inline constexpr uint32_t kAttrSystem = 0x4;
 inline constexpr uint32_t kAttrDirectory = 0x10;
 inline constexpr uint32_t kAttrArchive = 0x20;
 inline constexpr uint32_t kAttrNormal = 0x80;  // reported when no other bit is set
+// A symbolic link, junction or other reparse point; never entered or written through.
+inline constexpr uint32_t kAttrReparsePoint = 0x400;
 inline constexpr uint32_t kAttrEncrypted = 0x4000;
 
 // FILETIME: 100 ns units since 1601-01-01 UTC.
@@ -34,6 +36,9 @@ struct FileInfo {
     uint32_t attributes = 0;
     uint64_t size = 0;
     FileTimes times;  // creation may be 0 where it is not cheap to read
+    // Identifies the object behind the name on its server (inode number); two
+    // names of one folder give the same value. 0 where nothing tells it.
+    uint64_t fileId = 0;
 };
 
 struct DirEntry {
@@ -82,13 +87,25 @@ public:
     virtual FileTime TimePrecision(const std::string& path) = 0;
     // Deletes one file (a read-only file is refused with 5).
     virtual ErrorCode RemoveFile(const std::string& path) = 0;
+    // True when names in the folder `path` are compared without regard to case,
+    // so "A.txt" and "a.txt" would be one file there.
+    virtual bool NamesIgnoreCase(const std::string& path) {
+        (void)path;
+        return false;
+    }
 
     // The copy primitive. Copies `source` to `destination`, replacing an existing
     // destination, through a temporary file in the destination folder that is
     // renamed over it only when complete: on any failure or cancel no partial
-    // file remains and an old destination is intact. The destination then has the
-    // source's attributes and times. Refusals: read-only destination 5, encrypted
-    // source 6000, cancel flag seen non-zero after a chunk 1235.
+    // file remains and an old destination is intact, and at no moment is the
+    // destination missing a complete copy. The temporary names derive from the
+    // destination's name, so a copy that a killed process left behind is removed
+    // by the next copy of that file. The destination then has the source's
+    // attributes and times. No more than the source's size (as given or read at
+    // the start) is read; a source whose size or last-write time differ after the
+    // data moved fails with kSourceChanged and leaves the old destination.
+    // Refusals: read-only destination or one that is a link 5, encrypted source
+    // 6000, cancel flag seen non-zero after a chunk 1235.
     virtual ErrorCode CopyFile(const std::string& source, const std::string& destination,
                                const CopyProgress& progress, const std::atomic<int32_t>* cancel) = 0;
     // The same, given the source's attributes, size and times as its listing

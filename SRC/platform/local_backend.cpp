@@ -49,10 +49,14 @@ uint32_t StoredBits(int dirfd, const char* path) {
     return static_cast<uint32_t>(std::strtoul(buf, nullptr, 16)) & kStoredBits;
 }
 
+// A symbolic link is reported as itself, a reparse point, never as its target:
+// the engine neither enters nor writes through it.
 ErrorCode InfoAt(int dirfd, const char* path, FileInfo& out) {
     struct statx sx {};
-    if (statx(dirfd, path, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return ErrorFromErrno(errno);
-    uint32_t attrs = StoredBits(dirfd, path);
+    if (statx(dirfd, path, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return ErrorFromErrno(errno);
+    const bool link = S_ISLNK(sx.stx_mode);
+    uint32_t attrs = link ? kAttrReparsePoint : StoredBits(dirfd, path);
     if (S_ISDIR(sx.stx_mode)) attrs |= kAttrDirectory;
     if ((sx.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attrs |= kAttrReadOnly;
     if (attrs == 0) attrs = kAttrNormal;
@@ -61,6 +65,7 @@ ErrorCode InfoAt(int dirfd, const char* path, FileInfo& out) {
     out.times.lastWrite = FromTs(sx.stx_mtime);
     out.times.lastAccess = FromTs(sx.stx_atime);
     out.times.creation = (sx.stx_mask & STATX_BTIME) ? FromTs(sx.stx_btime) : 0;
+    out.fileId = sx.stx_ino;
     return kSuccess;
 }
 
@@ -193,6 +198,8 @@ public:
     ErrorCode RenameReplace(const std::string& from, const std::string& to) override {
         return ::rename(from.c_str(), to.c_str()) == 0 ? kSuccess : ErrorFromErrno(errno);
     }
+    bool ReplacesInOneStep() const override { return true; }
+    bool NamesIgnoreCase() const override { return false; }
 };
 }  // namespace
 

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -56,10 +58,29 @@ private:
     std::string name_;
 };
 
-std::string TempNameBeside(const std::string& destination) {
-    static std::atomic<uint64_t> counter{0};
-    std::string parent = ParentOf(destination);
-    return parent + "/.velunor-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".partial";
+// The names a copy uses beside its destination: the new data while it arrives,
+// and the old copy while the new one is renamed into its place. Both follow
+// from the destination's name alone, so the next copy of the file finds and
+// removes what a killed or stalled copy left behind. A name that would pass the
+// 255-byte limit of a path element is replaced by its hash.
+struct SideNames {
+    std::string temp;
+    std::string aside;
+};
+
+SideNames SideNamesOf(const std::string& destination) {
+    constexpr size_t kMaxElement = 255;
+    const std::string parent = ParentOf(destination);
+    const std::string name = destination.substr(destination.rfind('/') + 1);
+    std::string stem = ".velunor-" + name;
+    if (stem.size() + 8 > kMaxElement) {
+        uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+        for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        stem = std::string(".velunor#") + hex;  // '#' keeps it apart from a short name's stem
+    }
+    return {parent + "/" + stem + ".partial", parent + "/" + stem + ".aside"};
 }
 
 bool Cancelled(const std::atomic<int32_t>* cancel) { return cancel && cancel->load() != 0; }
@@ -107,6 +128,7 @@ public:
         return rc;
     }
     FileTime TimePrecision(const std::string& path) override { return Resolve(path).backend->TimePrecision(); }
+    bool NamesIgnoreCase(const std::string& path) override { return Resolve(path).backend->NamesIgnoreCase(); }
     ErrorCode RemoveFile(const std::string& path) override {
         Target t = Resolve(path);
         FileInfo info;
@@ -142,8 +164,9 @@ private:
         if (srcInfo.attributes & kAttrDirectory) return kAccessDenied;
         if (srcInfo.attributes & kAttrEncrypted) return kEncryptionFailed;
         FileInfo dstInfo;
-        if (dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess &&
-            (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory)))
+        const bool dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
+        // A link where the file should be is neither replaced nor written through.
+        if (dstExists && (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory | kAttrReparsePoint)))
             return kAccessDenied;
         FileTimes srcTimes = srcInfo.times;
         if (!known) {
@@ -154,19 +177,25 @@ private:
         std::unique_ptr<ByteReader> reader;
         rc = src.backend->OpenRead(src.Name(), reader);
         if (rc != kSuccess) return rc;
-        std::string tempName = TempNameBeside(dst.Name());
+        const SideNames side = SideNamesOf(dst.Name());
         std::unique_ptr<ByteWriter> writer;
-        rc = dst.backend->CreateNew(tempName, writer);
+        rc = dst.backend->CreateNew(side.temp, writer);
+        // Left by an interrupted copy of this file: never anyone else's data.
+        const bool leftover = rc == kFileExists;
+        if (leftover && dst.backend->Remove(side.temp) == kSuccess) rc = dst.backend->CreateNew(side.temp, writer);
         if (rc != kSuccess) return rc;
-        TempFile temp(*dst.backend, tempName);
+        TempFile temp(*dst.backend, side.temp);
 
         rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel);
         ErrorCode closeRc = writer->Close();
+        reader.reset();
         if (rc == kSuccess) rc = closeRc;
         if (rc != kSuccess) return rc;
         if (Cancelled(cancel)) return kRequestAborted;
+        rc = SourceUnchanged(src, srcInfo);
+        if (rc != kSuccess) return rc;
 
-        rc = dst.backend->RenameReplace(temp.Name(), dst.Name());
+        rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
         if (rc != kSuccess) return rc;
         temp.Release();
         rc = dst.backend->SetTimes(dst.Name(), srcTimes);
@@ -174,6 +203,52 @@ private:
         return dst.backend->SetAttributes(dst.Name(), srcInfo.attributes);
     }
 
+    // One more look at the source once its data has moved: a file written to
+    // meanwhile would give a copy of mixed old and new bytes under the old time.
+    static ErrorCode SourceUnchanged(const Target& src, const FileInfo& listed) {
+        FileInfo now;
+        ErrorCode rc = src.backend->GetInfo(src.Name(), now);
+        if (rc != kSuccess) return rc;
+        if (now.size != listed.size || now.times.lastWrite != listed.times.lastWrite) return kSourceChanged;
+        return kSuccess;
+    }
+
+    // Renames the complete temporary file to the destination. Where the storage
+    // cannot replace in one step, the old copy is first renamed aside and only
+    // removed once the new one is in place; if that fails it is put back.
+    static ErrorCode PutInPlace(StorageBackend& backend, const SideNames& side, const std::string& destination,
+                                bool destinationExists, bool leftover) {
+        if (backend.ReplacesInOneStep()) return backend.RenameReplace(side.temp, destination);
+        if (!destinationExists) {
+            ErrorCode rc = backend.RenameReplace(side.temp, destination);
+            // An interrupted replace may have left the old copy aside.
+            if (rc == kSuccess && leftover) backend.Remove(side.aside);
+            return rc;
+        }
+        FileInfo stale;
+        if (backend.GetInfo(side.aside, stale) == kSuccess) {
+            // From an interrupted replace; the destination holds a complete copy.
+            ErrorCode rc = backend.Remove(side.aside);
+            if (rc != kSuccess) return rc;
+            if (backend.GetInfo(side.aside, stale) == kSuccess) return kAccessDenied;  // still held open
+        }
+        // Refused (for instance while another client holds the file open without
+        // delete sharing): the old copy stays as it is and the file is an error.
+        ErrorCode rc = backend.RenameReplace(destination, side.aside);
+        if (rc != kSuccess) return rc;
+        rc = backend.RenameReplace(side.temp, destination);
+        if (rc != kSuccess) {
+            backend.RenameReplace(side.aside, destination);
+            return rc;
+        }
+        // Removed now, or, while another client holds it open, when that client
+        // closes it; a name still taken then is cleared by the next replace.
+        backend.Remove(side.aside);
+        return kSuccess;
+    }
+
+    // Moves exactly `total` bytes: never more, so a device or a file that grows
+    // cannot fill the destination; fewer means the source shrank.
     static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, const CopyProgress& progress,
                               const std::atomic<int32_t>* cancel) {
         // Small files get a small buffer: most of a share is small files.
@@ -181,24 +256,26 @@ private:
             static_cast<size_t>(std::clamp<uint64_t>(total + 1, 64 * 1024, kCopyChunkBytes));
         std::unique_ptr<char[]> buffer(new char[bufferSize]);
         uint64_t copied = 0;
-        for (;;) {
+        while (copied < total) {
             if (Cancelled(cancel)) return kRequestAborted;
             // Fill the whole chunk so progress comes once per chunk, not per server read.
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(bufferSize, total - copied));
             size_t filled = 0;
-            while (filled < bufferSize) {
+            while (filled < want) {
                 ErrorCode readRc = kSuccess;
-                long long n = reader.Read(buffer.get() + filled, bufferSize - filled, readRc);
+                long long n = reader.Read(buffer.get() + filled, want - filled, readRc);
                 if (n < 0) return readRc;
                 if (n == 0) break;
                 filled += static_cast<size_t>(n);
             }
-            if (filled == 0) break;
-            ErrorCode rc = writer.Write(buffer.get(), filled);
-            if (rc != kSuccess) return rc;
-            copied += filled;
-            if (progress) progress(copied, total > copied ? total : copied);
+            if (filled > 0) {
+                ErrorCode rc = writer.Write(buffer.get(), filled);
+                if (rc != kSuccess) return rc;
+                copied += filled;
+                if (progress) progress(copied, total);
+            }
             if (Cancelled(cancel)) return kRequestAborted;
-            if (filled < bufferSize) break;
+            if (filled < want) return kSourceChanged;
         }
         if (copied == 0 && progress) progress(0, 0);
         return kSuccess;

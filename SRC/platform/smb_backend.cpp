@@ -71,6 +71,9 @@ public:
         out.info.times.creation = FromTs(fi->btime_ts);
         out.info.times.lastAccess = FromTs(fi->atime_ts);
         out.info.times.lastWrite = FromTs(fi->mtime_ts);
+        // The server's inode number: a folder reached through a link to "." or a
+        // parent shows its target's number.
+        out.info.fileId = st.st_ino;
         return kSuccess;
     }
 private:
@@ -153,6 +156,7 @@ public:
         out.times.lastWrite = FromTs(st.st_mtim);
         out.times.lastAccess = FromTs(st.st_atim);
         out.times.creation = 0;
+        out.fileId = st.st_ino;
         return kSuccess;
     }
     ErrorCode SetAttributes(const std::string& url, uint32_t attributes) override {
@@ -228,14 +232,13 @@ public:
     ErrorCode RenameReplace(const std::string& from, const std::string& to) override {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        auto rename = smbc_getFunctionRename(lease.ctx);
-        if (rename(lease.ctx, from.c_str(), lease.ctx, to.c_str()) == 0) return kSuccess;
-        int err = LastErrno();
-        if (err != EEXIST) return ErrorFromErrno(err);
-        // The old copy goes only now that the new one is complete.
-        if (smbc_getFunctionUnlink(lease.ctx)(lease.ctx, to.c_str()) != 0) return ErrorFromErrno(LastErrno());
-        return rename(lease.ctx, from.c_str(), lease.ctx, to.c_str()) == 0 ? kSuccess : ErrorFromErrno(LastErrno());
+        // Over an existing `to`, libsmbclient unlinks it and renames again.
+        return smbc_getFunctionRename(lease.ctx)(lease.ctx, from.c_str(), lease.ctx, to.c_str()) == 0
+                   ? kSuccess
+                   : ErrorFromErrno(LastErrno());
     }
+    bool ReplacesInOneStep() const override { return false; }
+    bool NamesIgnoreCase() const override { return true; }
 
 private:
     static ErrorCode Chmod(SMBCCTX* ctx, const std::string& url, uint32_t attributes) {

@@ -40,6 +40,13 @@ public:
     virtual ErrorCode CreateNew(const std::string& p, std::unique_ptr<ByteWriter>& out) = 0;
     // Renames, replacing an existing `to`.
     virtual ErrorCode RenameReplace(const std::string& from, const std::string& to) = 0;
+    // True when RenameReplace swaps the new file in with one step (POSIX
+    // rename). False where it removes `to` first: a file another client holds
+    // open with delete sharing would then be gone for good once that client
+    // closes it, and with it the only good copy if the rename fails.
+    virtual bool ReplacesInOneStep() const = 0;
+    // True when names are compared without regard to case.
+    virtual bool NamesIgnoreCase() const = 0;
 };
 
 StorageBackend& LocalBackend();

@@ -4,7 +4,7 @@ VELUNOR_PACKAGES=(
   libgtest-dev libgmock-dev googletest
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsmbclient-dev samba-dev samba samba-vfs-modules smbclient
-  libnss-wrapper
+  libnss-wrapper python3-samba
   wsdd iproute2 procps time
   fonts-noto-cjk xvfb xauth
   xdg-utils qt6-translations-l10n

@@ -27,6 +27,7 @@ public:
     ErrorCode GetSize(const std::string& p, uint64_t& s) override { return inner_.GetSize(p, s); }
     platform::FileTime TimePrecision(const std::string& p) override { return inner_.TimePrecision(p); }
     ErrorCode RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
+    bool NamesIgnoreCase(const std::string& p) override { return inner_.NamesIgnoreCase(p); }
     ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
                        const std::atomic<int32_t>* cancel) override {
         return inner_.CopyFile(s, d, progress, cancel);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "engine/copy_job.h"
@@ -43,22 +44,28 @@ class InjectingFileSystem final : public test::ForwardingFileSystem {
 public:
     explicit InjectingFileSystem(platform::FakeFileSystem& inner) : test::ForwardingFileSystem(inner) {}
     void Inject(const std::string& folder, DirEntry entry) { extra_[folder].push_back(std::move(entry)); }
+    // Listings report the entry at `path` with the reparse-point bit.
+    void MarkReparse(const std::string& path) { reparse_.insert(path); }
 
     std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) override {
         auto listing = inner_.OpenListing(folder, error);
         auto it = extra_.find(folder);
-        if (!listing || it == extra_.end()) return listing;
-        return std::make_unique<Appended>(std::move(listing), it->second);
+        std::vector<DirEntry> extra = it == extra_.end() ? std::vector<DirEntry>{} : it->second;
+        if (!listing || (extra.empty() && reparse_.empty())) return listing;
+        return std::make_unique<Appended>(std::move(listing), std::move(extra), folder, reparse_);
     }
 
 private:
     class Appended final : public DirListing {
     public:
-        Appended(std::unique_ptr<DirListing> inner, std::vector<DirEntry> extra)
-            : inner_(std::move(inner)), extra_(std::move(extra)) {}
+        Appended(std::unique_ptr<DirListing> inner, std::vector<DirEntry> extra, std::string folder,
+                 std::set<std::string> reparse)
+            : inner_(std::move(inner)), extra_(std::move(extra)), folder_(std::move(folder)), reparse_(std::move(reparse)) {}
         ErrorCode Next(DirEntry& out) override {
             if (!innerDone_) {
                 ErrorCode rc = inner_->Next(out);
+                if (rc == platform::kSuccess && reparse_.count(folder_ + "\\" + out.name))
+                    out.info.attributes |= platform::kAttrReparsePoint;
                 if (rc != platform::kNoMoreFiles) return rc;
                 innerDone_ = true;
             }
@@ -70,10 +77,13 @@ private:
     private:
         std::unique_ptr<DirListing> inner_;
         std::vector<DirEntry> extra_;
+        std::string folder_;
+        std::set<std::string> reparse_;
         size_t next_ = 0;
         bool innerDone_ = false;
     };
     std::map<std::string, std::vector<DirEntry>> extra_;
+    std::set<std::string> reparse_;
 };
 
 class TreeWalkFakeTest : public ::testing::Test {
@@ -252,6 +262,24 @@ TEST_F(TreeWalkFakeTest, EntryNamesThatWouldLeaveTheFolderAreNeverFollowed) {
     EXPECT_EQ(log_->Count(CategoryFile, StatusError), 2);
     EXPECT_EQ(log_->Count(CategoryFile, StatusDone), 1);
     EXPECT_EQ(FileDoneMessages(), 3u);  // ok.txt and the two refused files
+}
+
+// A folder the server marks as a reparse point (a junction or link) is never
+// entered, even when what it points to can be listed: an error of its category.
+TEST_F(TreeWalkFakeTest, FoldersMarkedAsReparsePointsAreNotEntered) {
+    fake_.AddFile("\\\\nas\\data\\ok.txt", "ok", kTime);
+    fake_.AddFile("\\\\nas\\data\\junction\\inside.txt", "behind the link", kTime);
+    files_.MarkReparse(std::string(kSourceRoot) + "\\junction");
+
+    EXPECT_EQ(Walk(), WalkFailure);
+    EXPECT_EQ(differences_, 1);
+    EXPECT_FALSE(fake_.Exists("/dest/data/junction"));
+    EXPECT_EQ(fake_.CopyCalls(), 1);  // ok.txt only
+    const std::string log = ResultLog();
+    EXPECT_NE(log.find(Item(IDS_ITEM_ERROR, "\\\\nas\\data\\junction")), std::string::npos) << log;
+    EXPECT_EQ(log.find("inside.txt"), std::string::npos) << log;
+    EXPECT_EQ(log_->Count(CategoryFolder, StatusError), 2);  // the junction and the root
+    EXPECT_EQ(log_->Count(CategoryFile, StatusDone), 1);
 }
 
 TEST_F(TreeWalkFakeTest, AStopDuringAFileCopyGivesThatFileNoItemAndNoFolderItems) {

@@ -158,6 +158,41 @@ TEST_P(FileSystemConformance, CancelLeavesNoTemporaryAndOldDestinationIntact) {
     EXPECT_EQ(Names(root_), (std::set<std::string>{"big.bin", "dst.bin"}));
 }
 
+TEST_P(FileSystemConformance, ASourceThatDiffersFromItsListingIsRefusedAndTheOldCopyStays) {
+    struct Case {
+        const char* name;
+        std::string content;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {"grown", "listed data and more", 1700000000},
+        {"truncated", "list", 1700000000},
+        {"rewritten, same size, newer", "LISTED DATA", 1700000100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_->Seed(root_, "src.txt", "listed data", 1700000000, 0);
+        env_->Seed(root_, "dst.txt", "old", 1600000000, 0);
+        FileInfo listed;
+        ASSERT_EQ(fs().GetInfo(P("src.txt"), listed), 0u);
+        env_->Seed(root_, "src.txt", c.content, c.seconds, 0);
+        EXPECT_EQ(fs().CopyFileKnownSource(P("src.txt"), P("dst.txt"), listed, nullptr, nullptr), kSourceChanged);
+        uint64_t size = 0;
+        ASSERT_EQ(fs().GetSize(P("dst.txt"), size), 0u);
+        EXPECT_EQ(size, 3u);
+        EXPECT_EQ(Names(root_), (std::set<std::string>{"src.txt", "dst.txt"}));
+    }
+}
+
+TEST_P(FileSystemConformance, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopyOfThatFile) {
+    // What a killed copy of "dst.txt" leaves beside it.
+    env_->Seed(root_, ".velunor-dst.txt.partial", "half a cop", 1600000000, 0);
+    env_->Seed(root_, "src.txt", "the data", 1700000000, 0);
+    ASSERT_EQ(fs().CopyFile(P("src.txt"), P("dst.txt"), nullptr, nullptr), 0u);
+    EXPECT_TRUE(Matches(P("src.txt"), P("dst.txt")));
+    EXPECT_EQ(Names(root_), (std::set<std::string>{"src.txt", "dst.txt"}));
+}
+
 TEST_P(FileSystemConformance, EncryptedSourceIsRefused) {
     if (!env_->HoldsEncryptedBit()) GTEST_SKIP() << "this storage does not keep the encrypted bit";
     env_->Seed(root_, "enc.txt", "secret", 1600000000, 0);
