@@ -25,7 +25,7 @@ std::map<std::string, int>& Permissions() {
 // One key for every way a host is written: letter case, the bracketed URL form of
 // an IPv6 literal and its ".ipv6-literal.net" form all meet here.
 std::string HostKey(const std::string& host) {
-    std::string key = UrlHost(host);
+    std::string key = LiteralAddress(host);
     if (key.empty()) key = host;
     for (char& c : key) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     for (bool remote : {false, true}) {
         velunor::platform::Event release(velunor::platform::Event::ResetMode::Manual);
         // A large copy under way: the second pass of a repeated run, a 4 GiB image moving
-        // at about 100 MiB/s after a few thousand files.
+        // at about 100 MiB/s after thousands of unchanged files were skipped.
         velunor::CCopyDlg dialog(nullptr, [&release](velunor::CopyJob& job) {
             for (int i = 0; i < 12000; ++i) job.progress.EndFile(i % 40 == 0 ? velunor::CopyDone : velunor::CopySkipped);
             for (int i = 0; i < 3; ++i) job.progress.EndFile(velunor::CopyError);
@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
             return 0u;
         });
         dialog.SetPassNumber(2);
-        dialog.Job().bytesCopied.store(37ULL << 30);
         velunor::CShare share;
         share.host = "NAS01";
         share.SetShareName("総務");
