@@ -36,11 +36,6 @@ struct Target {
     const std::string& Name() const { return mapped.kind == PathKind::Smb ? mapped.url : mapped.local; }
 };
 
-Target Resolve(const std::string& path) {
-    MappedPath m = MapPath(path);
-    StorageBackend* b = m.kind == PathKind::Smb ? &SmbBackend() : &LocalBackend();
-    return Target{b, std::move(m)};
-}
 
 // A temporary file in the destination folder; removed unless released.
 class TempFile {
@@ -87,6 +82,8 @@ bool Cancelled(const std::atomic<int32_t>* cancel) { return cancel && cancel->lo
 
 class Real final : public FileSystem {
 public:
+    Real(StorageBackend& local, StorageBackend& smb) : local_(local), smb_(smb) {}
+
     std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) override {
         Target t = Resolve(folder);
         return t.backend->OpenListing(t.Name(), error);
@@ -149,6 +146,12 @@ public:
     }
 
 private:
+    Target Resolve(const std::string& path) const {
+        MappedPath m = MapPath(path);
+        StorageBackend* b = m.kind == PathKind::Smb ? &smb_ : &local_;
+        return Target{b, std::move(m)};
+    }
+
     ErrorCode Copy(const std::string& source, const std::string& destination, const FileInfo* known,
                    const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
         Target src = Resolve(source);
@@ -248,7 +251,9 @@ private:
     }
 
     // Moves exactly `total` bytes: never more, so a device or a file that grows
-    // cannot fill the destination; fewer means the source shrank.
+    // cannot fill the destination; fewer means the source shrank. Progress is
+    // told after every read and every write, so a slow but steady transfer is
+    // never taken for a stalled one.
     static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, const CopyProgress& progress,
                               const std::atomic<int32_t>* cancel) {
         // Small files get a small buffer: most of a share is small files.
@@ -258,35 +263,35 @@ private:
         uint64_t copied = 0;
         while (copied < total) {
             if (Cancelled(cancel)) return kRequestAborted;
-            // Fill the whole chunk so progress comes once per chunk, not per server read.
             const size_t want = static_cast<size_t>(std::min<uint64_t>(bufferSize, total - copied));
-            size_t filled = 0;
-            while (filled < want) {
-                ErrorCode readRc = kSuccess;
-                long long n = reader.Read(buffer.get() + filled, want - filled, readRc);
-                if (n < 0) return readRc;
-                if (n == 0) break;
-                filled += static_cast<size_t>(n);
-            }
-            if (filled > 0) {
-                ErrorCode rc = writer.Write(buffer.get(), filled);
-                if (rc != kSuccess) return rc;
-                copied += filled;
-                if (progress) progress(copied, total);
-            }
+            ErrorCode readRc = kSuccess;
+            long long n = reader.Read(buffer.get(), want, readRc);
+            if (n < 0) return readRc;
+            if (n == 0) return kSourceChanged;
+            if (progress) progress(copied, total);
             if (Cancelled(cancel)) return kRequestAborted;
-            if (filled < want) return kSourceChanged;
+            ErrorCode rc = writer.Write(buffer.get(), static_cast<size_t>(n));
+            if (rc != kSuccess) return rc;
+            copied += static_cast<uint64_t>(n);
+            if (progress) progress(copied, total);
         }
         if (copied == 0 && progress) progress(0, 0);
         return kSuccess;
     }
+
+    StorageBackend& local_;
+    StorageBackend& smb_;
 };
 
 }  // namespace
 
 FileSystem& RealFileSystem() {
-    static Real fs;
+    static Real fs(LocalBackend(), SmbBackend());
     return fs;
+}
+
+std::unique_ptr<FileSystem> FileSystemOver(StorageBackend& local, StorageBackend& smb) {
+    return std::make_unique<Real>(local, smb);
 }
 
 }  // namespace velunor::platform

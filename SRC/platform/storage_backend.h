@@ -52,4 +52,9 @@ public:
 StorageBackend& LocalBackend();
 StorageBackend& SmbBackend();
 
+// The file system and copy primitive of this machine over the given storages
+// (RealFileSystem is this over LocalBackend and SmbBackend); tests put a
+// storage that a real one cannot imitate under the real primitive.
+std::unique_ptr<FileSystem> FileSystemOver(StorageBackend& local, StorageBackend& smb);
+
 }  // namespace velunor::platform
