@@ -30,6 +30,11 @@ struct CopyRequest {
     // What the listing already told about the source; saves a round trip per
     // file when deciding whether it changed.
     std::optional<platform::FileInfo> sourceInfo;
+    // What the copy decision found at the destination just before the copy,
+    // so the copy need not look again: set when it looked; `destinationInfo`
+    // empty then means no file was there.
+    bool destinationSeen = false;
+    std::optional<platform::FileInfo> destinationInfo;
     // Bytes moved are added here as they arrive (progress display); may be null.
     std::atomic<uint64_t>* bytesCopied = nullptr;
     // With copyAcl: entries of the source's DACL that the destination's text

@@ -15,9 +15,17 @@ bool IsFile(const platform::FileInfo& info) {
 }  // namespace
 
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination) {
+    std::optional<platform::FileInfo> seen;
+    return FilesMatch(sourceInfo, destination, seen);
+}
+
+bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination,
+                std::optional<platform::FileInfo>& destinationSeen) {
     auto& files = platform::Files();
+    destinationSeen.reset();
     platform::FileInfo destInfo;
     if (files.GetInfo(destination, destInfo) != platform::kSuccess) return false;
+    destinationSeen = destInfo;
     if (!IsFile(sourceInfo) || !IsFile(destInfo)) return false;
     if (sourceInfo.size != destInfo.size) return false;
     // A destination that cannot hold 100 ns ticks got the source's time cut to

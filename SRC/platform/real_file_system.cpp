@@ -137,12 +137,18 @@ public:
 
     ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                        const std::atomic<int32_t>* cancel) override {
-        return Copy(source, destination, nullptr, progress, cancel);
+        return Copy(source, destination, nullptr, nullptr, progress, cancel);
     }
     ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
                                   const FileInfo& sourceInfo, const CopyProgress& progress,
                                   const std::atomic<int32_t>* cancel) override {
-        return Copy(source, destination, &sourceInfo, progress, cancel);
+        return Copy(source, destination, &sourceInfo, nullptr, progress, cancel);
+    }
+    ErrorCode CopyFileKnownEnds(const std::string& source, const std::string& destination,
+                                const FileInfo& sourceInfo, const FileInfo* destinationInfo,
+                                const CopyProgress& progress, const std::atomic<int32_t>* cancel) override {
+        const DestinationSeen seen{destinationInfo};
+        return Copy(source, destination, &sourceInfo, &seen, progress, cancel);
     }
 
 private:
@@ -152,8 +158,13 @@ private:
         return Target{b, std::move(m)};
     }
 
+    // What a look at the destination just before the copy found (null: no file).
+    struct DestinationSeen {
+        const FileInfo* info;
+    };
+
     ErrorCode Copy(const std::string& source, const std::string& destination, const FileInfo* known,
-                   const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
+                   const DestinationSeen* seen, const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
         Target src = Resolve(source);
         Target dst = Resolve(destination);
         FileInfo srcInfo;
@@ -167,7 +178,13 @@ private:
         if (srcInfo.attributes & kAttrDirectory) return kAccessDenied;
         if (srcInfo.attributes & kAttrEncrypted) return kEncryptionFailed;
         FileInfo dstInfo;
-        const bool dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
+        bool dstExists = false;
+        if (seen) {
+            dstExists = seen->info != nullptr;
+            if (dstExists) dstInfo = *seen->info;
+        } else {
+            dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
+        }
         // A link where the file should be is neither replaced nor written through.
         if (dstExists && (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory | kAttrReparsePoint)))
             return kAccessDenied;
@@ -191,8 +208,8 @@ private:
 
         rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel);
         ErrorCode closeRc = writer->Close();
-        reader.reset();
         if (rc == kSuccess) rc = closeRc;
+        reader.reset();
         if (rc != kSuccess) return rc;
         if (Cancelled(cancel)) return kRequestAborted;
         rc = SourceUnchanged(src, srcInfo);
@@ -201,13 +218,13 @@ private:
         rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
         if (rc != kSuccess) return rc;
         temp.Release();
-        rc = dst.backend->SetTimes(dst.Name(), srcTimes);
-        if (rc != kSuccess) return rc;
-        return dst.backend->SetAttributes(dst.Name(), srcInfo.attributes);
+        return dst.backend->SetTimesAndAttributes(dst.Name(), srcTimes, srcInfo.attributes);
     }
 
     // One more look at the source once its data has moved: a file written to
     // meanwhile would give a copy of mixed old and new bytes under the old time.
+    // Asked by name once the file is closed: while it is open, Samba answers
+    // with the last-write time it had when opened, whatever was written since.
     static ErrorCode SourceUnchanged(const Target& src, const FileInfo& listed) {
         FileInfo now;
         ErrorCode rc = src.backend->GetInfo(src.Name(), now);
