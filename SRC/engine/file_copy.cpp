@@ -38,7 +38,9 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
                 int32_t copyAcl, const std::string& targetSystem) {
     if (forceFullCopy == 0) {
         bool match = false;
-        if (request.sourceInfo) {
+        if (request.sourceInfo && request.destinationSeen) {
+            match = SeenFilesMatch(*request.sourceInfo, request.destinationInfo, request.destination);
+        } else if (request.sourceInfo) {
             match = FilesMatch(*request.sourceInfo, request.destination, request.destinationInfo);
             request.destinationSeen = true;
         } else {
@@ -82,6 +84,9 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
     // A stalled copy ends when the primitive sees the flag or the SMB request
     // times out; the parameter block must outlive the worker either way.
     worker.WaitEnd(platform::kWaitInfinite);
+    // The destination is not what was seen any more.
+    request.destinationSeen = false;
+    request.destinationInfo.reset();
     if (stalled) return CopyError;
     int32_t result = worker.ExitCode();
     switch (result) {

@@ -21,11 +21,17 @@ bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destina
 
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination,
                 std::optional<platform::FileInfo>& destinationSeen) {
-    auto& files = platform::Files();
     destinationSeen.reset();
     platform::FileInfo destInfo;
-    if (files.GetInfo(destination, destInfo) != platform::kSuccess) return false;
-    destinationSeen = destInfo;
+    if (platform::Files().GetInfo(destination, destInfo) == platform::kSuccess) destinationSeen = destInfo;
+    return SeenFilesMatch(sourceInfo, destinationSeen, destination);
+}
+
+bool SeenFilesMatch(const platform::FileInfo& sourceInfo, const std::optional<platform::FileInfo>& destinationSeen,
+                    const std::string& destination) {
+    auto& files = platform::Files();
+    if (!destinationSeen) return false;
+    const platform::FileInfo& destInfo = *destinationSeen;
     if (!IsFile(sourceInfo) || !IsFile(destInfo)) return false;
     if (sourceInfo.size != destInfo.size) return false;
     // A destination that cannot hold 100 ns ticks got the source's time cut to

@@ -19,4 +19,9 @@ bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destina
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination,
                 std::optional<platform::FileInfo>& destinationSeen);
 
+// The same with the destination already seen (empty: nothing there), for
+// instance in a listing of its folder; asks the destination nothing.
+bool SeenFilesMatch(const platform::FileInfo& sourceInfo, const std::optional<platform::FileInfo>& destinationSeen,
+                    const std::string& destination);
+
 }  // namespace velunor

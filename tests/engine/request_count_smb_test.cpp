@@ -17,8 +17,10 @@
 #include <map>
 #include <vector>
 
+#include "engine/copy_job.h"
 #include "engine/file_copy.h"
 #include "engine/files_match.h"
+#include "engine/run_harness.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"
 #include "net/share.h"
@@ -176,6 +178,42 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
         constexpr uint32_t kShown = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
         EXPECT_EQ(info.attributes & kShown, listed[c.name].attributes & kShown);
     }
+}
+
+// A pass that finds nothing to copy lists each destination folder once
+// instead of asking the destination about every file.
+TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
+    constexpr size_t kFiles = 100;
+    const std::string sourceDisk = pair_->Source().SharePath("data");
+    for (const auto& entry : fs::directory_iterator(sourceDisk)) fs::remove_all(entry.path());
+    std::vector<SampleFile> tree;
+    for (size_t i = 0; i < kFiles; ++i) tree.push_back({"many/f" + std::to_string(i) + ".txt", "data", kTimeNs});
+    ASSERT_TRUE(WriteTree(sourceDisk, tree));
+    source_.Disconnect();
+    dest_.Disconnect();
+
+    auto pass = [&] {
+        CopyJob job;
+        job.sources = {Share("127.0.0.2", "data", "nasuser", "naspass")};
+        job.destRoot = "\\\\127.0.0.3\\backup";
+        job.destHost = "127.0.0.3";
+        job.destUser = "fsuser";
+        job.destPassword = "fspass";
+        job.logFolder = pair_->NewTempDir("logs");
+        return RunPass(job);
+    };
+    PassReport first = pass();
+    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    const auto before = Requests(pair_->Dest());
+    PassReport second = pass();
+    std::string detail;
+    const size_t atDest = Added(before, Requests(pair_->Dest()), detail);
+    std::cout << "requests at the destination for a no-op pass over " << kFiles << " files: " << atDest << " ("
+              << detail << ")\n";
+    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_FALSE(second.differences) << second.resultLog;
+    EXPECT_GT(atDest, 0u);
+    EXPECT_LT(atDest, kFiles) << detail;
 }
 
 }  // namespace
