@@ -5,6 +5,12 @@
 
 namespace velunor {
 
+namespace {
+// Beyond this many entries in one folder the listing is not kept: memory stays
+// bounded, and the files there are looked at one by one as before.
+constexpr size_t kMaxEntries = 200000;
+}  // namespace
+
 DestinationListing::DestinationListing(const std::string& folder) {
     auto& files = platform::Files();
     ignoreCase_ = files.NamesIgnoreCase(folder);
@@ -14,10 +20,14 @@ DestinationListing::DestinationListing(const std::string& folder) {
     platform::DirEntry entry;
     while ((error = listing->Next(entry)) == platform::kSuccess) {
         if (entry.name == "." || entry.name == "..") continue;
+        if (entries_.size() == kMaxEntries) {
+            entries_ = {};
+            return;
+        }
         entries_[Key(entry.name)] = entry.info;
     }
     known_ = error == platform::kNoMoreFiles;
-    if (!known_) entries_.clear();
+    if (!known_) entries_ = {};
 }
 
 std::optional<platform::FileInfo> DestinationListing::Find(const std::string& name) const {

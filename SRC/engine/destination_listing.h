@@ -12,8 +12,9 @@ namespace velunor {
 
 class DestinationListing {
 public:
-    // Lists `folder` through the installed file system. When the listing fails
-    // or ends early, nothing is known and every file is looked at on its own.
+    // Lists `folder` through the installed file system. When the listing fails,
+    // ends early or is too long to keep, nothing is known and every file is
+    // looked at on its own.
     explicit DestinationListing(const std::string& folder);
 
     bool Known() const { return known_; }
