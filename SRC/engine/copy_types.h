@@ -30,6 +30,12 @@ struct CopyRequest {
     // What the listing already told about the source; saves a round trip per
     // file when deciding whether it changed.
     std::optional<platform::FileInfo> sourceInfo;
+    // What is known of the destination (from a listing of its folder, or the
+    // copy decision's own look), so neither the decision nor the copy needs to
+    // ask again: set when known; `destinationInfo` empty then means no file
+    // was there.
+    bool destinationSeen = false;
+    std::optional<platform::FileInfo> destinationInfo;
     // Bytes moved are added here as they arrive (progress display); may be null.
     std::atomic<uint64_t>* bytesCopied = nullptr;
     // With copyAcl: entries of the source's DACL that the destination's text

@@ -18,6 +18,10 @@ ErrorCode CopyData(CopyWorkerParams& params) {
         reported = copied;
         params.progress.Set();
     };
+    if (request.sourceInfo && request.destinationSeen)
+        return platform::Files().CopyFileKnownEnds(request.source, request.destination, *request.sourceInfo,
+                                                   request.destinationInfo ? &*request.destinationInfo : nullptr,
+                                                   progress, &params.fileCancel);
     if (request.sourceInfo)
         return platform::Files().CopyFileKnownSource(request.source, request.destination, *request.sourceInfo,
                                                      progress, &params.fileCancel);
@@ -35,7 +39,8 @@ bool ClearReadOnly(const std::string& path) {
 // read-only destination loses the bit and the copy is tried once more.
 int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
     auto& files = platform::Files();
-    const CopyRequest& request = *params.request;
+    CopyRequest& request = *params.request;
+    request.destinationSeen = false;  // about to change: the second copy looks for itself
     uint32_t attributes = 0;
     if (files.Exists(request.source)) {
         if (files.GetAttributes(request.source, attributes) != platform::kSuccess) return CopyError;
@@ -50,8 +55,9 @@ int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
 
 }  // namespace
 
+// The copy primitive carries the times and attributes with the data, so no
+// second time copy follows it.
 int32_t CopyWorker(CopyWorkerParams& params) {
-    auto& files = platform::Files();
     const CopyRequest& request = *params.request;
 
     ErrorCode error = CopyData(params);
@@ -60,15 +66,6 @@ int32_t CopyWorker(CopyWorkerParams& params) {
         if (error != platform::kAccessDenied)
             return error == platform::kEncryptionFailed ? CopyEncryptionError : CopyError;
         if (int32_t retried = RetryAfterAccessDenied(params); retried != CopyDone) return retried;
-    }
-
-    if (!CopyFileTimes(request)) {
-        ClearReadOnly(request.destination);
-        bool secondTry = CopyFileTimes(request);
-        uint32_t sourceAttributes = 0;
-        if (files.GetAttributes(request.source, sourceAttributes) == platform::kSuccess)
-            files.SetAttributes(request.destination, sourceAttributes);
-        if (!secondTry) return CopyError;
     }
 
     // Data and times stay whatever happens to the descriptor; the next pass

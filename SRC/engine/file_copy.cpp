@@ -34,21 +34,18 @@ int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
 uint32_t CopyWatchdogMs() { return watchdogMs.load(); }
 void SetCopyWatchdogMs(uint32_t milliseconds) { watchdogMs.store(milliseconds); }
 
-bool CopyFileTimes(const CopyRequest& request) {
-    auto& files = platform::Files();
-    platform::FileTimes times;
-    if (request.sourceInfo)
-        times = request.sourceInfo->times;  // as the listing reported them: no second round trip
-    else if (files.GetTimes(request.source, times) != platform::kSuccess)
-        return false;
-    return files.SetTimes(request.destination, times) == platform::kSuccess;
-}
-
 int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t forceFullCopy,
                 int32_t copyAcl, const std::string& targetSystem) {
     if (forceFullCopy == 0) {
-        bool match = request.sourceInfo ? FilesMatch(*request.sourceInfo, request.destination)
-                                        : FilesMatch(request.source, request.destination);
+        bool match = false;
+        if (request.sourceInfo && request.destinationSeen) {
+            match = SeenFilesMatch(*request.sourceInfo, request.destinationInfo, request.destination);
+        } else if (request.sourceInfo) {
+            match = FilesMatch(*request.sourceInfo, request.destination, request.destinationInfo);
+            request.destinationSeen = true;
+        } else {
+            match = FilesMatch(request.source, request.destination);
+        }
         if (match) return copyAcl != 0 ? UpdateSecurityOnly(request, targetSystem) : CopySkipped;
     }
 
@@ -87,6 +84,9 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
     // A stalled copy ends when the primitive sees the flag or the SMB request
     // times out; the parameter block must outlive the worker either way.
     worker.WaitEnd(platform::kWaitInfinite);
+    // The destination is not what was seen any more.
+    request.destinationSeen = false;
+    request.destinationInfo.reset();
     if (stalled) return CopyError;
     int32_t result = worker.ExitCode();
     switch (result) {

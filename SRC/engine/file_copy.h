@@ -29,7 +29,4 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
 // write. CopySkipped, CopyDone or CopyAclError.
 int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem);
 
-// Writes the source's creation, last-access and last-write times to the destination.
-bool CopyFileTimes(const CopyRequest& request);
-
 }  // namespace velunor

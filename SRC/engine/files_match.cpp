@@ -15,9 +15,23 @@ bool IsFile(const platform::FileInfo& info) {
 }  // namespace
 
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination) {
-    auto& files = platform::Files();
+    std::optional<platform::FileInfo> seen;
+    return FilesMatch(sourceInfo, destination, seen);
+}
+
+bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination,
+                std::optional<platform::FileInfo>& destinationSeen) {
+    destinationSeen.reset();
     platform::FileInfo destInfo;
-    if (files.GetInfo(destination, destInfo) != platform::kSuccess) return false;
+    if (platform::Files().GetInfo(destination, destInfo) == platform::kSuccess) destinationSeen = destInfo;
+    return SeenFilesMatch(sourceInfo, destinationSeen, destination);
+}
+
+bool SeenFilesMatch(const platform::FileInfo& sourceInfo, const std::optional<platform::FileInfo>& destinationSeen,
+                    const std::string& destination) {
+    auto& files = platform::Files();
+    if (!destinationSeen) return false;
+    const platform::FileInfo& destInfo = *destinationSeen;
     if (!IsFile(sourceInfo) || !IsFile(destInfo)) return false;
     if (sourceInfo.size != destInfo.size) return false;
     // A destination that cannot hold 100 ns ticks got the source's time cut to

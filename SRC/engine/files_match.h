@@ -14,4 +14,14 @@ bool FilesMatch(const std::string& source, const std::string& destination);
 // The same, with the source's size and time already known from its listing.
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination);
 
+// The same, keeping what the look at the destination found (empty: nothing
+// readable there) for the copy that may follow.
+bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination,
+                std::optional<platform::FileInfo>& destinationSeen);
+
+// The same with the destination already seen (empty: nothing there), for
+// instance in a listing of its folder; asks the destination nothing.
+bool SeenFilesMatch(const platform::FileInfo& sourceInfo, const std::optional<platform::FileInfo>& destinationSeen,
+                    const std::string& destination);
+
 }  // namespace velunor

@@ -1,5 +1,6 @@
 #include "engine/tree_walk.h"
 
+#include "engine/destination_listing.h"
 #include "engine/file_copy.h"
 #include "engine/path_forms.h"
 #include "engine/security_copy.h"
@@ -126,6 +127,10 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
 
     int state = securityFailed ? WalkFailure : WalkSuccess;
     FolderNames names(files.NamesIgnoreCase(destFolder));
+    // Sizes and times of what the destination folder holds, for every file's
+    // copy decision at once; not needed when every file is copied anyway.
+    std::optional<DestinationListing> destination;
+    if (forceFullCopy == 0) destination.emplace(destFolder);
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
@@ -159,6 +164,10 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
                 request.source = sourcePath;
                 request.destination = destFolder + "\\" + entry.name;
                 request.sourceInfo = entry.info;
+                if (destination && destination->Known()) {
+                    request.destinationSeen = true;
+                    request.destinationInfo = destination->Find(entry.name);
+                }
                 request.bytesCopied = bytesCopied;
                 if (progress) progress->BeginFile(ToDisplayPath(sourcePath), entry.info.size);
                 int result = CopyOneFile(request, cancelRequested, forceFullCopy, copyAcl, destHost);

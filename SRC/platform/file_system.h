@@ -116,6 +116,14 @@ public:
         (void)sourceInfo;
         return CopyFile(source, destination, progress, cancel);
     }
+    // The same again, given also what a look at the destination found just
+    // before (null: no file there), which spares the primitive its own look.
+    virtual ErrorCode CopyFileKnownEnds(const std::string& source, const std::string& destination,
+                                        const FileInfo& sourceInfo, const FileInfo* destinationInfo,
+                                        const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
+        (void)destinationInfo;
+        return CopyFileKnownSource(source, destination, sourceInfo, progress, cancel);
+    }
 };
 
 // Helpers shared by the implementations.

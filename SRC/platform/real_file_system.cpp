@@ -36,11 +36,6 @@ struct Target {
     const std::string& Name() const { return mapped.kind == PathKind::Smb ? mapped.url : mapped.local; }
 };
 
-Target Resolve(const std::string& path) {
-    MappedPath m = MapPath(path);
-    StorageBackend* b = m.kind == PathKind::Smb ? &SmbBackend() : &LocalBackend();
-    return Target{b, std::move(m)};
-}
 
 // A temporary file in the destination folder; removed unless released.
 class TempFile {
@@ -87,6 +82,8 @@ bool Cancelled(const std::atomic<int32_t>* cancel) { return cancel && cancel->lo
 
 class Real final : public FileSystem {
 public:
+    Real(StorageBackend& local, StorageBackend& smb) : local_(local), smb_(smb) {}
+
     std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) override {
         Target t = Resolve(folder);
         return t.backend->OpenListing(t.Name(), error);
@@ -140,17 +137,34 @@ public:
 
     ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                        const std::atomic<int32_t>* cancel) override {
-        return Copy(source, destination, nullptr, progress, cancel);
+        return Copy(source, destination, nullptr, nullptr, progress, cancel);
     }
     ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
                                   const FileInfo& sourceInfo, const CopyProgress& progress,
                                   const std::atomic<int32_t>* cancel) override {
-        return Copy(source, destination, &sourceInfo, progress, cancel);
+        return Copy(source, destination, &sourceInfo, nullptr, progress, cancel);
+    }
+    ErrorCode CopyFileKnownEnds(const std::string& source, const std::string& destination,
+                                const FileInfo& sourceInfo, const FileInfo* destinationInfo,
+                                const CopyProgress& progress, const std::atomic<int32_t>* cancel) override {
+        const DestinationSeen seen{destinationInfo};
+        return Copy(source, destination, &sourceInfo, &seen, progress, cancel);
     }
 
 private:
+    Target Resolve(const std::string& path) const {
+        MappedPath m = MapPath(path);
+        StorageBackend* b = m.kind == PathKind::Smb ? &smb_ : &local_;
+        return Target{b, std::move(m)};
+    }
+
+    // What a look at the destination just before the copy found (null: no file).
+    struct DestinationSeen {
+        const FileInfo* info;
+    };
+
     ErrorCode Copy(const std::string& source, const std::string& destination, const FileInfo* known,
-                   const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
+                   const DestinationSeen* seen, const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
         Target src = Resolve(source);
         Target dst = Resolve(destination);
         FileInfo srcInfo;
@@ -164,7 +178,13 @@ private:
         if (srcInfo.attributes & kAttrDirectory) return kAccessDenied;
         if (srcInfo.attributes & kAttrEncrypted) return kEncryptionFailed;
         FileInfo dstInfo;
-        const bool dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
+        bool dstExists = false;
+        if (seen) {
+            dstExists = seen->info != nullptr;
+            if (dstExists) dstInfo = *seen->info;
+        } else {
+            dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
+        }
         // A link where the file should be is neither replaced nor written through.
         if (dstExists && (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory | kAttrReparsePoint)))
             return kAccessDenied;
@@ -188,8 +208,8 @@ private:
 
         rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel);
         ErrorCode closeRc = writer->Close();
-        reader.reset();
         if (rc == kSuccess) rc = closeRc;
+        reader.reset();
         if (rc != kSuccess) return rc;
         if (Cancelled(cancel)) return kRequestAborted;
         rc = SourceUnchanged(src, srcInfo);
@@ -198,13 +218,13 @@ private:
         rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
         if (rc != kSuccess) return rc;
         temp.Release();
-        rc = dst.backend->SetTimes(dst.Name(), srcTimes);
-        if (rc != kSuccess) return rc;
-        return dst.backend->SetAttributes(dst.Name(), srcInfo.attributes);
+        return dst.backend->SetTimesAndAttributes(dst.Name(), srcTimes, srcInfo.attributes);
     }
 
     // One more look at the source once its data has moved: a file written to
     // meanwhile would give a copy of mixed old and new bytes under the old time.
+    // Asked by name once the file is closed: while it is open, Samba answers
+    // with the last-write time it had when opened, whatever was written since.
     static ErrorCode SourceUnchanged(const Target& src, const FileInfo& listed) {
         FileInfo now;
         ErrorCode rc = src.backend->GetInfo(src.Name(), now);
@@ -248,7 +268,9 @@ private:
     }
 
     // Moves exactly `total` bytes: never more, so a device or a file that grows
-    // cannot fill the destination; fewer means the source shrank.
+    // cannot fill the destination; fewer means the source shrank. Progress is
+    // told after every read and every write, so a slow but steady transfer is
+    // never taken for a stalled one.
     static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, const CopyProgress& progress,
                               const std::atomic<int32_t>* cancel) {
         // Small files get a small buffer: most of a share is small files.
@@ -258,35 +280,35 @@ private:
         uint64_t copied = 0;
         while (copied < total) {
             if (Cancelled(cancel)) return kRequestAborted;
-            // Fill the whole chunk so progress comes once per chunk, not per server read.
             const size_t want = static_cast<size_t>(std::min<uint64_t>(bufferSize, total - copied));
-            size_t filled = 0;
-            while (filled < want) {
-                ErrorCode readRc = kSuccess;
-                long long n = reader.Read(buffer.get() + filled, want - filled, readRc);
-                if (n < 0) return readRc;
-                if (n == 0) break;
-                filled += static_cast<size_t>(n);
-            }
-            if (filled > 0) {
-                ErrorCode rc = writer.Write(buffer.get(), filled);
-                if (rc != kSuccess) return rc;
-                copied += filled;
-                if (progress) progress(copied, total);
-            }
+            ErrorCode readRc = kSuccess;
+            long long n = reader.Read(buffer.get(), want, readRc);
+            if (n < 0) return readRc;
+            if (n == 0) return kSourceChanged;
+            if (progress) progress(copied, total);
             if (Cancelled(cancel)) return kRequestAborted;
-            if (filled < want) return kSourceChanged;
+            ErrorCode rc = writer.Write(buffer.get(), static_cast<size_t>(n));
+            if (rc != kSuccess) return rc;
+            copied += static_cast<uint64_t>(n);
+            if (progress) progress(copied, total);
         }
         if (copied == 0 && progress) progress(0, 0);
         return kSuccess;
     }
+
+    StorageBackend& local_;
+    StorageBackend& smb_;
 };
 
 }  // namespace
 
 FileSystem& RealFileSystem() {
-    static Real fs;
+    static Real fs(LocalBackend(), SmbBackend());
     return fs;
+}
+
+std::unique_ptr<FileSystem> FileSystemOver(StorageBackend& local, StorageBackend& smb) {
+    return std::make_unique<Real>(local, smb);
 }
 
 }  // namespace velunor::platform

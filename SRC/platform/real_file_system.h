@@ -7,7 +7,9 @@ namespace velunor::platform {
 
 FileSystem& RealFileSystem();
 
-// Chunk size of the copy primitive.
-inline constexpr size_t kCopyChunkBytes = 4u << 20;
+// Largest piece the copy primitive asks for or hands over in one call: the
+// watchdog hears of progress at least this often, and 1 MiB costs less system
+// time than 4 MiB on a large file.
+inline constexpr size_t kCopyChunkBytes = 1u << 20;
 
 }  // namespace velunor::platform

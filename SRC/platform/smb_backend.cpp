@@ -6,12 +6,15 @@
 // - smbc_stat gives times in 100 ns and the attributes folded into the mode bits
 //   (no write bit: read-only; user x: archive; group x: system; other x: hidden);
 //   for a folder those bits mean nothing, so a folder reads as 0x10 only.
-// - Times: "system.dos_attr.*" writes whole seconds (and rewrites every time);
-//   smbc_utimes keeps microseconds but resets the attributes to normal; smbc_chmod
-//   sets read-only/archive/hidden/system (with the client mapping loaded by
-//   SmbSession) and leaves times alone. So times are written as: dos_attr (creation
-//   time, whole seconds) -> utimes (access and last-write, microseconds) -> chmod
-//   (attributes back). A last-write time therefore holds whole microseconds.
+// - Times: "system.dos_attr.*" writes whole seconds (every time, as the server
+//   reported them in a stat it makes first); smbc_utimes keeps microseconds but
+//   resets the attributes to normal; smbc_chmod sets read-only/archive/hidden/
+//   system (with the client mapping loaded by SmbSession) and leaves times alone.
+//   So times are written as: utimes -> dos_attr (creation time, whole seconds)
+//   -> utimes (access and last-write, microseconds) -> chmod (attributes back,
+//   only when any are set). The first utimes is there for the creation time
+//   alone: without a time write before it, Samba drops the creation time of a
+//   file just created. A last-write time therefore holds whole microseconds.
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <sys/stat.h>
@@ -184,27 +187,12 @@ public:
         if (rc != kSuccess) return rc;
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        int64_t cs, as, ws, ns;
-        UnixFromFileTime(times.creation, cs, ns);
-        UnixFromFileTime(times.lastAccess, as, ns);
-        UnixFromFileTime(times.lastWrite, ws, ns);
-        if (times.creation != 0) {
-            char value[160];
-            int n = std::snprintf(value, sizeof value, "CREATE_TIME:%lld,ACCESS_TIME:%lld,WRITE_TIME:%lld",
-                                  static_cast<long long>(cs), static_cast<long long>(as), static_cast<long long>(ws));
-            errno = 0;
-            if (smbc_getFunctionSetxattr(lease.ctx)(lease.ctx, url.c_str(), "system.dos_attr.*", value,
-                                                    static_cast<size_t>(n), 0) != 0)
-                return ErrorFromErrno(LastErrno());
-        }
-        timeval tv[2];
-        UnixFromFileTime(times.lastAccess, as, ns);
-        tv[0] = {static_cast<time_t>(as), static_cast<suseconds_t>(ns / 1000)};
-        UnixFromFileTime(times.lastWrite, ws, ns);
-        tv[1] = {static_cast<time_t>(ws), static_cast<suseconds_t>(ns / 1000)};
-        if (smbc_getFunctionUtimes(lease.ctx)(lease.ctx, url.c_str(), tv) != 0) return ErrorFromErrno(LastErrno());
-        if (!(info.attributes & kAttrDirectory)) return Chmod(lease.ctx, url, info.attributes);
-        return kSuccess;
+        return WriteTimes(lease.ctx, url, times, info.attributes);
+    }
+    ErrorCode SetTimesAndAttributes(const std::string& url, const FileTimes& times, uint32_t attributes) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        return WriteTimes(lease.ctx, url, times, attributes & ~kAttrDirectory);
     }
     FileTime TimePrecision() const override { return 10; }
     ErrorCode Remove(const std::string& url) override {
@@ -241,7 +229,47 @@ public:
     bool NamesIgnoreCase() const override { return true; }
 
 private:
+    // See the top of this file for why these calls in this order.
+    static ErrorCode WriteTimes(SMBCCTX* ctx, const std::string& url, const FileTimes& times, uint32_t attributes) {
+        int64_t seconds, ns;
+        timeval tv[2];
+        UnixFromFileTime(times.lastAccess, seconds, ns);
+        tv[0] = {static_cast<time_t>(seconds), static_cast<suseconds_t>(ns / 1000)};
+        UnixFromFileTime(times.lastWrite, seconds, ns);
+        tv[1] = {static_cast<time_t>(seconds), static_cast<suseconds_t>(ns / 1000)};
+        auto utimes = [&] {
+            errno = 0;
+            return smbc_getFunctionUtimes(ctx)(ctx, url.c_str(), tv) == 0 ? kSuccess : ErrorFromErrno(LastErrno());
+        };
+        if (times.creation != 0) {
+            // Samba keeps a creation time written right after the file was
+            // created only when another time write came first.
+            if (ErrorCode rc = utimes(); rc != kSuccess) return rc;
+            int64_t accessSeconds, writeSeconds;
+            UnixFromFileTime(times.creation, seconds, ns);
+            UnixFromFileTime(times.lastAccess, accessSeconds, ns);
+            UnixFromFileTime(times.lastWrite, writeSeconds, ns);
+            char value[160];
+            int n = std::snprintf(value, sizeof value, "CREATE_TIME:%lld,ACCESS_TIME:%lld,WRITE_TIME:%lld",
+                                  static_cast<long long>(seconds), static_cast<long long>(accessSeconds),
+                                  static_cast<long long>(writeSeconds));
+            errno = 0;
+            if (smbc_getFunctionSetxattr(ctx)(ctx, url.c_str(), "system.dos_attr.*", value, static_cast<size_t>(n),
+                                              0) != 0)
+                return ErrorFromErrno(LastErrno());
+        }
+        if (ErrorCode rc = utimes(); rc != kSuccess) return rc;
+        // utimes left the file normal: only other attributes need a write.
+        if (attributes & kAttrDirectory) return kSuccess;
+        if (!(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive))) return kSuccess;
+        return Chmod(ctx, url, attributes);
+    }
+
     static ErrorCode Chmod(SMBCCTX* ctx, const std::string& url, uint32_t attributes) {
+        // smbc_chmod writes hidden, system and archive only under the client
+        // mapping, which another Samba library in this process may have
+        // reloaded away since (reading attributes needs no mapping).
+        SmbSession::ApplyClientSettings(ctx);
         errno = 0;
         return smbc_getFunctionChmod(ctx)(ctx, url.c_str(), ModeFromAttributes(attributes)) == 0
                    ? kSuccess

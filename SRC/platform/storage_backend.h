@@ -33,6 +33,12 @@ public:
     virtual ErrorCode SetAttributes(const std::string& p, uint32_t attributes) = 0;
     virtual ErrorCode GetTimes(const std::string& p, FileTimes& out) = 0;
     virtual ErrorCode SetTimes(const std::string& p, const FileTimes& times) = 0;
+    // Times and attributes of a file together, where the storage can write
+    // them in fewer requests than one after the other.
+    virtual ErrorCode SetTimesAndAttributes(const std::string& p, const FileTimes& times, uint32_t attributes) {
+        ErrorCode rc = SetTimes(p, times);
+        return rc == kSuccess ? SetAttributes(p, attributes) : rc;
+    }
     virtual FileTime TimePrecision() const = 0;
     virtual ErrorCode Remove(const std::string& p) = 0;  // no read-only check
     virtual ErrorCode OpenRead(const std::string& p, std::unique_ptr<ByteReader>& out) = 0;
@@ -51,5 +57,10 @@ public:
 
 StorageBackend& LocalBackend();
 StorageBackend& SmbBackend();
+
+// The file system and copy primitive of this machine over the given storages
+// (RealFileSystem is this over LocalBackend and SmbBackend); tests put a
+// storage that a real one cannot imitate under the real primitive.
+std::unique_ptr<FileSystem> FileSystemOver(StorageBackend& local, StorageBackend& smb);
 
 }  // namespace velunor::platform

@@ -1,0 +1,43 @@
+#include "engine/destination_listing.h"
+
+#include "engine/walk_guards.h"
+#include "platform/services.h"
+
+namespace velunor {
+
+namespace {
+// Beyond this many entries in one folder the listing is not kept: memory stays
+// bounded, and the files there are looked at one by one as before.
+constexpr size_t kMaxEntries = 200000;
+}  // namespace
+
+DestinationListing::DestinationListing(const std::string& folder) {
+    auto& files = platform::Files();
+    ignoreCase_ = files.NamesIgnoreCase(folder);
+    platform::ErrorCode error = platform::kSuccess;
+    auto listing = files.OpenListing(folder, error);
+    if (!listing) return;
+    platform::DirEntry entry;
+    while ((error = listing->Next(entry)) == platform::kSuccess) {
+        if (entry.name == "." || entry.name == "..") continue;
+        if (entries_.size() == kMaxEntries) {
+            entries_ = {};
+            return;
+        }
+        entries_[Key(entry.name)] = entry.info;
+    }
+    known_ = error == platform::kNoMoreFiles;
+    if (!known_) entries_ = {};
+}
+
+std::optional<platform::FileInfo> DestinationListing::Find(const std::string& name) const {
+    auto it = entries_.find(Key(name));
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string DestinationListing::Key(const std::string& name) const {
+    return ignoreCase_ ? FoldNameCase(name) : name;
+}
+
+}  // namespace velunor

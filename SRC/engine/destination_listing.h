@@ -1,0 +1,33 @@
+#pragma once
+// One listing of a destination folder, taken before its files are copied: the
+// copy decision reads each file's size and time from it instead of asking the
+// destination once per file.
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/file_system.h"
+
+namespace velunor {
+
+class DestinationListing {
+public:
+    // Lists `folder` through the installed file system. When the listing fails,
+    // ends early or is too long to keep, nothing is known and every file is
+    // looked at on its own.
+    explicit DestinationListing(const std::string& folder);
+
+    bool Known() const { return known_; }
+    // What the listing says of `name`, compared as the destination compares
+    // names; empty when no such entry is there. Only meaningful when Known().
+    std::optional<platform::FileInfo> Find(const std::string& name) const;
+
+private:
+    std::string Key(const std::string& name) const;
+
+    bool known_ = false;
+    bool ignoreCase_ = false;
+    std::unordered_map<std::string, platform::FileInfo> entries_;
+};
+
+}  // namespace velunor

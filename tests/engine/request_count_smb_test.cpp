@@ -1,0 +1,220 @@
+// SMB requests per copied small file, counted in each server's own log: every
+// SMB2 request smbd dispatches is logged (class smb2 at level 10) before it is
+// answered, so the count is complete once the copy has returned.
+//
+// What a new file costs through libsmbclient, one CREATE/.../CLOSE per call by
+// name. Destination: the copy decision's look (1: the CREATE fails), the
+// temporary file (CREATE, WRITE, CLOSE), its rename (3), the times (utimes,
+// dos_attr with a stat before its write, utimes: 12), and the attributes where
+// the file has any (chmod, 3): 19, or 22 with attributes. Source: the read (CREATE, READ, CLOSE) and the look after it
+// that tells a file changed during its copy (3), which must come after the
+// close: while the file is open Samba answers with its old write time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <vector>
+
+#include "engine/copy_job.h"
+#include "engine/file_copy.h"
+#include "engine/files_match.h"
+#include "engine/run_harness.h"
+#include "engine/tree_builder.h"
+#include "fixture/samba_fixture.h"
+#include "net/share.h"
+#include "platform/services.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long long kTimeNs = 1700000000123456700LL;
+constexpr const char* kRequestLogging = "log level = 1 smb2:10\n";
+constexpr const char* kDispatchMark = "opcode[";
+
+// The requests a server has dispatched so far, by operation name.
+std::map<std::string, size_t> Requests(const SambaServer& server) {
+    std::map<std::string, size_t> counts;
+    for (const auto& entry : fs::directory_iterator(server.StateDir() + "/log")) {
+        if (entry.path().filename().string().rfind("log.", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            size_t at = line.find(kDispatchMark);
+            if (at == std::string::npos) continue;
+            at += std::string(kDispatchMark).size();
+            counts[line.substr(at, line.find(']', at) - at)]++;
+        }
+    }
+    return counts;
+}
+
+// What `after` holds beyond `before`, and the total.
+size_t Added(const std::map<std::string, size_t>& before, const std::map<std::string, size_t>& after,
+             std::string& detail) {
+    size_t total = 0;
+    detail.clear();
+    for (const auto& [name, n] : after) {
+        auto it = before.find(name);
+        const size_t added = n - (it == before.end() ? 0 : it->second);
+        // The client's keep-alive comes on a timer, not from the copy.
+        if (added == 0 || name == "SMB2_OP_KEEPALIVE") continue;
+        total += added;
+        detail += name + " " + std::to_string(added) + "  ";
+    }
+    return total;
+}
+
+class RequestCountSmbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SambaPairOptions options;
+        options.sourceExtraGlobalConfig = kRequestLogging;
+        options.destExtraGlobalConfig = kRequestLogging;
+        pair_ = SambaPair::Start(options).release();
+    }
+    static void TearDownTestSuite() {
+        delete pair_;
+        pair_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(pair_, nullptr) << "the servers did not start";
+        source_ = Share("127.0.0.2", "data", "nasuser", "naspass");
+        dest_ = Share("127.0.0.3", "backup", "fsuser", "fspass");
+        ASSERT_TRUE(source_.Connect(false));
+        ASSERT_TRUE(dest_.Connect(false));
+    }
+    void TearDown() override {
+        source_.Disconnect();
+        dest_.Disconnect();
+    }
+    static CShare Share(const std::string& host, const std::string& name, const std::string& user,
+                        const std::string& password) {
+        CShare s;
+        s.host = host;
+        s.SetShareName(name);
+        s.userName = user;
+        s.password = password;
+        return s;
+    }
+
+    // A share's root folder as the tree walk lists it.
+    static std::map<std::string, platform::FileInfo> List(const CShare& share) {
+        std::map<std::string, platform::FileInfo> out;
+        platform::ErrorCode error = platform::kSuccess;
+        auto listing = platform::Files().OpenListing(share.GetExtendedRemoteName(), error);
+        EXPECT_NE(listing, nullptr);
+        if (!listing) return out;
+        platform::DirEntry entry;
+        while (listing->Next(entry) == platform::kSuccess) out[entry.name] = entry.info;
+        return out;
+    }
+
+    int Copy(const std::string& name, const platform::FileInfo& listed) {
+        CopyRequest request;
+        request.source = source_.GetExtendedRemoteName() + "\\" + name;
+        request.destination = dest_.GetExtendedRemoteName() + "\\" + name;
+        request.sourceInfo = listed;
+        return CopyOneFile(request, &cancel_, 0, 0, "");
+    }
+
+    static SambaPair* pair_;
+    CShare source_, dest_;
+    CancelFlag cancel_{0};
+};
+SambaPair* RequestCountSmbTest::pair_ = nullptr;
+
+TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
+    struct Case {
+        const char* name;
+        const char* attributes;  // as smbclient setmode takes them; empty: none
+        size_t atSource;
+        size_t atDest;
+    };
+    const Case cases[] = {
+        {"plain.txt", "", 6, 19},
+        {"plain2.txt", "", 6, 19},
+        {"marked.txt", "+hr", 6, 22},
+    };
+    const std::string data(4096, 'q');
+    std::vector<SampleFile> tree{{"first.txt", data, kTimeNs}};
+    for (const Case& c : cases) tree.push_back({c.name, data + c.name, kTimeNs});
+    ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), tree));
+    for (const Case& c : cases)
+        if (*c.attributes) ASSERT_TRUE(pair_->Source().SetDosAttributes("data", c.name, c.attributes));
+    auto listed = List(source_);
+    // Brings up both connections, so that what follows counts the file alone.
+    ASSERT_EQ(Copy("first.txt", listed["first.txt"]), CopyDone);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(listed.count(c.name), 1u);
+        const auto sourceBefore = Requests(pair_->Source());
+        const auto destBefore = Requests(pair_->Dest());
+        ASSERT_EQ(Copy(c.name, listed[c.name]), CopyDone);
+        std::string sourceDetail, destDetail;
+        const size_t atSource = Added(sourceBefore, Requests(pair_->Source()), sourceDetail);
+        const size_t atDest = Added(destBefore, Requests(pair_->Dest()), destDetail);
+        std::cout << "requests for " << c.name << ": source " << atSource << " (" << sourceDetail
+                  << "), destination " << atDest << " (" << destDetail << ")\n";
+        EXPECT_GT(atSource, 0u) << "the server's request log is not being written";
+        EXPECT_LE(atSource, c.atSource) << sourceDetail;
+        EXPECT_LE(atDest, c.atDest) << destDetail;
+
+        // Nothing of the copy was given up for the saving (times first: reading
+        // the copy moves its access time).
+        const std::string destination = dest_.GetExtendedRemoteName() + "\\" + c.name;
+        const platform::FileInfo there = List(dest_)[c.name];
+        EXPECT_EQ(there.times.creation / 10000000, listed[c.name].times.creation / 10000000);
+        EXPECT_EQ(there.times.lastAccess / 10, listed[c.name].times.lastAccess / 10);
+        std::ifstream copied(pair_->Dest().SharePath("backup") + "/" + c.name, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, data + c.name);
+        EXPECT_TRUE(FilesMatch(listed[c.name], destination));
+        platform::FileInfo info;
+        ASSERT_EQ(platform::Files().GetInfo(destination, info), platform::kSuccess);
+        constexpr uint32_t kShown = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
+        EXPECT_EQ(info.attributes & kShown, listed[c.name].attributes & kShown);
+    }
+}
+
+// A pass that finds nothing to copy lists each destination folder once
+// instead of asking the destination about every file.
+TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
+    constexpr size_t kFiles = 100;
+    const std::string sourceDisk = pair_->Source().SharePath("data");
+    for (const auto& entry : fs::directory_iterator(sourceDisk)) fs::remove_all(entry.path());
+    std::vector<SampleFile> tree;
+    for (size_t i = 0; i < kFiles; ++i) tree.push_back({"many/f" + std::to_string(i) + ".txt", "data", kTimeNs});
+    ASSERT_TRUE(WriteTree(sourceDisk, tree));
+    source_.Disconnect();
+    dest_.Disconnect();
+
+    auto pass = [&] {
+        CopyJob job;
+        job.sources = {Share("127.0.0.2", "data", "nasuser", "naspass")};
+        job.destRoot = "\\\\127.0.0.3\\backup";
+        job.destHost = "127.0.0.3";
+        job.destUser = "fsuser";
+        job.destPassword = "fspass";
+        job.logFolder = pair_->NewTempDir("logs");
+        return RunPass(job);
+    };
+    PassReport first = pass();
+    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    const auto before = Requests(pair_->Dest());
+    PassReport second = pass();
+    std::string detail;
+    const size_t atDest = Added(before, Requests(pair_->Dest()), detail);
+    std::cout << "requests at the destination for a no-op pass over " << kFiles << " files: " << atDest << " ("
+              << detail << ")\n";
+    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_FALSE(second.differences) << second.resultLog;
+    EXPECT_GT(atDest, 0u);
+    EXPECT_LT(atDest, kFiles) << detail;
+}
+
+}  // namespace
+}  // namespace velunor::test
