@@ -1,5 +1,7 @@
 #include "log/log_text.h"
 
+#include "platform/utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -8,43 +10,6 @@ namespace velunor {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-struct Decoded {
-    char32_t codePoint;
-    std::size_t length;  // 0 when the bytes at the position are not valid UTF-8
-};
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes one code point, refusing overlong forms, surrogates and values above
-// U+10FFFF, so that every accepted sequence is one a UTF-16 text could hold.
-Decoded DecodeAt(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) return {lead, 1};
-
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (pos + length > text.size()) return {0, 0};
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[pos + i]);
-        if (!IsContinuation(byte)) return {0, 0};
-        value = (value << 6) | (byte & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return {0, 0};
-    }
-    return {value, length};
-}
 
 int WidthOf(char32_t codePoint) {
     if (codePoint <= 0xFF) return 1;
@@ -58,7 +23,7 @@ int DisplayWidth(std::string_view utf8) {
     int width = 0;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const Decoded d = DecodeAt(utf8, pos);
+        const platform::DecodedCodePoint d = platform::DecodeUtf8At(utf8, pos);
         if (d.length == 0) {
             width += WidthOf(0xFFFD);
             ++pos;
@@ -75,7 +40,7 @@ std::string ToLogLineText(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const Decoded d = DecodeAt(utf8, pos);
+        const platform::DecodedCodePoint d = platform::DecodeUtf8At(utf8, pos);
         if (d.length == 0 || d.codePoint == U'\r' || d.codePoint == U'\n') {
             out += kReplacement;
             ++pos;

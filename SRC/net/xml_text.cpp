@@ -1,5 +1,7 @@
 #include "net/xml_text.h"
 
+#include "platform/utf8.h"
+
 #include <cstdint>
 
 namespace velunor {
@@ -32,24 +34,6 @@ std::size_t FindClosingTag(std::string_view xml, std::string_view qname, std::si
     return std::string_view::npos;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool DecodeReference(std::string_view ref, std::string& out) {
     if (ref == "lt") { out += '<'; return true; }
     if (ref == "gt") { out += '>'; return true; }
@@ -70,7 +54,7 @@ bool DecodeReference(std::string_view ref, std::string& out) {
         cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
     }
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    AppendUtf8(out, cp);
+    platform::AppendUtf8(out, static_cast<char32_t>(cp));
     return true;
 }
 

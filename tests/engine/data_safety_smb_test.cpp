@@ -151,16 +151,11 @@ protected:
         return kind == DestKind::Local ? localDest_ : pair_->Dest().SharePath("backup");
     }
 
-    static CShare Share(const std::string& host, const std::string& name, const SambaUser& user) {
-        CShare s;
-        s.host = host;
-        s.SetShareName(name);
-        s.userName = user.name;
-        s.password = user.password;
-        return s;
+    static CShare ShareAs(const std::string& host, const std::string& name, const SambaUser& user) {
+        return Share(host, name, user.name, user.password);
     }
-    static CShare Source() { return Share("127.0.0.2", "data", pair_->Source().Users().front()); }
-    static CShare Dest() { return Share("127.0.0.3", "backup", pair_->Dest().Users().front()); }
+    static CShare Source() { return ShareAs("127.0.0.2", "data", pair_->Source().Users().front()); }
+    static CShare Dest() { return ShareAs("127.0.0.3", "backup", pair_->Dest().Users().front()); }
 
     void FillJob(CopyJob& job, DestKind kind) {
         job.sources = {Source()};

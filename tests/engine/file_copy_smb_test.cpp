@@ -95,15 +95,6 @@ protected:
         dest_.Disconnect();
     }
 
-    static CShare Share(const std::string& host, const std::string& name, const std::string& user,
-                        const std::string& password) {
-        CShare s;
-        s.host = host;
-        s.SetShareName(name);
-        s.userName = user;
-        s.password = password;
-        return s;
-    }
     static void Wipe(const std::string& folder) {
         for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
     }

@@ -90,15 +90,6 @@ protected:
         source_.Disconnect();
         dest_.Disconnect();
     }
-    static CShare Share(const std::string& host, const std::string& name, const std::string& user,
-                        const std::string& password) {
-        CShare s;
-        s.host = host;
-        s.SetShareName(name);
-        s.userName = user;
-        s.password = password;
-        return s;
-    }
 
     // A share's root folder as the tree walk lists it.
     static std::map<std::string, platform::FileInfo> List(const CShare& share) {

@@ -45,4 +45,14 @@ PassReport RunPass(CopyJob& job,
     return report;
 }
 
+CShare Share(const std::string& host, const std::string& name, const std::string& user,
+             const std::string& password) {
+    CShare s;
+    s.host = host;
+    s.SetShareName(name);
+    s.userName = user;
+    s.password = password;
+    return s;
+}
+
 }  // namespace velunor::test

@@ -25,4 +25,8 @@ PassReport RunPass(CopyJob& job,
 
 std::string ReadWholeFile(const std::string& path);
 
+// A share record with its account, as the front ends build one.
+CShare Share(const std::string& host, const std::string& name, const std::string& user,
+             const std::string& password);
+
 }  // namespace velunor::test

@@ -15,6 +15,7 @@
 #include "engine/ace_lists.h"
 #include "engine/acl_editing.h"
 #include "engine/file_copy.h"
+#include "engine/run_harness.h"
 #include "engine/security_copy.h"
 #include "fixture/samba_fixture.h"
 #include "net/share.h"
@@ -94,16 +95,6 @@ protected:
         ForgetKnownAccounts();
     }
 
-    static CShare Share(const std::string& host, const std::string& name, const std::string& user,
-                        const std::string& password) {
-        CShare s;
-        s.host = host;
-        s.SetShareName(name);
-        s.userName = user;
-        s.password = password;
-        return s;
-    }
-
     // A folder made over SMB, so the share's user owns it and may rewrite its descriptor.
     std::string MakeFolder(const CShare& share, const std::string& name) {
         const std::string path = share.GetExtendedRemoteName() + "\\" + name;
@@ -136,7 +127,6 @@ protected:
     CShare source_, dest_;
 };
 SambaPair* SecurityCopySmbTest::pair_ = nullptr;
-
 
 TEST_F(SecurityCopySmbTest, EntriesTheDestinationCannotNameAndOnlyInheritedOnesAreDropped) {
     const std::string source = MakeFolder(source_, "folder");
