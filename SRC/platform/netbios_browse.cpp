@@ -34,6 +34,7 @@ bool ListEntries(const std::string& url, unsigned int wantedType, std::vector<st
     names.clear();
     if (!HasBroadcastInterface()) return false;
     SmbSession::Lease lease = SmbSession::Instance().Acquire();
+    lease.settingsDisturbed = true;
     // Browse lists are served over SMB1 only, and to anonymous clients.
     AnonymousSmbContext browse("NT1", "NT1", kBrowseTimeoutMs);
     SMBCCTX* ctx = browse.get();

@@ -267,9 +267,7 @@ private:
 
     static ErrorCode Chmod(SMBCCTX* ctx, const std::string& url, uint32_t attributes) {
         // smbc_chmod writes hidden, system and archive only under the client
-        // mapping, which another Samba library in this process may have
-        // reloaded away since (reading attributes needs no mapping).
-        SmbSession::ApplyClientSettings(ctx);
+        // mapping; the leases of whatever reloads Samba's configuration put it back.
         errno = 0;
         return smbc_getFunctionChmod(ctx)(ctx, url.c_str(), ModeFromAttributes(attributes)) == 0
                    ? kSuccess

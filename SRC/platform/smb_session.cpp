@@ -84,7 +84,9 @@ SmbSession::~SmbSession() {
 }
 
 SmbSession::Lease::~Lease() {
-    if (lock.owns_lock()) RestoreSecureProtocolRange(ctx);
+    if (!lock.owns_lock()) return;
+    if (settingsDisturbed && ctx) ApplyClientSettings(ctx);
+    RestoreSecureProtocolRange(ctx);
 }
 
 SmbSession::Lease SmbSession::Acquire() { return Lease{std::unique_lock(mutex_), ctx_}; }

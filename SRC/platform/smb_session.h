@@ -14,6 +14,10 @@ public:
     struct Lease {
         std::unique_lock<std::mutex> lock;
         SMBCCTX* ctx = nullptr;  // null when libsmbclient could not be initialised
+        // Set by work under this lease that makes another Samba library reload the
+        // process-wide configuration (an RPC client, another context): the client's
+        // own settings are loaded again when the lease ends.
+        bool settingsDisturbed = false;
         // A session set up under this lease may have widened the dialect range for
         // an SMB1 host: narrowed again before the lock goes to anyone else.
         ~Lease();
