@@ -11,6 +11,7 @@
 namespace velunor::cli {
 
 static_assert(kDefaultMaxPasses == 10, "the usage text names the default pass limit");
+static_assert(kDefaultParallelCopies == 4 && kMaxParallelCopies == 16, "the usage text names the copy limits");
 
 const char* CliUsage() {
     return "usage:\n"
@@ -18,11 +19,13 @@ const char* CliUsage() {
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
-           "              [--source-smb1]\n"
+           "              [--parallel N] [--source-smb1]\n"
            "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
            "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
+           "--parallel N copies N files at once (1 to 16, default 4); the log keeps the order\n"
+           "of one copy at a time. 1 copies one file after another.\n"
            "SIGTERM and a first Ctrl-C stop gracefully; a second Ctrl-C stops at once.\n"
            "--source-smb1 lets the source host be an old one that speaks only SMB1 (NT1),\n"
            "which has no encryption and is unsafe: use it only to move data off such a host.\n"
@@ -51,15 +54,15 @@ namespace {
 constexpr int kMaxPassesLimit = 1000000;
 
 // Digits only: no sign, no blanks, no hexadecimal, no overflow.
-bool ParsePassCount(const std::string& text, int& passes) {
+bool ParseCount(const std::string& text, int highest, int& count) {
     if (text.empty() || text.size() > 7) return false;
     long value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > kMaxPassesLimit) return false;
-    passes = static_cast<int>(value);
+    if (value < 1 || value > highest) return false;
+    count = static_cast<int>(value);
     return true;
 }
 
@@ -69,6 +72,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     CliOptions o;
     bool sawList = false, sawDiscover = false;
     std::optional<std::string> maxPassesText;
+    std::optional<std::string> parallelText;
     std::map<std::string, bool*> flags = {
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
@@ -88,6 +92,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--list-shares", [&](const std::string& v) { o.listHost = v; sawList = true; }},
         {"--auth", [&](const std::string& v) { o.listAuthFile = v; }},
         {"--max-passes", [&](const std::string& v) { maxPassesText = v; }},
+        {"--parallel", [&](const std::string& v) { parallelText = v; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -175,10 +180,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             error = "--max-passes needs --repeat";
             return false;
         }
-        if (!ParsePassCount(*maxPassesText, o.maxPasses)) {
+        if (!ParseCount(*maxPassesText, kMaxPassesLimit, o.maxPasses)) {
             error = "--max-passes takes a whole number of passes from 1 to " + std::to_string(kMaxPassesLimit);
             return false;
         }
+    }
+    if (parallelText && !ParseCount(*parallelText, kMaxParallelCopies, o.parallelCopies)) {
+        error = "--parallel takes a whole number of files from 1 to " + std::to_string(kMaxParallelCopies);
+        return false;
     }
     if (o.schedule) {
         long long ignored = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/copy_types.h"
+
 namespace velunor::cli {
 
 enum class CliMode { Copy, ListShares, Discover, Help };
@@ -31,6 +33,8 @@ struct CliOptions {
     std::optional<std::string> schedule;  // "YYYY/MM/DD HH:MM", local time
     std::string logFolder;      // empty: the temporary folder
     bool assumeYes = false;
+    // Files copied at once; 1 copies one file after another. --parallel N sets it.
+    int parallelCopies = kDefaultParallelCopies;
     bool sourceSmb1 = false;    // --source-smb1: the source host may speak only SMB1 (NT1)
     std::string listHost;       // --list-shares HOST
     std::string listAuthFile;   // --auth FILE

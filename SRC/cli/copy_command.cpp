@@ -160,6 +160,7 @@ int RunCopyCommand(const CliOptions& options) {
         job.copyAcl = options.copyAcl;
         job.recordCopiedFiles = options.recordCopiedFiles;
         job.sourceSmb1 = options.sourceSmb1 ? 1 : 0;
+        job.parallelCopies = options.parallelCopies;
         job.logFolder = logFolder;
         if (remoteDest) {
             job.destHost = options.destHost;

@@ -62,6 +62,7 @@ struct CopyJob {
     int32_t copyAcl = 0;
     int32_t recordCopiedFiles = 0;
     int32_t sourceSmb1 = 0;     // non-zero: the source host may speak only SMB1 (NT1)
+    int32_t parallelCopies = kDefaultParallelCopies;  // files copied at once
     std::string logFolder;
 
     // Run control, shared with the owner of the pass.

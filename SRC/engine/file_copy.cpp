@@ -9,6 +9,7 @@
 #include "engine/security_copy.h"
 #include "platform/services.h"
 #include "platform/thread.h"
+#include "platform/worker_connections.h"
 
 namespace velunor {
 
@@ -55,8 +56,14 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
     params.copyAcl = copyAcl;
     params.targetSystem = targetSystem;
 
+    // The copy goes over the same connections as this thread's other calls.
+    platform::WorkerConnections* connections = platform::BoundWorkerConnections();
     platform::Thread worker;
-    if (!worker.Start([&params] { return CopyWorker(params); })) return CopyError;
+    if (!worker.Start([&params, connections] {
+            platform::BindWorkerConnections bind(connections);
+            return CopyWorker(params);
+        }))
+        return CopyError;
 
     // The worker stops on its own flag: raised when the user asks to stop and when
     // nothing moved for the watchdog time. The run's flag is never touched here.

@@ -1,5 +1,9 @@
 #include "engine/tree_walk.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "engine/destination_listing.h"
 #include "engine/file_copy.h"
 #include "engine/path_forms.h"
@@ -77,41 +81,103 @@ EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::
     return EnsureFolderResult::Ready;
 }
 
-int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
-             const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
-             int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
-             int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
-             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress, const FolderAncestry* ancestors) {
+namespace {
+
+// What the walk of every folder shares.
+struct Walk {
+    const CShare& share;
+    const std::string& destHost;
+    const std::string& destRoot;
+    int32_t forceFullCopy;
+    int32_t copyAcl;
+    platform::Event& stopEvent;
+    CancelFlag* cancelRequested;
+    int32_t* differencesFound;
+    platform::MessageTarget* window;
+    LogFile& log;
+    std::atomic<uint64_t>* bytesCopied;
+    CopyProgress* progress;
+    CopyPipeline& pipeline;
+};
+
+// A folder's outcome so far: a failure stays, a stop outranks it.
+void Merge(int& state, int outcome) {
+    if (outcome == WalkCancelled)
+        state = WalkCancelled;
+    else if (outcome == WalkFailure && state != WalkCancelled)
+        state = WalkFailure;
+}
+
+using FolderDoneFn = std::function<void(int walkResult)>;
+
+// Logs the outcome of one file's copy; runs in walk order.
+void FileCopied(Walk& w, int& state, const std::string& display, const CopyRequest& request, int result) {
+    if (w.progress) w.progress->EndFile(result);
+    switch (result) {
+        case CopyDone:
+            *w.differencesFound = 1;
+            w.log.LogItem(CategoryFile, StatusDone, ItemPathWithAclDetail(display, request.aclEntriesDropped), "");
+            break;
+        case CopySkipped:
+            w.log.LogItem(CategoryFile, StatusSkipped, display, "");
+            break;
+        case CopyCancelled:
+            Merge(state, WalkCancelled);
+            break;
+        case CopyEncryptionError:
+            Merge(state, WalkFailure);
+            *w.differencesFound = 1;
+            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED));
+            break;
+        case CopyAclError:
+            Merge(state, WalkFailure);
+            *w.differencesFound = 1;
+            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL));
+            break;
+        default:
+            Merge(state, WalkFailure);
+            *w.differencesFound = 1;
+            w.log.LogItem(CategoryFile, StatusError, display, "");
+            break;
+    }
+    PostFileDone(w.window);
+}
+
+// Walks one folder. Its files' copies may still be running when this returns;
+// `finished` receives the folder's WalkResult after every line of the folder
+// has been logged, and its own line with it.
+void WalkFolder(Walk& w, const std::string& relativePath, const std::string& destSubPath,
+                const FolderAncestry& ancestors, FolderDoneFn finished) {
     auto& files = platform::Files();
-    const std::string sourceFolder = share.GetExtendedRemoteName() + relativePath;
-    const std::string destFolder = ToExtendedPath(destRoot) + destSubPath;
+    const std::string sourceFolder = w.share.GetExtendedRemoteName() + relativePath;
+    const std::string destFolder = ToExtendedPath(w.destRoot) + destSubPath;
     const std::string sourceDisplay = ToDisplayPath(sourceFolder);
+    auto failWith = [&w, &sourceDisplay, &finished](std::string detail) {
+        w.pipeline.Then([&w, sourceDisplay, detail = std::move(detail), finished = std::move(finished)] {
+            w.log.LogItem(CategoryFolder, StatusError, sourceDisplay, detail);
+            finished(WalkFailure);
+        });
+    };
 
     // Below the destination root the user chose, a link is never written through.
     if (!destSubPath.empty() && IsLink(destFolder)) {
-        *differencesFound = 1;
-        log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
-        return WalkFailure;
-    }
-    FolderAncestry top;
-    if (!ancestors) {
-        platform::FileInfo rootInfo;
-        if (files.GetInfo(sourceFolder, rootInfo) == platform::kSuccess) top = top.Below(rootInfo.fileId);
-        ancestors = &top;
+        *w.differencesFound = 1;
+        failWith("");
+        return;
     }
 
     // A folder whose descriptor could not be written exists all the same: its
     // contents are copied, and its own item says "エラー (ACL)" after them.
     bool securityFailed = false;
     size_t aclEntriesDropped = 0;
-    switch (EnsureDestFolder(sourceFolder, destFolder, destHost, copyAcl, forceFullCopy, differencesFound,
+    switch (EnsureDestFolder(sourceFolder, destFolder, w.destHost, w.copyAcl, w.forceFullCopy, w.differencesFound,
                              &aclEntriesDropped)) {
         case EnsureFolderResult::SecurityFailure:
             securityFailed = true;
             break;
         case EnsureFolderResult::FolderFailure:
-            log.LogItem(CategoryFolder, StatusError, sourceDisplay, "");
-            return WalkFailure;
+            failWith("");
+            return;
         case EnsureFolderResult::Ready:
             break;
     }
@@ -119,46 +185,42 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
     platform::ErrorCode error = platform::kSuccess;
     auto listing = files.OpenListing(sourceFolder, error);
     if (!listing) {
-        *differencesFound = 1;
-        log.LogItem(CategoryFolder, StatusError, sourceDisplay,
-                    error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "");
-        return WalkFailure;
+        *w.differencesFound = 1;
+        failWith(error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "");
+        return;
     }
 
-    int state = securityFailed ? WalkFailure : WalkSuccess;
+    auto state = std::make_shared<int>(securityFailed ? WalkFailure : WalkSuccess);
     FolderNames names(files.NamesIgnoreCase(destFolder));
     // Sizes and times of what the destination folder holds, for every file's
     // copy decision at once; not needed when every file is copied anyway.
     std::optional<DestinationListing> destination;
-    if (forceFullCopy == 0) destination.emplace(destFolder);
+    if (w.forceFullCopy == 0) destination.emplace(destFolder);
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
         if (error != platform::kSuccess) {
             if (error != platform::kNoMoreFiles) {
-                state = WalkFailure;
-                *differencesFound = 1;
+                Merge(*state, WalkFailure);
+                *w.differencesFound = 1;
             }
             break;
         }
         if (entry.name != "." && entry.name != "..") {
             const std::string sourcePath = sourceFolder + "\\" + entry.name;
-            if (RefuseEntry(entry, names, *ancestors) != Refusal::None) {
-                state = WalkFailure;
-                *differencesFound = 1;
-                log.LogItem(entry.IsDirectory() ? CategoryFolder : CategoryFile, StatusError,
-                            ToDisplayPath(sourcePath), "");
-                if (!entry.IsDirectory()) {
-                    if (progress) progress->EndFile(CopyError);
-                    PostFileDone(window);
-                }
+            if (RefuseEntry(entry, names, ancestors) != Refusal::None) {
+                Merge(*state, WalkFailure);
+                *w.differencesFound = 1;
+                w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory()] {
+                    w.log.LogItem(folder ? CategoryFolder : CategoryFile, StatusError, display, "");
+                    if (!folder) {
+                        if (w.progress) w.progress->EndFile(CopyError);
+                        PostFileDone(w.window);
+                    }
+                });
             } else if (entry.IsDirectory()) {
-                const FolderAncestry below = ancestors->Below(entry.info.fileId);
-                int child = WalkTree(share, relativePath + "\\" + entry.name, destHost, destRoot,
-                                     destSubPath + "\\" + entry.name, forceFullCopy, copyAcl, stopEvent,
-                                     cancelRequested, differencesFound, window, log, bytesCopied, progress,
-                                     &below);
-                if (child != WalkSuccess) state = child;
+                WalkFolder(w, relativePath + "\\" + entry.name, destSubPath + "\\" + entry.name,
+                           ancestors.Below(entry.info.fileId), [state](int child) { Merge(*state, child); });
             } else {
                 CopyRequest request;
                 request.source = sourcePath;
@@ -168,54 +230,52 @@ int WalkTree(const CShare& share, const std::string& relativePath, const std::st
                     request.destinationSeen = true;
                     request.destinationInfo = destination->Find(entry.name);
                 }
-                request.bytesCopied = bytesCopied;
-                if (progress) progress->BeginFile(ToDisplayPath(sourcePath), entry.info.size);
-                int result = CopyOneFile(request, cancelRequested, forceFullCopy, copyAcl, destHost);
-                if (progress) progress->EndFile(result);
+                request.bytesCopied = w.bytesCopied;
                 const std::string display = ToDisplayPath(sourcePath);
-                switch (result) {
-                    case CopyDone:
-                        *differencesFound = 1;
-                        log.LogItem(CategoryFile, StatusDone, ItemPathWithAclDetail(display, request.aclEntriesDropped),
-                                    "");
-                        break;
-                    case CopySkipped:
-                        log.LogItem(CategoryFile, StatusSkipped, display, "");
-                        break;
-                    case CopyCancelled:
-                        state = WalkCancelled;
-                        break;
-                    case CopyEncryptionError:
-                        state = WalkFailure;
-                        *differencesFound = 1;
-                        log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED));
-                        break;
-                    case CopyAclError:
-                        state = WalkFailure;
-                        *differencesFound = 1;
-                        log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL));
-                        break;
-                    default:
-                        state = WalkFailure;
-                        *differencesFound = 1;
-                        log.LogItem(CategoryFile, StatusError, display, "");
-                        break;
-                }
-                PostFileDone(window);
+                w.pipeline.Copy(std::move(request), display, w.forceFullCopy, w.copyAcl, w.destHost,
+                                [&w, state, display](const CopyRequest& done, int result) {
+                                    FileCopied(w, *state, display, done, result);
+                                });
             }
         }
-        if (StopRequested(stopEvent, cancelRequested)) {
-            state = WalkCancelled;
+        if (StopRequested(w.stopEvent, w.cancelRequested)) {
+            Merge(*state, WalkCancelled);
             break;
         }
     }
     listing.reset();
 
-    if (state == WalkSuccess)
-        log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped), "");
-    else if (state != WalkCancelled)
-        log.LogItem(CategoryFolder, StatusError, sourceDisplay, securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "");
-    return state;
+    w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, finished = std::move(finished)] {
+        if (*state == WalkSuccess)
+            w.log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped), "");
+        else if (*state != WalkCancelled)
+            w.log.LogItem(CategoryFolder, StatusError, sourceDisplay,
+                          securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "");
+        finished(*state);
+    });
+}
+
+}  // namespace
+
+int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
+             const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
+             int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
+             int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
+             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress, CopyPipeline* pipeline) {
+    std::optional<CopyPipeline> ownPipeline;
+    if (!pipeline) pipeline = &ownPipeline.emplace(1, cancelRequested, progress);
+    Walk walk{share,    destHost,        destRoot,         forceFullCopy, copyAcl,  stopEvent, cancelRequested,
+              differencesFound, window, log, bytesCopied, progress, *pipeline};
+
+    FolderAncestry top;
+    platform::FileInfo rootInfo;
+    if (platform::Files().GetInfo(share.GetExtendedRemoteName() + relativePath, rootInfo) == platform::kSuccess)
+        top = top.Below(rootInfo.fileId);
+
+    int result = WalkSuccess;
+    WalkFolder(walk, relativePath, destSubPath, top, [&result](int state) { result = state; });
+    pipeline->Finish();
+    return result;
 }
 
 }  // namespace velunor

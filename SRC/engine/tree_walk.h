@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/copy_job.h"
+#include "engine/copy_pipeline.h"
 #include "engine/copy_types.h"
 #include "engine/walk_guards.h"
 #include "log/log_file.h"
@@ -34,12 +35,13 @@ std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntr
 // WM_COPY_FILE_DONE to `window` after every file. Returns a WalkResult.
 // `bytesCopied` (may be null) receives the bytes moved and `progress` (may be null) the
 // file being copied and each file's outcome, for progress displays.
-// `ancestors` holds the IDs of the folders above this one (null at the top).
+// The copies run on `pipeline`'s workers (null: one at a time on this thread);
+// everything is logged in walk order and has been when this returns.
 int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
              const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
              int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
              int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
              std::atomic<uint64_t>* bytesCopied, CopyProgress* progress,
-             const FolderAncestry* ancestors = nullptr);
+             CopyPipeline* pipeline = nullptr);
 
 }  // namespace velunor

@@ -1,4 +1,4 @@
-// SMB storage through the shared libsmbclient context, one lock per call.
+// SMB storage through the calling thread's libsmbclient context, one lease per call.
 //
 // What libsmbclient 4.17 allows and how it is used here:
 // - smbc_readdirplus2 gives every entry's attributes, size and times in 100 ns,
@@ -56,13 +56,13 @@ FileTime FromTs(const timespec& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_n
 
 class SmbListing final : public DirListing {
 public:
-    explicit SmbListing(SMBCFILE* dir) : dir_(dir) {}
+    SmbListing(SMBCFILE* dir, SmbContextSlot& slot) : dir_(dir), slot_(slot) {}
     ~SmbListing() override {
-        auto lease = SmbSession::Instance().Acquire();
+        auto lease = SmbSession::Instance().AcquireFor(slot_);
         if (lease.ctx) smbc_getFunctionClosedir(lease.ctx)(lease.ctx, dir_);
     }
     ErrorCode Next(DirEntry& out) override {
-        auto lease = SmbSession::Instance().Acquire();
+        auto lease = SmbSession::Instance().AcquireFor(slot_);
         if (!lease.ctx) return kGenericFailure;
         struct stat st {};
         errno = 0;
@@ -81,17 +81,18 @@ public:
     }
 private:
     SMBCFILE* dir_;
+    SmbContextSlot& slot_;
 };
 
 class SmbReader final : public ByteReader {
 public:
-    explicit SmbReader(SMBCFILE* f) : file_(f) {}
+    SmbReader(SMBCFILE* f, SmbContextSlot& slot) : file_(f), slot_(slot) {}
     ~SmbReader() override {
-        auto lease = SmbSession::Instance().Acquire();
+        auto lease = SmbSession::Instance().AcquireFor(slot_);
         if (lease.ctx) smbc_getFunctionClose(lease.ctx)(lease.ctx, file_);
     }
     long long Read(void* buffer, size_t size, ErrorCode& error) override {
-        auto lease = SmbSession::Instance().Acquire();
+        auto lease = SmbSession::Instance().AcquireFor(slot_);
         if (!lease.ctx) { error = kGenericFailure; return -1; }
         ssize_t n = smbc_getFunctionRead(lease.ctx)(lease.ctx, file_, buffer, size);
         if (n < 0) error = ErrorFromErrno(LastErrno());
@@ -100,14 +101,15 @@ public:
     SMBCFILE* file() const { return file_; }
 private:
     SMBCFILE* file_;
+    SmbContextSlot& slot_;
 };
 
 class SmbWriter final : public ByteWriter {
 public:
-    explicit SmbWriter(SMBCFILE* f) : file_(f) {}
+    SmbWriter(SMBCFILE* f, SmbContextSlot& slot) : file_(f), slot_(slot) {}
     ~SmbWriter() override { Close(); }
     ErrorCode Write(const void* buffer, size_t size) override {
-        auto lease = SmbSession::Instance().Acquire();
+        auto lease = SmbSession::Instance().AcquireFor(slot_);
         if (!lease.ctx) return kGenericFailure;
         const char* p = static_cast<const char*>(buffer);
         while (size > 0) {
@@ -120,7 +122,7 @@ public:
     }
     ErrorCode Close() override {
         if (!file_) return kSuccess;
-        auto lease = SmbSession::Instance().Acquire();
+        auto lease = SmbSession::Instance().AcquireFor(slot_);
         if (!lease.ctx) return kGenericFailure;
         int rc = smbc_getFunctionClose(lease.ctx)(lease.ctx, file_);
         file_ = nullptr;
@@ -128,6 +130,7 @@ public:
     }
 private:
     SMBCFILE* file_;
+    SmbContextSlot& slot_;
 };
 
 class Smb final : public StorageBackend {
@@ -141,7 +144,7 @@ public:
             return nullptr;
         }
         error = kSuccess;
-        return std::make_unique<SmbListing>(dir);
+        return std::make_unique<SmbListing>(dir, lease.Slot());
     }
     ErrorCode CreateFolder(const std::string& url) override {
         auto lease = SmbSession::Instance().Acquire();
@@ -174,6 +177,7 @@ public:
         out = info.times;
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
+        lease.mayOpenPipe = true;  // xattr calls also use the IPC$ share
         char buf[64] = {};
         if (smbc_getFunctionGetxattr(lease.ctx)(lease.ctx, url.c_str(), "system.dos_attr.create_time", buf,
                                                 sizeof buf - 1) >= 0) {
@@ -187,11 +191,13 @@ public:
         if (rc != kSuccess) return rc;
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
+        lease.mayOpenPipe = true;  // the creation time goes through an xattr
         return WriteTimes(lease.ctx, url, times, info.attributes);
     }
     ErrorCode SetTimesAndAttributes(const std::string& url, const FileTimes& times, uint32_t attributes) override {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
+        lease.mayOpenPipe = true;  // the creation time goes through an xattr
         return WriteTimes(lease.ctx, url, times, attributes & ~kAttrDirectory);
     }
     FileTime TimePrecision() const override { return 10; }
@@ -206,7 +212,7 @@ public:
         if (!lease.ctx) return kGenericFailure;
         SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_RDONLY, 0);
         if (!f) return ErrorFromErrno(LastErrno());
-        out = std::make_unique<SmbReader>(f);
+        out = std::make_unique<SmbReader>(f, lease.Slot());
         return kSuccess;
     }
     ErrorCode CreateNew(const std::string& url, std::unique_ptr<ByteWriter>& out) override {
@@ -214,7 +220,7 @@ public:
         if (!lease.ctx) return kGenericFailure;
         SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (!f) return ErrorFromErrno(LastErrno());
-        out = std::make_unique<SmbWriter>(f);
+        out = std::make_unique<SmbWriter>(f, lease.Slot());
         return kSuccess;
     }
     ErrorCode RenameReplace(const std::string& from, const std::string& to) override {

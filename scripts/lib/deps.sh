@@ -40,3 +40,17 @@ velunor_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
   cmake --build build -j"$(nproc)"
 }
+
+# Builds the parallel-copy stress test with a sanitizer ("address" or "thread")
+# in build-<sanitizer>/ and runs it against real servers. Samba's own libraries
+# are not instrumented; what they leak at exit is theirs.
+velunor_sanitizer_stress() {
+  local sanitizer=$1 dir=build-$1
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUNOR_SANITIZE="$sanitizer" \
+    -DVELUNOR_BUILD_GUI=OFF >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target test_stress
+  # ThreadSanitizer cannot map its shadow memory under full address-space randomisation.
+  ASAN_OPTIONS=abort_on_error=1 LSAN_OPTIONS=suppressions="$PWD/scripts/lib/lsan.supp" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    setarch "$(uname -m)" -R "$dir/tests/test_stress"
+}

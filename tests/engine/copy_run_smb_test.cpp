@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -252,6 +253,87 @@ TEST_F(CopyRunSmbTest, AStopDuringTheWalkEndsTheRunAsStopped) {
     EXPECT_EQ(report.runResult, 2);
     EXPECT_EQ(report.Count(WM_COPY_SHARE_BEGIN), 1u);
     EXPECT_NE(report.resultLog.find("結果           : 中止"), std::string::npos) << report.resultLog;
+}
+
+struct ParallelPass {
+    PassReport report;
+    std::set<std::string> destFiles;  // relative path and content of every file copied
+};
+
+// From the same start each time: the sample tree copied once, then changed so
+// that the measured pass copies, skips, fails and refuses.
+ParallelPass RunChangedTree(SambaPair& pair, bool remote, int workers,
+                            const std::function<void(CopyJob&, bool)>& fill, const std::string& destDisk) {
+    const std::string data = pair.Source().SharePath("data");
+    for (const auto& entry : fs::directory_iterator(data)) fs::remove_all(entry.path());
+    fs::remove_all(destDisk);
+    fs::create_directories(destDisk);
+    EXPECT_TRUE(WriteTree(data, SampleTree(), SampleEmptyFolders()));
+    CopyJob prime;
+    fill(prime, remote);
+    prime.parallelCopies = 1;
+    EXPECT_EQ(RunPass(prime).runResult, 0);
+
+    std::vector<SampleFile> changes = {{"readme.txt", "changed", 1710000000000000000LL},
+                                       {"nested/a/b/c/deep.txt", "deeper", 1710000000000000000LL},
+                                       {"Twin.txt", "upper", 1700000000000000000LL},
+                                       {"twin.txt", "lower", 1700000000000000000LL}};
+    for (int folder = 0; folder < 4; ++folder)
+        for (int file = 0; file < 12; ++file)
+            changes.push_back({"many/sub" + std::to_string(folder) + "/f" + std::to_string(file) + ".txt",
+                               std::string(static_cast<size_t>(100 + file * 300), static_cast<char>('a' + file)),
+                               1700000000000000000LL + file});
+    EXPECT_TRUE(WriteTree(data, changes));
+    fs::create_directories(data + "/nested/closed");
+    ::chmod((data + "/nested/closed").c_str(), 0700);  // owned by root: the share's user may not list it
+    EXPECT_TRUE(WriteTree(data, {{"many/locked.txt", "secret", 1700000000000000000LL}}));
+    ::chmod((data + "/many/locked.txt").c_str(), 0600);  // nor read this
+
+    ParallelPass pass;
+    CopyJob job;
+    fill(job, remote);
+    job.parallelCopies = workers;
+    pass.report = RunPass(job);
+    for (const auto& entry : fs::recursive_directory_iterator(destDisk))
+        if (entry.is_regular_file())
+            pass.destFiles.insert(fs::relative(entry.path(), destDisk).string() + "=" +
+                                  ReadWholeFile(entry.path().string()));
+    return pass;
+}
+
+TEST_F(CopyRunSmbTest, EightWorkersLogWhatOneWorkerLogsInTheSameOrder) {
+    for (bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "to the other server" : "to a local folder");
+        const std::string destDisk = remote ? pair_->Dest().SharePath("backup") + "/data" : localDest_ + "/data";
+        auto fill = [this](CopyJob& job, bool toServer) {
+            if (toServer)
+                FillRemoteJob(job, {Source("data")});
+            else
+                FillLocalJob(job, {Source("data")});
+            job.logFolder = pair_->NewTempDir("logs");
+        };
+        ParallelPass one = RunChangedTree(*pair_, remote, 1, fill, destDisk);
+        ParallelPass eight = RunChangedTree(*pair_, remote, 8, fill, destDisk);
+
+        const std::string& log = one.report.resultLog;
+        // The pass shows every kind of outcome, so the comparison means something.
+        EXPECT_NE(log.find(Item(IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\many\\sub3\\f11.txt")), std::string::npos) << log;
+        EXPECT_NE(log.find(Item(IDS_ITEM_SKIPPED, "\\\\127.0.0.2\\data\\資料\\報告書 2024.txt")), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data\\many\\locked.txt")), std::string::npos) << log;
+        EXPECT_NE(log.find(Item(IDS_ITEM_ERROR_ACCESS, "\\\\127.0.0.2\\data\\nested\\closed")), std::string::npos)
+            << log;
+        EXPECT_EQ(one.report.runResult, 1);
+
+        EXPECT_EQ(WithoutTimes(eight.report.resultLog), WithoutTimes(one.report.resultLog));
+        EXPECT_EQ(WithoutTimes(eight.report.summaryLog), WithoutTimes(one.report.summaryLog));
+        EXPECT_EQ(eight.report.runResult, one.report.runResult);
+        EXPECT_EQ(eight.report.differences, one.report.differences);
+        EXPECT_EQ(eight.report.Count(WM_COPY_FILE_DONE), one.report.Count(WM_COPY_FILE_DONE));
+        EXPECT_EQ(eight.report.messages.back().message, WM_COPY_FINISHED);
+        EXPECT_EQ(eight.destFiles, one.destFiles);
+        EXPECT_GT(one.destFiles.size(), 48u);
+    }
 }
 
 TEST_F(CopyRunSmbTest, NoSourcesGiveAHeaderAndDone) {

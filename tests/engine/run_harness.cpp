@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/copy_run.h"
+#include "res/strings.h"
 
 namespace velunor::test {
 
@@ -53,6 +54,21 @@ CShare Share(const std::string& host, const std::string& name, const std::string
     s.userName = user;
     s.password = password;
     return s;
+}
+
+std::string WithoutTimes(const std::string& log) {
+    std::string kept;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        end = end == std::string::npos ? log.size() : end + 1;
+        const std::string line = log.substr(at, end - at);
+        at = end;
+        bool timed = false;
+        for (int label : {IDS_LABEL_START, IDS_LABEL_END, IDS_LABEL_DURATION})
+            timed = timed || line.rfind(LoadString(label), 0) == 0;
+        if (!timed) kept += line;
+    }
+    return kept;
 }
 
 }  // namespace velunor::test

@@ -25,6 +25,10 @@ PassReport RunPass(CopyJob& job,
 
 std::string ReadWholeFile(const std::string& path);
 
+// A log's text without the lines that hold the start and end times and the
+// duration, for comparing two runs.
+std::string WithoutTimes(const std::string& log);
+
 // A share record with its account, as the front ends build one.
 CShare Share(const std::string& host, const std::string& name, const std::string& user,
              const std::string& password);

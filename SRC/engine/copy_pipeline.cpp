@@ -1,0 +1,140 @@
+#include "engine/copy_pipeline.h"
+
+#include <algorithm>
+
+#include "engine/file_copy.h"
+#include "platform/worker_connections.h"
+
+namespace velunor {
+
+namespace {
+
+// Entries queued per worker before the walk waits: enough that no worker idles
+// while the walk lists a folder, few enough that memory stays flat.
+constexpr size_t kEntriesPerWorker = 32;
+
+uint64_t SizeOf(const CopyRequest& request) { return request.sourceInfo ? request.sourceInfo->size : 0; }
+
+}  // namespace
+
+struct CopyPipeline::Entry {
+    bool isCopy = false;
+    CopyRequest request;
+    std::string displayPath;
+    int32_t forceFullCopy = 0;
+    int32_t copyAcl = 0;
+    std::string targetSystem;
+    CopyDoneFn done;
+    std::function<void()> step;
+    bool finished = false;  // guarded by the pipeline's mutex
+    int result = CopyError;
+};
+
+CopyPipeline::CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress)
+    : cancelRequested_(cancelRequested), progress_(progress) {
+    const int count = std::min(workers, kMaxParallelCopies);
+    window_ = count > 1 ? kEntriesPerWorker * static_cast<size_t>(count) : 0;
+    for (int i = 0; count > 1 && i < count; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+CopyPipeline::~CopyPipeline() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+void CopyPipeline::Work() {
+    // Connections of this worker's own, for its whole life.
+    platform::WorkerConnections connections;
+    platform::BindWorkerConnections bind(&connections);
+    for (;;) {
+        std::shared_ptr<Entry> entry;
+        {
+            std::unique_lock lock(mutex_);
+            workReady_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+            if (waiting_.empty()) return;
+            entry = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        int result = CopyCancelled;
+        // Copies not begun when a stop comes are not begun at all.
+        if (cancelRequested_->load() == 0) {
+            if (progress_) progress_->BeginFile(entry->displayPath, SizeOf(entry->request));
+            result = CopyOneFile(entry->request, cancelRequested_, entry->forceFullCopy, entry->copyAcl,
+                                 entry->targetSystem);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            entry->result = result;
+            entry->finished = true;
+        }
+        entryDone_.notify_all();
+    }
+}
+
+void CopyPipeline::Copy(CopyRequest request, const std::string& displayPath, int32_t forceFullCopy,
+                        int32_t copyAcl, const std::string& targetSystem, CopyDoneFn done) {
+    if (!Parallel()) {
+        if (progress_) progress_->BeginFile(displayPath, SizeOf(request));
+        int result = CopyOneFile(request, cancelRequested_, forceFullCopy, copyAcl, targetSystem);
+        done(request, result);
+        return;
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->isCopy = true;
+    entry->request = std::move(request);
+    entry->displayPath = displayPath;
+    entry->forceFullCopy = forceFullCopy;
+    entry->copyAcl = copyAcl;
+    entry->targetSystem = targetSystem;
+    entry->done = std::move(done);
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(entry);
+        waiting_.push_back(std::move(entry));
+    }
+    workReady_.notify_one();
+    Drain(window_);
+}
+
+void CopyPipeline::Then(std::function<void()> step) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!queue_.empty()) {
+            auto entry = std::make_shared<Entry>();
+            entry->step = std::move(step);
+            queue_.push_back(std::move(entry));
+            return;
+        }
+    }
+    step();
+}
+
+void CopyPipeline::Finish() { Drain(0); }
+
+void CopyPipeline::Drain(size_t below) {
+    for (;;) {
+        std::shared_ptr<Entry> head;
+        {
+            std::unique_lock lock(mutex_);
+            if (queue_.empty()) return;
+            Entry& front = *queue_.front();
+            if (front.isCopy && !front.finished) {
+                if (queue_.size() < below) return;
+                entryDone_.wait(lock, [&front] { return front.finished; });
+            }
+            head = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        // Outside the lock: a step may queue more.
+        if (head->isCopy)
+            head->done(head->request, head->result);
+        else
+            head->step();
+    }
+}
+
+}  // namespace velunor

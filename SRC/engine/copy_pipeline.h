@@ -1,0 +1,64 @@
+#pragma once
+// File copies on worker threads while the walk goes on. Every outcome comes back
+// to the walking thread in the order the walk queued it, so log lines, counts and
+// messages are those of one copy at a time; only the waiting overlaps.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/copy_job.h"
+#include "engine/copy_types.h"
+
+namespace velunor {
+
+class CopyPipeline {
+public:
+    using CopyDoneFn = std::function<void(const CopyRequest& request, int copyResult)>;
+
+    // With one worker (or fewer) every copy and step runs at once on the calling
+    // thread. `progress` (may be null) is told of each copy as it begins.
+    CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress);
+    // Waits for the copies still queued; a stop request makes them end quickly.
+    ~CopyPipeline();
+    CopyPipeline(const CopyPipeline&) = delete;
+    CopyPipeline& operator=(const CopyPipeline&) = delete;
+
+    // Queues the copy of one file (see CopyOneFile); `done` runs on the calling
+    // thread, after everything queued before it. Waits while the queue is full.
+    void Copy(CopyRequest request, const std::string& displayPath, int32_t forceFullCopy, int32_t copyAcl,
+              const std::string& targetSystem, CopyDoneFn done);
+    // Queues `step` to run on the calling thread after everything queued before it.
+    void Then(std::function<void()> step);
+    // Runs everything queued; returns with the queue empty.
+    void Finish();
+
+    bool Parallel() const { return !workers_.empty(); }
+
+private:
+    struct Entry;
+
+    void Work();
+    // Runs the finished entries at the head of the queue; with `wait`, waits
+    // for the head until the queue holds fewer than `below` entries.
+    void Drain(size_t below);
+
+    CancelFlag* cancelRequested_;
+    CopyProgress* progress_;
+    size_t window_;
+
+    std::mutex mutex_;
+    std::condition_variable workReady_;
+    std::condition_variable entryDone_;
+    std::deque<std::shared_ptr<Entry>> queue_;  // in walk order
+    std::deque<std::shared_ptr<Entry>> waiting_;  // copies no worker has taken yet
+    bool closing_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace velunor

@@ -1,0 +1,259 @@
+// Copies on several workers, shown where a real server cannot be made to act on
+// demand: copies that finish in the opposite order to the walk, and a stop while
+// every worker is stalled.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "engine/copy_pipeline.h"
+#include "engine/forwarding_file_system.h"
+#include "engine/run_harness.h"
+#include "engine/tree_walk.h"
+#include "log/copy_run_log.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_services.h"
+#include "platform/message_queue.h"
+#include "platform/services.h"
+#include "res/strings.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ErrorCode;
+
+constexpr platform::FileTime kTime = 133000000000000000ULL;
+const char* const kSource = "\\\\?\\UNC\\nas\\data";
+const char* const kDestRoot = "/dest";
+
+// Counts the copies running at once; a copy of a file whose name ends in an even
+// digit takes longer, so later files often finish first.
+class OverlapCounter final : public ForwardingFileSystem {
+public:
+    explicit OverlapCounter(platform::FileSystem& inner) : ForwardingFileSystem(inner) {}
+    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
+                       const std::atomic<int32_t>* cancel) override {
+        Running running(*this);
+        Delay(s);
+        return inner_.CopyFile(s, d, progress, cancel);
+    }
+    ErrorCode CopyFileKnownSource(const std::string& s, const std::string& d, const platform::FileInfo& info,
+                                  const platform::CopyProgress& progress,
+                                  const std::atomic<int32_t>* cancel) override {
+        Running running(*this);
+        Delay(s);
+        return inner_.CopyFileKnownSource(s, d, info, progress, cancel);
+    }
+    int MostAtOnce() const { return most_.load(); }
+
+private:
+    struct Running {
+        explicit Running(OverlapCounter& c) : c_(c) {
+            int now = ++c_.now_;
+            int most = c_.most_.load();
+            while (now > most && !c_.most_.compare_exchange_weak(most, now)) {
+            }
+        }
+        ~Running() { --c_.now_; }
+        OverlapCounter& c_;
+    };
+    static void Delay(const std::string& source) {
+        const char last = source.size() > 4 ? source[source.size() - 5] : '1';  // the digit before ".txt"
+        std::this_thread::sleep_for(std::chrono::milliseconds((last - '0') % 2 == 0 ? 40 : 2));
+    }
+    std::atomic<int> now_{0};
+    std::atomic<int> most_{0};
+};
+
+// The copy of one file hangs until released, as over a connection that stalled.
+class OneStalledFile final : public ForwardingFileSystem {
+public:
+    OneStalledFile(platform::FileSystem& inner, std::string stalled)
+        : ForwardingFileSystem(inner), stalled_(std::move(stalled)) {}
+    ErrorCode CopyFileKnownSource(const std::string& s, const std::string& d, const platform::FileInfo& info,
+                                  const platform::CopyProgress& progress,
+                                  const std::atomic<int32_t>* cancel) override {
+        if (s == stalled_) {
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
+        } else {
+            ++others_;
+        }
+        return inner_.CopyFileKnownSource(s, d, info, progress, cancel);
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+    int Others() const { return others_.load(); }
+
+private:
+    std::string stalled_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    std::atomic<int> others_{0};
+};
+
+class CopyPipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velunor-pipeline-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        logFolder_ = pattern;
+        share_.host = "nas";
+        share_.SetShareName("data");
+    }
+    void TearDown() override { fs::remove_all(logFolder_); }
+
+    // Three folders of files, one that cannot be copied, one already at the
+    // destination and unchanged, one folder that cannot be created.
+    static void Fill(platform::FakeFileSystem& fake) {
+        fake.AddFolder(kDestRoot);
+        for (const char* folder : {"", "\\a", "\\a\\b", "\\c"})
+            for (int i = 0; i < 10; ++i)
+                fake.AddFile(std::string(kSource) + folder + "\\f" + std::to_string(i) + ".txt",
+                             "content " + std::to_string(i), kTime);
+        fake.AddFolder(std::string(kSource) + "\\refused");
+        fake.AddFile(std::string(kSource) + "\\refused\\x1.txt", "x", kTime);
+        fake.FailOn(platform::FakeOp::Copy, std::string(kSource) + "\\a\\f3.txt", platform::kGenericFailure);
+        fake.FailOn(platform::FakeOp::CreateFolder, std::string(kDestRoot) + "\\data\\refused",
+                    platform::kAccessDenied);
+        fake.AddFolder(std::string(kDestRoot) + "\\data\\c");
+        fake.AddFile(std::string(kDestRoot) + "\\data\\c\\f5.txt", "content 5", kTime);
+    }
+
+    struct Outcome {
+        int result = -1;
+        std::string log;
+        int mostAtOnce = 0;
+        size_t fileDone = 0;
+        int32_t differences = 0;
+    };
+
+    Outcome Walk(int workers) {
+        platform::FakeFileSystem fake;
+        Fill(fake);
+        OverlapCounter files(fake);
+        platform::FakeNetworkClient network;
+        platform::FakeSecurityService security;
+        platform::FakeAccountLookup accounts;
+        platform::ScopedServices services({&files, &network, &security, &accounts});
+        const std::string folder = logFolder_ + "/" + std::to_string(workers);
+        fs::create_directories(folder);
+        LogFile log(folder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+        log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
+        platform::Event stop{platform::Event::ResetMode::Auto};
+        CancelFlag cancel{0};
+        platform::MessageQueue window;
+        CopyProgress progress;
+        Outcome outcome;
+        CopyPipeline pipeline(workers, &cancel, &progress);
+        outcome.result = WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stop, &cancel, &outcome.differences,
+                                  &window, log, nullptr, &progress, &pipeline);
+        outcome.log = ReadWholeFile(log.ResultLogPath());
+        outcome.mostAtOnce = files.MostAtOnce();
+        while (auto m = window.Take(0)) outcome.fileDone += m->message == platform::WM_COPY_FILE_DONE ? 1 : 0;
+        return outcome;
+    }
+
+    std::string logFolder_;
+    CShare share_;
+};
+
+TEST_F(CopyPipelineTest, CopiesOverlapAndEveryOutcomeIsLoggedInWalkOrder) {
+    const Outcome one = Walk(1);
+    EXPECT_EQ(one.mostAtOnce, 1);
+    EXPECT_EQ(one.result, WalkFailure);
+    EXPECT_NE(one.log.find(LoadString(IDS_ITEM_SKIPPED) + " : \\\\nas\\data\\c\\f5.txt"), std::string::npos)
+        << one.log;
+    EXPECT_NE(one.log.find(LoadString(IDS_ITEM_ERROR) + " : \\\\nas\\data\\a\\f3.txt"), std::string::npos);
+    EXPECT_NE(one.log.find(LoadString(IDS_ITEM_ERROR) + " : \\\\nas\\data\\refused"), std::string::npos);
+
+    for (int workers : {2, 4, 8}) {
+        SCOPED_TRACE(workers);
+        const Outcome many = Walk(workers);
+        EXPECT_GE(many.mostAtOnce, 2);
+        EXPECT_EQ(many.result, one.result);
+        EXPECT_EQ(many.differences, one.differences);
+        EXPECT_EQ(many.fileDone, one.fileDone);
+        EXPECT_EQ(WithoutTimes(many.log), WithoutTimes(one.log));
+    }
+}
+
+TEST_F(CopyPipelineTest, AStalledCopyHoldsUpNoOtherWorkerAndKeepsItsPlaceInTheLog) {
+    platform::FakeFileSystem fake;
+    Fill(fake);
+    OneStalledFile files(fake, std::string(kSource) + "\\f0.txt");
+    platform::FakeNetworkClient network;
+    platform::FakeSecurityService security;
+    platform::FakeAccountLookup accounts;
+    platform::ScopedServices services({&files, &network, &security, &accounts});
+    LogFile log(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+    log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
+    platform::Event stop{platform::Event::ResetMode::Auto};
+    CancelFlag cancel{0};
+    int32_t differences = 0;
+    CopyPipeline pipeline(4, &cancel, nullptr);
+
+    auto walked = std::async(std::launch::async, [&] {
+        return WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stop, &cancel, &differences, nullptr, log,
+                        nullptr, nullptr, &pipeline);
+    });
+    // Every other file to copy (38: one is unchanged) is copied while the first one hangs.
+    for (int i = 0; i < 1000 && files.Others() < 38; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(files.Others(), 38);
+    files.Release();
+    ASSERT_EQ(walked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(walked.get(), WalkFailure);
+    const std::string result = ReadWholeFile(log.ResultLogPath());
+    const size_t first = result.find(" : \\\\nas\\data\\f0.txt");
+    ASSERT_NE(first, std::string::npos) << result;
+    EXPECT_LT(first, result.find(" : \\\\nas\\data\\f1.txt"));
+}
+
+TEST_F(CopyPipelineTest, AStopWhileEveryWorkerIsStalledEndsTheWalkAsStoppedWithNothingHalfCopied) {
+    platform::FakeFileSystem fake;
+    Fill(fake);
+    fake.StallCopies(true);
+    platform::FakeNetworkClient network;
+    platform::FakeSecurityService security;
+    platform::FakeAccountLookup accounts;
+    platform::ScopedServices services({&fake, &network, &security, &accounts});
+    LogFile log(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+    log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
+    platform::Event stop{platform::Event::ResetMode::Auto};
+    CancelFlag cancel{0};
+    int32_t differences = 0;
+    CopyProgress progress;
+    CopyPipeline pipeline(4, &cancel, &progress);
+
+    auto walked = std::async(std::launch::async, [&] {
+        return WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stop, &cancel, &differences, nullptr, log,
+                        nullptr, &progress, &pipeline);
+    });
+    for (int i = 0; i < 500 && fake.CopyCalls() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fake.CopyCalls(), 4);  // one stalled copy a worker, the rest queued
+    cancel.store(1);
+    stop.Set();
+    ASSERT_EQ(walked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(walked.get(), WalkCancelled);
+    EXPECT_EQ(fake.CopyCalls(), 4);  // nothing queued was begun after the stop
+    for (const std::string& path : fake.AllPaths()) EXPECT_EQ(path.find(".partial"), std::string::npos) << path;
+    const std::string result = ReadWholeFile(log.ResultLogPath());
+    // A stopped folder has no line of its own.
+    EXPECT_EQ(result.find(" : \\\\nas\\data\r\n"), std::string::npos) << result;
+}
+
+}  // namespace
+}  // namespace velunor::test
