@@ -56,9 +56,10 @@ int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t force
     params.copyAcl = copyAcl;
     params.targetSystem = targetSystem;
 
-    // The copy goes over the same connections as this thread's other calls.
+    // The copy goes over the same connections as this thread's other calls, on a
+    // thread kept for this one's copies.
     platform::WorkerConnections* connections = platform::BoundWorkerConnections();
-    platform::Thread worker;
+    thread_local platform::TaskThread worker;
     if (!worker.Start([&params, connections] {
             platform::BindWorkerConnections bind(connections);
             return CopyWorker(params);

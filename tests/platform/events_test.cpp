@@ -74,5 +74,31 @@ TEST(Thread, EndIsAnEventAndExitCodeIsKept) {
     EXPECT_EQ(t.ExitCode(), -2);
 }
 
+TEST(TaskThread, RunsOneRoutineAfterAnotherOnTheSameThread) {
+    TaskThread t;
+    Event go(Event::ResetMode::Manual);
+    std::thread::id first, second;
+    ASSERT_TRUE(t.Start([&] {
+        first = std::this_thread::get_id();
+        go.Wait(kWaitInfinite);
+        return 7;
+    }));
+    // One at a time: a second routine is refused while the first runs.
+    EXPECT_FALSE(t.Start([] { return 0; }));
+    EXPECT_FALSE(t.WaitEnd(30));
+    go.Set();
+    ASSERT_TRUE(t.WaitEnd(10000));
+    EXPECT_EQ(t.ExitCode(), 7);
+
+    ASSERT_TRUE(t.Start([&] {
+        second = std::this_thread::get_id();
+        return -1;
+    }));
+    ASSERT_TRUE(t.WaitEnd(10000));
+    EXPECT_EQ(t.ExitCode(), -1);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, std::this_thread::get_id());
+}
+
 }  // namespace
 }  // namespace velunor::platform
