@@ -6,6 +6,7 @@
 
 #include "engine/destination_listing.h"
 #include "engine/file_copy.h"
+#include "engine/files_match.h"
 #include "engine/path_forms.h"
 #include "engine/security_copy.h"
 #include "log/log_vocabulary.h"
@@ -232,10 +233,20 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 }
                 request.bytesCopied = w.bytesCopied;
                 const std::string display = ToDisplayPath(sourcePath);
-                w.pipeline.Copy(std::move(request), display, w.forceFullCopy, w.copyAcl, w.destHost,
-                                [&w, state, display](const CopyRequest& done, int result) {
-                                    FileCopied(w, *state, display, done, result);
-                                });
+                if (w.forceFullCopy == 0 && w.copyAcl == 0 && request.destinationSeen &&
+                    SeenFilesMatch(entry.info, request.destinationInfo, request.destination)) {
+                    // Unchanged as both listings show it: nothing to ask either side, so
+                    // no worker is woken for it.
+                    if (w.progress) w.progress->BeginFile(display, entry.info.size);
+                    w.pipeline.Then([&w, state, display] {
+                        FileCopied(w, *state, display, CopyRequest{}, CopySkipped);
+                    });
+                } else {
+                    w.pipeline.Copy(std::move(request), display, w.forceFullCopy, w.copyAcl, w.destHost,
+                                    [&w, state, display](const CopyRequest& done, int result) {
+                                        FileCopied(w, *state, display, done, result);
+                                    });
+                }
             }
         }
         if (StopRequested(w.stopEvent, w.cancelRequested)) {
