@@ -191,32 +191,55 @@ TEST_F(CopyPipelineTest, CopiesOverlapAndEveryOutcomeIsLoggedInWalkOrder) {
     }
 }
 
+// A walk with four workers over `files`, on a thread of its own.
+class BackgroundWalk {
+public:
+    BackgroundWalk(platform::FileSystem& files, const std::string& logFolder, const CShare& share)
+        : services_({&files, &network_, &security_, &accounts_}),
+          log_(logFolder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true)),
+          pipeline_(4, &cancel_, &progress_) {
+        log_.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
+        walked_ = std::async(std::launch::async, [this, &share] {
+            return WalkTree(share, "", "", kDestRoot, "\\data", 0, 0, stop_, &cancel_, &differences_, nullptr,
+                            log_, nullptr, &progress_, &pipeline_);
+        });
+    }
+    void RequestStop() {
+        cancel_.store(1);
+        stop_.Set();
+    }
+    // The walk's result, or -1 when it did not end in time.
+    int Result() {
+        if (walked_.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return -1;
+        return walked_.get();
+    }
+    std::string ResultLog() const { return ReadWholeFile(log_.ResultLogPath()); }
+
+private:
+    platform::FakeNetworkClient network_;
+    platform::FakeSecurityService security_;
+    platform::FakeAccountLookup accounts_;
+    platform::ScopedServices services_;
+    LogFile log_;
+    platform::Event stop_{platform::Event::ResetMode::Auto};
+    CancelFlag cancel_{0};
+    int32_t differences_ = 0;
+    CopyProgress progress_;
+    CopyPipeline pipeline_;
+    std::future<int> walked_;
+};
+
 TEST_F(CopyPipelineTest, AStalledCopyHoldsUpNoOtherWorkerAndKeepsItsPlaceInTheLog) {
     platform::FakeFileSystem fake;
     Fill(fake);
     OneStalledFile files(fake, std::string(kSource) + "\\f0.txt");
-    platform::FakeNetworkClient network;
-    platform::FakeSecurityService security;
-    platform::FakeAccountLookup accounts;
-    platform::ScopedServices services({&files, &network, &security, &accounts});
-    LogFile log(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
-    log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
-    platform::Event stop{platform::Event::ResetMode::Auto};
-    CancelFlag cancel{0};
-    int32_t differences = 0;
-    CopyPipeline pipeline(4, &cancel, nullptr);
-
-    auto walked = std::async(std::launch::async, [&] {
-        return WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stop, &cancel, &differences, nullptr, log,
-                        nullptr, nullptr, &pipeline);
-    });
+    BackgroundWalk walk(files, logFolder_, share_);
     // Every other file to copy (38: one is unchanged) is copied while the first one hangs.
     for (int i = 0; i < 1000 && files.Others() < 38; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(files.Others(), 38);
     files.Release();
-    ASSERT_EQ(walked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(walked.get(), WalkFailure);
-    const std::string result = ReadWholeFile(log.ResultLogPath());
+    ASSERT_EQ(walk.Result(), WalkFailure);
+    const std::string result = walk.ResultLog();
     const size_t first = result.find(" : \\\\nas\\data\\f0.txt");
     ASSERT_NE(first, std::string::npos) << result;
     EXPECT_LT(first, result.find(" : \\\\nas\\data\\f1.txt"));
@@ -226,31 +249,14 @@ TEST_F(CopyPipelineTest, AStopWhileEveryWorkerIsStalledEndsTheWalkAsStoppedWithN
     platform::FakeFileSystem fake;
     Fill(fake);
     fake.StallCopies(true);
-    platform::FakeNetworkClient network;
-    platform::FakeSecurityService security;
-    platform::FakeAccountLookup accounts;
-    platform::ScopedServices services({&fake, &network, &security, &accounts});
-    LogFile log(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
-    log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
-    platform::Event stop{platform::Event::ResetMode::Auto};
-    CancelFlag cancel{0};
-    int32_t differences = 0;
-    CopyProgress progress;
-    CopyPipeline pipeline(4, &cancel, &progress);
-
-    auto walked = std::async(std::launch::async, [&] {
-        return WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stop, &cancel, &differences, nullptr, log,
-                        nullptr, &progress, &pipeline);
-    });
+    BackgroundWalk walk(fake, logFolder_, share_);
     for (int i = 0; i < 500 && fake.CopyCalls() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(fake.CopyCalls(), 4);  // one stalled copy a worker, the rest queued
-    cancel.store(1);
-    stop.Set();
-    ASSERT_EQ(walked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(walked.get(), WalkCancelled);
+    walk.RequestStop();
+    ASSERT_EQ(walk.Result(), WalkCancelled);
     EXPECT_EQ(fake.CopyCalls(), 4);  // nothing queued was begun after the stop
     for (const std::string& path : fake.AllPaths()) EXPECT_EQ(path.find(".partial"), std::string::npos) << path;
-    const std::string result = ReadWholeFile(log.ResultLogPath());
+    const std::string result = walk.ResultLog();
     // A stopped folder has no line of its own.
     EXPECT_EQ(result.find(" : \\\\nas\\data\r\n"), std::string::npos) << result;
 }
