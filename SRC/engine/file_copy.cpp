@@ -32,6 +32,11 @@ int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
     return WriteDestinationSecurity(request.destination, transfer) ? CopyDone : CopyAclError;
 }
 
+bool UnchangedAsListed(const CopyRequest& request, int32_t forceFullCopy, int32_t copyAcl) {
+    return forceFullCopy == 0 && copyAcl == 0 && request.sourceInfo && request.destinationSeen &&
+           SeenFilesMatch(*request.sourceInfo, request.destinationInfo, request.destination);
+}
+
 uint32_t CopyWatchdogMs() { return watchdogMs.load(); }
 void SetCopyWatchdogMs(uint32_t milliseconds) { watchdogMs.store(milliseconds); }
 

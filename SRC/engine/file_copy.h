@@ -24,6 +24,11 @@ void SetCopyWatchdogMs(uint32_t milliseconds);
 int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t forceFullCopy,
                 int32_t copyAcl, const std::string& targetSystem);
 
+// True when the listings of both sides already show the destination unchanged
+// and nothing else is to be written for it (no forced copy, no descriptor to
+// compare): the copy decision then asks neither side, and no copy is started.
+bool UnchangedAsListed(const CopyRequest& request, int32_t forceFullCopy, int32_t copyAcl);
+
 // The copy decision's part for descriptors: for a destination whose data and
 // time match, writes the descriptor when it differs from what the copy would
 // write. CopySkipped, CopyDone or CopyAclError.

@@ -6,7 +6,6 @@
 
 #include "engine/destination_listing.h"
 #include "engine/file_copy.h"
-#include "engine/files_match.h"
 #include "engine/path_forms.h"
 #include "engine/security_copy.h"
 #include "log/log_vocabulary.h"
@@ -233,10 +232,8 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 }
                 request.bytesCopied = w.bytesCopied;
                 const std::string display = ToDisplayPath(sourcePath);
-                if (w.forceFullCopy == 0 && w.copyAcl == 0 && request.destinationSeen &&
-                    SeenFilesMatch(entry.info, request.destinationInfo, request.destination)) {
-                    // Unchanged as both listings show it: nothing to ask either side, so
-                    // no worker is woken for it.
+                if (UnchangedAsListed(request, w.forceFullCopy, w.copyAcl)) {
+                    // Nothing to ask either side, so no worker is woken for it.
                     if (w.progress) w.progress->BeginFile(display, entry.info.size);
                     w.pipeline.Then([&w, state, display] {
                         FileCopied(w, *state, display, CopyRequest{}, CopySkipped);

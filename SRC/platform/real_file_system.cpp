@@ -1,11 +1,10 @@
-#include <algorithm>
 #include "platform/real_file_system.h"
 
 #include <unistd.h>
 
-#include <cstdio>
-
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -35,7 +34,6 @@ struct Target {
     MappedPath mapped;
     const std::string& Name() const { return mapped.kind == PathKind::Smb ? mapped.url : mapped.local; }
 };
-
 
 // A temporary file in the destination folder; removed unless released.
 class TempFile {

@@ -62,6 +62,17 @@ TEST(FakeNetworkClient, ConnectCancelAndListLikeTheRealClient) {
     EXPECT_EQ(net.CancelConnection("\\\\NAS01\\data"), kNoSuchConnection);
 }
 
+// A listing (its first entry read) and a look at `root`; counts what failed.
+std::unique_ptr<DirListing> ListAndLook(const std::string& root, std::atomic<int>& failures) {
+    ErrorCode err = 0;
+    auto listing = RealFileSystem().OpenListing(root, err);
+    DirEntry e;
+    if (!listing || listing->Next(e) != 0) ++failures;
+    FileInfo info;
+    if (RealFileSystem().GetInfo(root, info) != 0) ++failures;
+    return listing;
+}
+
 TEST(SharedSmbContext, CallsFromManyThreadsShareOneContext) {
     using testing::SmbServers;
     if (!SmbServers::Available()) GTEST_SKIP() << "SMB servers not available";
@@ -69,16 +80,8 @@ TEST(SharedSmbContext, CallsFromManyThreadsShareOneContext) {
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20; ++i) {
-                ErrorCode err = 0;
-                auto listing = RealFileSystem().OpenListing(root, err);
-                DirEntry e;
-                if (!listing || listing->Next(e) != 0) ++failures;
-                FileInfo info;
-                if (RealFileSystem().GetInfo(root, info) != 0) ++failures;
-                (void)t;
-            }
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) ListAndLook(root, failures);
         });
     }
     for (auto& th : threads) th.join();
@@ -99,12 +102,7 @@ TEST(SharedSmbContext, WorkerConnectionsWorkBesideEachOtherAndBesideTheSharedOne
             WorkerConnections connections;
             BindWorkerConnections bind(&connections);
             for (int i = 0; i < 20; ++i) {
-                ErrorCode err = 0;
-                auto listing = RealFileSystem().OpenListing(root, err);
-                DirEntry e;
-                if (!listing || listing->Next(e) != 0) ++failures;
-                FileInfo info;
-                if (RealFileSystem().GetInfo(root, info) != 0) ++failures;
+                auto listing = ListAndLook(root, failures);
                 // Closed on a thread of its own that binds the same connections.
                 std::thread closer([&] {
                     BindWorkerConnections same(&connections);
