@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/file_copy.h"
-#include "platform/worker_connections.h"
 
 namespace velunor {
 
@@ -47,9 +46,8 @@ CopyPipeline::~CopyPipeline() {
 }
 
 void CopyPipeline::Work() {
-    // Connections of this worker's own, for its whole life.
-    platform::WorkerConnections connections;
-    platform::BindWorkerConnections bind(&connections);
+    // Each worker thread copies through a worker process of its own (see
+    // CopyOneFile), which ends with the thread.
     for (;;) {
         std::shared_ptr<Entry> entry;
         {

@@ -11,7 +11,6 @@
 #include "log/log_vocabulary.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
-#include "platform/worker_connections.h"
 #include "res/strings.h"
 
 namespace velunor {
@@ -72,9 +71,6 @@ uint32_t CopyThread(CopyJob& job) {
     for (const CShare& source : job.sources) {
         smb1.emplace_back(source.host, job.sourceSmb1 != 0 && !IsSameHost(source.host, job.destHost));
     }
-    // With workers, the walk lists and creates folders over connections of its
-    // own, beside theirs. Declared before the pipeline: its workers end first.
-    platform::WorkerConnections walkConnections;
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress);
     for (size_t i = 0; i < job.sources.size(); ++i) {
         if (job.stopEvent.Wait(0)) {
@@ -90,13 +86,9 @@ uint32_t CopyThread(CopyJob& job) {
             continue;
         }
         const std::string destSubPath = job.perShareFolder != 0 ? "\\" + share.shareName : std::string();
-        int walked = WalkSuccess;
-        {
-            platform::BindWorkerConnections bind(pipeline.Parallel() ? &walkConnections : nullptr);
-            walked = WalkTree(share, "", job.destHost, job.destRoot, destSubPath, job.forceFullCopy, job.copyAcl,
-                              job.stopEvent, &job.cancelRequested, &differencesFound, job.window, log,
-                              &job.bytesCopied, &job.progress, &pipeline);
-        }
+        const int walked = WalkTree(share, "", job.destHost, job.destRoot, destSubPath, job.forceFullCopy,
+                                    job.copyAcl, job.stopEvent, &job.cancelRequested, &differencesFound, job.window,
+                                    log, &job.bytesCopied, &job.progress, &pipeline);
         share.Disconnect();
         if (walked == WalkCancelled) {
             runResult = RunCancelled;

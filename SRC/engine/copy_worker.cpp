@@ -17,6 +17,7 @@ ErrorCode CopyData(CopyWorkerParams& params) {
         if (request.bytesCopied && copied > reported) request.bytesCopied->fetch_add(copied - reported);
         reported = copied;
         params.progress.Set();
+        if (params.progressHook) params.progressHook();
     };
     if (request.sourceInfo && request.destinationSeen)
         return platform::Files().CopyFileKnownEnds(request.source, request.destination, *request.sourceInfo,

@@ -1,7 +1,8 @@
 #pragma once
-// The worker thread of one file copy.
+// The copy work of one file, on a thread or in a worker process.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/copy_types.h"
@@ -18,6 +19,8 @@ struct CopyWorkerParams {
     int32_t copyAcl = 0;
     std::string targetSystem;
     platform::Event progress{platform::Event::ResetMode::Manual};
+    // Also called after every read and write, where set (a worker process tells its owner).
+    std::function<void()> progressHook;
 };
 
 // Copies data, then times, fixes a read-only bit in the way, then the

@@ -1,6 +1,6 @@
 #pragma once
-// The copy of one file: the copy decision, then a watched worker thread that
-// copies data, times and, when asked, the security descriptor.
+// The copy of one file: the copy decision, then the watched copy of data, times
+// and, when asked, the security descriptor (see copy_executor.h).
 #include <cstdint>
 #include <string>
 
@@ -20,7 +20,8 @@ void SetCopyWatchdogMs(uint32_t milliseconds);
 // differs, only the descriptor is written (CopyDone, or CopyAclError).
 // A stop request (`cancelRequested` non-zero) ends a running copy with
 // CopyCancelled; a stall ends it with CopyError and leaves `cancelRequested` as
-// it was, so a user's stop that lands meanwhile is never lost.
+// it was, so a user's stop that lands meanwhile is never lost. A copy that does
+// not end within a few seconds of either is abandoned where it is.
 int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t forceFullCopy,
                 int32_t copyAcl, const std::string& targetSystem);
 

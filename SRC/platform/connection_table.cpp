@@ -33,6 +33,17 @@ bool ConnectionTable::Remove(const std::string& remoteName) {
     return entries_.erase(Key(remoteName)) > 0;
 }
 
+std::vector<std::pair<std::string, Credentials>> ConnectionTable::Entries() const {
+    std::lock_guard lock(mutex_);
+    return {entries_.begin(), entries_.end()};
+}
+
+void ConnectionTable::ReplaceAll(const std::vector<std::pair<std::string, Credentials>>& entries) {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    for (const auto& [remoteName, credentials] : entries) entries_[Key(remoteName)] = credentials;
+}
+
 bool ConnectionTable::Contains(const std::string& remoteName) const {
     std::lock_guard lock(mutex_);
     return entries_.count(Key(remoteName)) > 0;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace velunor::platform {
 
@@ -27,6 +29,11 @@ public:
 
     // Credentials of any entry for `host`, its IPC$ entry first.
     bool FindForHost(const std::string& host, Credentials& out) const;
+
+    // Every entry, keyed by its remote name: what a copy worker process is given.
+    std::vector<std::pair<std::string, Credentials>> Entries() const;
+    // Makes the table hold exactly `entries` (in a copy worker process).
+    void ReplaceAll(const std::vector<std::pair<std::string, Credentials>>& entries);
 
 private:
     static std::string Key(const std::string& remoteName);

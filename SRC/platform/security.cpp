@@ -80,7 +80,6 @@ public:
         } else {
             auto lease = SmbSession::Instance().Acquire();
             if (!lease.ctx) return kGenericFailure;
-            lease.mayOpenPipe = true;
             std::string buf(65536, '\0');
             errno = 0;
             int n = smbc_getFunctionGetxattr(lease.ctx)(lease.ctx, m.url.c_str(), "system.nt_sec_desc.*",
@@ -109,7 +108,6 @@ private:
     static ErrorCode SetSmbAttribute(const std::string& url, const char* name, const std::string& value) {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        lease.mayOpenPipe = true;
         errno = 0;
         int rc = smbc_getFunctionSetxattr(lease.ctx)(lease.ctx, url.c_str(), name, value.c_str(), value.size(), 0);
         // A refused write comes back as -1 with errno 0.

@@ -1,4 +1,4 @@
-// SMB storage through the calling thread's libsmbclient context, one lease per call.
+// SMB storage through the process's libsmbclient context, one lease per call.
 //
 // What libsmbclient 4.17 allows and how it is used here:
 // - smbc_readdirplus2 gives every entry's attributes, size and times in 100 ns,
@@ -56,13 +56,13 @@ FileTime FromTs(const timespec& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_n
 
 class SmbListing final : public DirListing {
 public:
-    SmbListing(SMBCFILE* dir, SmbContextSlot& slot) : dir_(dir), slot_(slot) {}
+    explicit SmbListing(SMBCFILE* dir) : dir_(dir) {}
     ~SmbListing() override {
-        auto lease = SmbSession::Instance().AcquireFor(slot_);
+        auto lease = SmbSession::Instance().Acquire();
         if (lease.ctx) smbc_getFunctionClosedir(lease.ctx)(lease.ctx, dir_);
     }
     ErrorCode Next(DirEntry& out) override {
-        auto lease = SmbSession::Instance().AcquireFor(slot_);
+        auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
         struct stat st {};
         errno = 0;
@@ -81,18 +81,17 @@ public:
     }
 private:
     SMBCFILE* dir_;
-    SmbContextSlot& slot_;
 };
 
 class SmbReader final : public ByteReader {
 public:
-    SmbReader(SMBCFILE* f, SmbContextSlot& slot) : file_(f), slot_(slot) {}
+    explicit SmbReader(SMBCFILE* f) : file_(f) {}
     ~SmbReader() override {
-        auto lease = SmbSession::Instance().AcquireFor(slot_);
+        auto lease = SmbSession::Instance().Acquire();
         if (lease.ctx) smbc_getFunctionClose(lease.ctx)(lease.ctx, file_);
     }
     long long Read(void* buffer, size_t size, ErrorCode& error) override {
-        auto lease = SmbSession::Instance().AcquireFor(slot_);
+        auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) { error = kGenericFailure; return -1; }
         ssize_t n = smbc_getFunctionRead(lease.ctx)(lease.ctx, file_, buffer, size);
         if (n < 0) error = ErrorFromErrno(LastErrno());
@@ -101,15 +100,14 @@ public:
     SMBCFILE* file() const { return file_; }
 private:
     SMBCFILE* file_;
-    SmbContextSlot& slot_;
 };
 
 class SmbWriter final : public ByteWriter {
 public:
-    SmbWriter(SMBCFILE* f, SmbContextSlot& slot) : file_(f), slot_(slot) {}
+    explicit SmbWriter(SMBCFILE* f) : file_(f) {}
     ~SmbWriter() override { Close(); }
     ErrorCode Write(const void* buffer, size_t size) override {
-        auto lease = SmbSession::Instance().AcquireFor(slot_);
+        auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
         const char* p = static_cast<const char*>(buffer);
         while (size > 0) {
@@ -122,7 +120,7 @@ public:
     }
     ErrorCode Close() override {
         if (!file_) return kSuccess;
-        auto lease = SmbSession::Instance().AcquireFor(slot_);
+        auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
         int rc = smbc_getFunctionClose(lease.ctx)(lease.ctx, file_);
         file_ = nullptr;
@@ -130,7 +128,6 @@ public:
     }
 private:
     SMBCFILE* file_;
-    SmbContextSlot& slot_;
 };
 
 class Smb final : public StorageBackend {
@@ -144,7 +141,7 @@ public:
             return nullptr;
         }
         error = kSuccess;
-        return std::make_unique<SmbListing>(dir, lease.Slot());
+        return std::make_unique<SmbListing>(dir);
     }
     ErrorCode CreateFolder(const std::string& url) override {
         auto lease = SmbSession::Instance().Acquire();
@@ -177,7 +174,6 @@ public:
         out = info.times;
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        lease.mayOpenPipe = true;  // xattr calls also use the IPC$ share
         char buf[64] = {};
         if (smbc_getFunctionGetxattr(lease.ctx)(lease.ctx, url.c_str(), "system.dos_attr.create_time", buf,
                                                 sizeof buf - 1) >= 0) {
@@ -191,13 +187,11 @@ public:
         if (rc != kSuccess) return rc;
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        lease.mayOpenPipe = true;  // the creation time goes through an xattr
         return WriteTimes(lease.ctx, url, times, info.attributes);
     }
     ErrorCode SetTimesAndAttributes(const std::string& url, const FileTimes& times, uint32_t attributes) override {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        lease.mayOpenPipe = true;  // the creation time goes through an xattr
         return WriteTimes(lease.ctx, url, times, attributes & ~kAttrDirectory);
     }
     FileTime TimePrecision() const override { return 10; }
@@ -212,7 +206,7 @@ public:
         if (!lease.ctx) return kGenericFailure;
         SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_RDONLY, 0);
         if (!f) return ErrorFromErrno(LastErrno());
-        out = std::make_unique<SmbReader>(f, lease.Slot());
+        out = std::make_unique<SmbReader>(f);
         return kSuccess;
     }
     ErrorCode CreateNew(const std::string& url, std::unique_ptr<ByteWriter>& out) override {
@@ -220,7 +214,7 @@ public:
         if (!lease.ctx) return kGenericFailure;
         SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (!f) return ErrorFromErrno(LastErrno());
-        out = std::make_unique<SmbWriter>(f, lease.Slot());
+        out = std::make_unique<SmbWriter>(f);
         return kSuccess;
     }
     ErrorCode RenameReplace(const std::string& from, const std::string& to) override {

@@ -59,6 +59,13 @@ bool IsSmb1Permitted(const std::string& host) {
     return !key.empty() && Permissions().count(key) > 0;
 }
 
+std::vector<std::string> Smb1PermittedHosts() {
+    std::lock_guard lock(PermissionMutex());
+    std::vector<std::string> hosts;
+    for (const auto& [key, count] : Permissions()) hosts.push_back(key);
+    return hosts;
+}
+
 bool SetProtocolRange(SMBCCTX* ctx, const char* minProtocol, const char* maxProtocol) {
     current = Range::Custom;
     return smbc_setOptionProtocols(ctx, minProtocol, maxProtocol);

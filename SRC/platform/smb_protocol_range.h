@@ -8,6 +8,7 @@
 #include <libsmbclient.h>
 
 #include <string>
+#include <vector>
 
 namespace velunor::platform {
 
@@ -28,6 +29,8 @@ private:
 
 // True while a permission for `host` (host text or URL host) is held.
 bool IsSmb1Permitted(const std::string& host);
+// The hosts that may speak SMB1 now, one text each: what a copy worker process is given.
+std::vector<std::string> Smb1PermittedHosts();
 
 // The following run with the SMB lock held.
 // Sets the range for a session about to be set up with `server` (the URL host).

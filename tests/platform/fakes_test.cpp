@@ -8,7 +8,6 @@
 #include "platform/fake_services.h"
 #include "platform/real_file_system.h"
 #include "platform/thread.h"
-#include "platform/worker_connections.h"
 
 namespace velunor::platform {
 namespace {
@@ -83,38 +82,6 @@ TEST(SharedSmbContext, CallsFromManyThreadsShareOneContext) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20; ++i) ListAndLook(root, failures);
         });
-    }
-    for (auto& th : threads) th.join();
-    EXPECT_EQ(failures.load(), 0);
-}
-
-// Threads with connections of their own work side by side, while calls on the
-// shared connections come in between; each listing is closed on the connections
-// that opened it, also from another thread bound to them.
-TEST(SharedSmbContext, WorkerConnectionsWorkBesideEachOtherAndBesideTheSharedOnes) {
-    using testing::SmbServers;
-    if (!SmbServers::Available()) GTEST_SKIP() << "SMB servers not available";
-    const std::string root = "\\\\?\\UNC\\" + SmbServers::DestHost() + "\\backup";
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&] {
-            WorkerConnections connections;
-            BindWorkerConnections bind(&connections);
-            for (int i = 0; i < 20; ++i) {
-                auto listing = ListAndLook(root, failures);
-                // Closed on a thread of its own that binds the same connections.
-                std::thread closer([&] {
-                    BindWorkerConnections same(&connections);
-                    listing.reset();
-                });
-                closer.join();
-            }
-        });
-    }
-    for (int i = 0; i < 20; ++i) {
-        FileInfo info;
-        if (RealFileSystem().GetInfo(root, info) != 0) ++failures;
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures.load(), 0);

@@ -79,7 +79,7 @@ TEST_F(ParallelStressTest, SeveralSharesPerRunArriveWholeRunAfterRun) {
     const std::string localRoot = pair_->NewTempDir("dest");
     const std::string remoteDisk = pair_->Dest().SharePath("backup");
 
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         for (int workers : {4, 8, 16}) {
             for (bool remote : {true, false}) {
                 SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(workers) +

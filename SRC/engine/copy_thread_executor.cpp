@@ -1,0 +1,79 @@
+// Copies on a thread of this process, kept from one copy to the next. A copy
+// that does not end after being told to stop is left to its thread, which is
+// never joined: everything that thread touches is its own, so the run goes on.
+#include <atomic>
+#include <memory>
+
+#include "engine/copy_executor.h"
+#include "engine/copy_worker.h"
+#include "platform/thread.h"
+
+namespace velunor {
+
+namespace {
+
+// What the copy's thread works on; shared with it, so an abandoned copy never
+// reaches into the run that gave up on it.
+struct ThreadCopy {
+    CopyRequest request;
+    CopyWorkerParams params;
+    CancelFlag runCancel{0};
+    std::atomic<uint64_t> moved{0};
+};
+
+class ThreadCopyExecutor final : public CopyExecutor {
+public:
+    int Run(CopyRequest& request, CancelFlag* cancelRequested, int32_t copyAcl,
+            const std::string& targetSystem) override {
+        auto copy = std::make_shared<ThreadCopy>();
+        copy->request = request;
+        copy->request.bytesCopied = &copy->moved;
+        copy->params.request = &copy->request;
+        copy->params.cancelRequested = &copy->runCancel;
+        copy->params.copyAcl = copyAcl;
+        copy->params.targetSystem = targetSystem;
+        if (!thread_) thread_ = std::make_unique<platform::TaskThread>();
+        if (!thread_->Start([copy] { return CopyWorker(copy->params); })) return CopyError;
+
+        CopyWatch watch(cancelRequested);
+        uint64_t passedOn = 0;
+        auto passOn = [&] {
+            const uint64_t moved = copy->moved.load();
+            if (request.bytesCopied && moved > passedOn) request.bytesCopied->fetch_add(moved - passedOn);
+            passedOn = moved;
+        };
+        for (;;) {
+            const int which = platform::Event::WaitAny({&copy->params.progress, &thread_->Ended()},
+                                                       static_cast<uint32_t>(watch.WaitMs()));
+            passOn();
+            if (which == 1) break;
+            if (which == 0) {
+                copy->params.progress.Reset();
+                watch.Progressed();
+            }
+            switch (watch.Check()) {
+                case CopyWatch::Step::Wait:
+                    break;
+                case CopyWatch::Step::TellStop:
+                    if (cancelRequested->load() != 0) copy->runCancel.store(1);
+                    copy->params.fileCancel.store(1);
+                    break;
+                case CopyWatch::Step::Abandon:
+                    // Deliberately never joined or freed: its routine may never return.
+                    (void)thread_.release();
+                    return watch.AbandonedResult();
+            }
+        }
+        request.aclEntriesDropped = copy->request.aclEntriesDropped;
+        return watch.Result(thread_->ExitCode());
+    }
+
+private:
+    std::unique_ptr<platform::TaskThread> thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<CopyExecutor> NewThreadCopyExecutor() { return std::make_unique<ThreadCopyExecutor>(); }
+
+}  // namespace velunor

@@ -1,0 +1,88 @@
+#include "engine/copy_worker_service.h"
+
+#include <list>
+
+#include "engine/copy_worker.h"
+#include "engine/worker_protocol.h"
+#include "platform/connection_table.h"
+#include "platform/smb_protocol_range.h"
+#include "platform/smb_session.h"
+
+namespace velunor {
+
+namespace {
+
+// What the owner said last about connections and dialects.
+class AppliedSetup {
+public:
+    void Apply(const WorkerSetup& setup) {
+        platform::ConnectionTable::Instance().ReplaceAll(setup.connections);
+        smb1_.clear();
+        for (const std::string& host : setup.smb1Hosts) smb1_.emplace_back(host);
+        auto& session = platform::SmbSession::Instance();
+        if (setup.timeoutMs > 0 && setup.timeoutMs != session.TimeoutMs()) session.SetTimeoutMs(setup.timeoutMs);
+        // Sessions authenticated under earlier credentials must not answer for these.
+        session.PurgeIdleSessions();
+    }
+
+private:
+    std::list<platform::Smb1Permission> smb1_;
+};
+
+// One copy, with its progress told to the owner as it goes and the owner's stop
+// request looked for after every read and write.
+WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
+    std::atomic<uint64_t> moved{0};
+    CancelFlag stopRequested{0};
+    copy.request.bytesCopied = &moved;
+    CopyWorkerParams params;
+    params.request = &copy.request;
+    params.cancelRequested = &stopRequested;
+    params.copyAcl = copy.copyAcl;
+    params.targetSystem = copy.targetSystem;
+    params.progressHook = [&] {
+        if (!channel.Send(FrameType::Progress, EncodeProgress(moved.load()))) ownerGone = true;
+        FrameType type{};
+        std::string payload;
+        for (;;) {
+            const auto received = channel.Receive(0, type, payload);
+            if (received == FrameChannel::Received::TimedOut) break;
+            if (received == FrameChannel::Received::Closed) ownerGone = true;
+            if (received == FrameChannel::Received::Closed || type == FrameType::Cancel) {
+                stopRequested.store(1);
+                params.fileCancel.store(1);
+                break;
+            }
+        }
+    };
+    WorkerDone done;
+    done.result = CopyWorker(params);
+    done.aclEntriesDropped = copy.request.aclEntriesDropped;
+    return done;
+}
+
+}  // namespace
+
+int ServeCopies(int fd) {
+    FrameChannel channel(fd);
+    AppliedSetup applied;
+    for (;;) {
+        FrameType type{};
+        std::string payload;
+        if (channel.Receive(-1, type, payload) != FrameChannel::Received::Frame) return 0;
+        if (type == FrameType::Setup) {
+            WorkerSetup setup;
+            if (!DecodeSetup(payload, setup)) return 1;
+            applied.Apply(setup);
+        } else if (type == FrameType::Copy) {
+            WorkerCopy copy;
+            if (!DecodeCopy(payload, copy)) return 1;
+            bool ownerGone = false;
+            const WorkerDone done = RunCopy(channel, copy, ownerGone);
+            if (ownerGone || !channel.Send(FrameType::Done, EncodeDone(done))) return 0;
+        }
+        // A stop that arrives after its copy ended has nothing left to stop.
+    }
+}
+
+}  // namespace velunor

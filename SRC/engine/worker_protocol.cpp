@@ -1,0 +1,232 @@
+#include "engine/worker_protocol.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace velunor {
+
+namespace {
+
+// Far above any request (paths and the connection table), far below harm.
+constexpr uint32_t kMaxFrame = 4 * 1024 * 1024;
+constexpr int kSendTimeoutMs = 1000;
+
+class Writer {
+public:
+    void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    }
+    void U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    }
+    void Text(const std::string& s) {
+        U32(static_cast<uint32_t>(s.size()));
+        out_ += s;
+    }
+    void Info(const platform::FileInfo& info) {
+        U32(info.attributes);
+        U64(info.size);
+        U64(info.times.creation);
+        U64(info.times.lastAccess);
+        U64(info.times.lastWrite);
+        U64(info.fileId);
+    }
+    void OptionalInfo(const std::optional<platform::FileInfo>& info) {
+        U8(info ? 1 : 0);
+        if (info) Info(*info);
+    }
+    std::string Take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::string& in) : in_(in) {}
+    bool U8(uint8_t& v) {
+        if (!Need(1)) return false;
+        v = static_cast<uint8_t>(in_[pos_++]);
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        if (!Need(4)) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(in_[pos_++])) << (8 * i);
+        return true;
+    }
+    bool U64(uint64_t& v) {
+        if (!Need(8)) return false;
+        v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(in_[pos_++])) << (8 * i);
+        return true;
+    }
+    bool I32(int32_t& v) {
+        uint32_t u = 0;
+        if (!U32(u)) return false;
+        v = static_cast<int32_t>(u);
+        return true;
+    }
+    bool Text(std::string& s) {
+        uint32_t n = 0;
+        if (!U32(n) || !Need(n)) return false;
+        s.assign(in_, pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool Info(platform::FileInfo& info) {
+        return U32(info.attributes) && U64(info.size) && U64(info.times.creation) && U64(info.times.lastAccess) &&
+               U64(info.times.lastWrite) && U64(info.fileId);
+    }
+    bool OptionalInfo(std::optional<platform::FileInfo>& info) {
+        uint8_t present = 0;
+        if (!U8(present)) return false;
+        info.reset();
+        if (!present) return true;
+        return Info(info.emplace());
+    }
+    bool AtEnd() const { return pos_ == in_.size(); }
+
+private:
+    bool Need(size_t n) const { return in_.size() - pos_ >= n; }
+    const std::string& in_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+FrameChannel::Received FrameChannel::Receive(int timeoutMs, FrameType& type, std::string& payload) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (inbox_.size() >= 4) {
+            uint32_t length = 0;
+            for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(static_cast<uint8_t>(inbox_[i])) << (8 * i);
+            if (length == 0 || length > kMaxFrame) return Received::Closed;
+            if (inbox_.size() >= 4 + static_cast<size_t>(length)) {
+                type = static_cast<FrameType>(static_cast<uint8_t>(inbox_[4]));
+                payload.assign(inbox_, 5, length - 1);
+                inbox_.erase(0, 4 + static_cast<size_t>(length));
+                return Received::Frame;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = poll(&p, 1, timeoutMs < 0 ? -1 : left > 0 ? static_cast<int>(left) : 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Received::Closed;
+        if (ready == 0) return Received::TimedOut;
+        char buffer[64 * 1024];
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return Received::Closed;
+        inbox_.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool FrameChannel::Send(FrameType type, const std::string& payload) {
+    Writer w;
+    w.U32(static_cast<uint32_t>(payload.size() + 1));
+    w.U8(static_cast<uint8_t>(type));
+    std::string frame = w.Take() + payload;
+    size_t sent = 0;
+    while (sent < frame.size()) {
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = poll(&p, 1, kSendTimeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string EncodeSetup(const WorkerSetup& setup) {
+    Writer w;
+    w.U32(static_cast<uint32_t>(setup.timeoutMs));
+    w.U32(static_cast<uint32_t>(setup.connections.size()));
+    for (const auto& [remoteName, credentials] : setup.connections) {
+        w.Text(remoteName);
+        w.Text(credentials.userName);
+        w.Text(credentials.password);
+    }
+    w.U32(static_cast<uint32_t>(setup.smb1Hosts.size()));
+    for (const std::string& host : setup.smb1Hosts) w.Text(host);
+    return w.Take();
+}
+
+bool DecodeSetup(const std::string& payload, WorkerSetup& out) {
+    Reader r(payload);
+    uint32_t timeout = 0, count = 0;
+    if (!r.U32(timeout) || !r.U32(count)) return false;
+    out = WorkerSetup{};
+    out.timeoutMs = static_cast<int>(timeout);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::pair<std::string, platform::Credentials> entry;
+        if (!r.Text(entry.first) || !r.Text(entry.second.userName) || !r.Text(entry.second.password)) return false;
+        out.connections.push_back(std::move(entry));
+    }
+    if (!r.U32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string host;
+        if (!r.Text(host)) return false;
+        out.smb1Hosts.push_back(std::move(host));
+    }
+    return r.AtEnd();
+}
+
+std::string EncodeCopy(const WorkerCopy& copy) {
+    Writer w;
+    w.Text(copy.request.source);
+    w.Text(copy.request.destination);
+    w.OptionalInfo(copy.request.sourceInfo);
+    w.U8(copy.request.destinationSeen ? 1 : 0);
+    w.OptionalInfo(copy.request.destinationInfo);
+    w.U32(static_cast<uint32_t>(copy.copyAcl));
+    w.Text(copy.targetSystem);
+    return w.Take();
+}
+
+bool DecodeCopy(const std::string& payload, WorkerCopy& out) {
+    Reader r(payload);
+    out = WorkerCopy{};
+    uint8_t seen = 0;
+    if (!r.Text(out.request.source) || !r.Text(out.request.destination) || !r.OptionalInfo(out.request.sourceInfo) ||
+        !r.U8(seen) || !r.OptionalInfo(out.request.destinationInfo) || !r.I32(out.copyAcl) ||
+        !r.Text(out.targetSystem))
+        return false;
+    out.request.destinationSeen = seen != 0;
+    return r.AtEnd();
+}
+
+std::string EncodeProgress(uint64_t bytesMoved) {
+    Writer w;
+    w.U64(bytesMoved);
+    return w.Take();
+}
+
+bool DecodeProgress(const std::string& payload, uint64_t& out) {
+    Reader r(payload);
+    return r.U64(out) && r.AtEnd();
+}
+
+std::string EncodeDone(const WorkerDone& done) {
+    Writer w;
+    w.U32(static_cast<uint32_t>(done.result));
+    w.U64(done.aclEntriesDropped);
+    return w.Take();
+}
+
+bool DecodeDone(const std::string& payload, WorkerDone& out) {
+    Reader r(payload);
+    return r.I32(out.result) && r.U64(out.aclEntriesDropped) && r.AtEnd();
+}
+
+}  // namespace velunor

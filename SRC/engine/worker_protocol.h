@@ -1,0 +1,64 @@
+#pragma once
+// The frames a copy worker process and its owner exchange over their socket
+// pair: a 32-bit length, a type byte, then the fields in order (integers little
+// endian, texts as a 32-bit length and their bytes).
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/copy_types.h"
+#include "platform/connection_table.h"
+
+namespace velunor {
+
+enum class FrameType : uint8_t {
+    Setup = 1,     // owner -> worker: connections, dialect permissions, request time-out
+    Copy = 2,      // owner -> worker: one file
+    Cancel = 3,    // owner -> worker: stop the running copy
+    Progress = 10, // worker -> owner: bytes of the running copy moved so far
+    Done = 11,     // worker -> owner: the copy's CopyResult
+};
+
+// One end of the socket pair, with what has arrived but not yet been taken.
+class FrameChannel {
+public:
+    explicit FrameChannel(int fd) : fd_(fd) {}
+    enum class Received { Frame, TimedOut, Closed };
+    // Waits up to `timeoutMs` (0: only looks; negative: as long as it takes) for a whole frame.
+    Received Receive(int timeoutMs, FrameType& type, std::string& payload);
+    // False when the other end is gone or does not take the frame within a second.
+    bool Send(FrameType type, const std::string& payload);
+
+private:
+    int fd_;
+    std::string inbox_;
+};
+
+struct WorkerSetup {
+    std::vector<std::pair<std::string, platform::Credentials>> connections;
+    std::vector<std::string> smb1Hosts;
+    int timeoutMs = 0;
+};
+
+struct WorkerCopy {
+    CopyRequest request;  // bytesCopied is not carried
+    int32_t copyAcl = 0;
+    std::string targetSystem;
+};
+
+struct WorkerDone {
+    int32_t result = CopyError;
+    uint64_t aclEntriesDropped = 0;
+};
+
+std::string EncodeSetup(const WorkerSetup& setup);
+bool DecodeSetup(const std::string& payload, WorkerSetup& out);
+std::string EncodeCopy(const WorkerCopy& copy);
+bool DecodeCopy(const std::string& payload, WorkerCopy& out);
+std::string EncodeProgress(uint64_t bytesMoved);
+bool DecodeProgress(const std::string& payload, uint64_t& out);
+std::string EncodeDone(const WorkerDone& done);
+bool DecodeDone(const std::string& payload, WorkerDone& out);
+
+}  // namespace velunor
