@@ -33,7 +33,8 @@ void TakeLogState(const CopyJob& job, PassOutcome& outcome) {
     }
 }
 
-// The copy thread did not end within the grace period after a second Ctrl-C:
+// The copy thread did not end in time after a stop, or within the grace period
+// after a second Ctrl-C:
 // it is blocked in a request that only the server or the client's time-out can
 // end. End the logs for it ("中止") and leave; the temporary file of that one
 // copy, if the server never answers again, is removed by the next pass.
@@ -42,8 +43,7 @@ void TakeLogState(const CopyJob& job, PassOutcome& outcome) {
     PassOutcome outcome;
     if (auto log = job.Log()) log->EndRun(LoadString(IDS_RUN_CANCELLED), CurrentLogTime());
     TakeLogState(job, outcome);
-    Say("stopped at once: the running copy did not end within " + std::to_string(kHardStopGraceMs / 1000) +
-        " seconds");
+    Say("stopped: the running copy did not end in time");
     if (ReportLogLoss(outcome)) std::printf("%s\n", outcome.summaryLogPath.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
@@ -60,17 +60,23 @@ PassOutcome RunPass(CopyJob& job) {
     uint64_t filesDone = 0;
     bool stopSent = false;
     std::optional<Clock::time_point> hardStopDeadline;
+    bool hardStopNoticed = false;
     PassOutcome outcome;
     std::thread copyThread([&job] { CopyThread(job); });
     for (;;) {
         if (!stopSent && StopSignalReceived()) {
             job.RequestStop();
             stopSent = true;
+            // Copies end within seconds of a stop; a walk stuck in a request to a
+            // server that does not answer must not hold the stop up beyond this.
+            hardStopDeadline = Clock::now() + std::chrono::milliseconds(kStopLimitMs);
             progress.Finish();
             Say("stopping: the running copy is cancelled and the logs are finished (a second Ctrl-C stops at once)");
         }
-        if (!hardStopDeadline && HardStopRequested()) {
-            hardStopDeadline = Clock::now() + std::chrono::milliseconds(kHardStopGraceMs);
+        if (!hardStopNoticed && HardStopRequested()) {
+            hardStopNoticed = true;
+            const auto graceEnd = Clock::now() + std::chrono::milliseconds(kHardStopGraceMs);
+            if (!hardStopDeadline || graceEnd < *hardStopDeadline) hardStopDeadline = graceEnd;
             progress.Finish();
             Say("stopping at once");
         }

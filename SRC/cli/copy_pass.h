@@ -23,6 +23,8 @@ struct PassOutcome {
 // in a stalled SMB request does not get longer: the logs are ended for it and
 // the process exits with ExitStopped.
 inline constexpr int kHardStopGraceMs = 5000;
+// A stop ends the pass within this time, whatever the copy thread is waiting for.
+inline constexpr int kStopLimitMs = 8000;
 
 PassOutcome RunPass(CopyJob& job);
 

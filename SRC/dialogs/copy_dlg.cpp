@@ -9,6 +9,7 @@
 #include "dialogs/qt_strings.h"
 #include "dialogs/stock_icons.h"
 #include "engine/copy_run.h"
+#include "log/log_time.h"
 #include "res/strings.h"
 #include "ui_copy_dialog.h"
 
@@ -23,10 +24,14 @@ constexpr int kCountRefreshMs = 250;
 // The current rate is the rate over this last stretch of the run.
 constexpr int64_t kRateWindowMs = 3000;
 constexpr unsigned long kStopPollMs = 100;
+// A confirmed stop ends the dialog within this time, whatever the run is waiting for.
+constexpr int kStopLimitMs = 8000;
 }  // namespace
 
 CCopyDlg::CCopyDlg(QWidget* parent, RunRoutine routine)
     : CTemplateDialog(parent),
+      jobHolder(std::make_shared<CopyJob>()),
+      job(*jobHolder),
       runRoutine(routine ? std::move(routine) : RunRoutine([](CopyJob& j) { return CopyThread(j); })),
       serverShareIcon(LoadStockIcon(StockIcon::ServerShare)),
       folderIcon(LoadStockIcon(StockIcon::Folder)) {
@@ -106,7 +111,11 @@ void CCopyDlg::StartCopyThread() {
     while (!StopRequest()) QThread::msleep(kStopPollMs);
     job.window = &MessageWindow();
     copyThread = std::make_unique<platform::Thread>();
-    if (!copyThread->Start([this] { return static_cast<int32_t>(runRoutine(job)); })) {
+    // The thread holds what it uses, so a thread left behind by AbandonRun never
+    // reaches into a dialog that is gone.
+    if (!copyThread->Start([routine = runRoutine, holder = jobHolder, box = SharedMessageWindow()] {
+            return static_cast<int32_t>(routine(*holder));
+        })) {
         // Without a thread no run happens: end as a pass that found nothing to do.
         copyThread.reset();
         done(QDialog::Rejected);
@@ -125,7 +134,18 @@ void CCopyDlg::reject() {
     if (!IsControlEnabled(kCancelButton)) return;  // the stop has been asked for already
     if (!CVelunorApp::AskYesNo(this, IDS_CONFIRM_CANCEL)) return;
     EnableControl(kCancelButton, false);
-    StopRequest();
+    if (!StopRequest()) QTimer::singleShot(kStopLimitMs, this, &CCopyDlg::AbandonRun);
+}
+
+void CCopyDlg::AbandonRun() {
+    if (!copyThread || copyThread->WaitEnd(0)) return;  // the run ended meanwhile
+    if (auto log = job.Log()) log->EndRun(LoadString(IDS_RUN_CANCELLED), CurrentLogTime());
+    job.runResult = 2;
+    // Never joined: its call may never return. It ends with the process.
+    (void)copyThread.release();
+    countTimer.stop();
+    RefreshProgress();
+    done(QDialog::Rejected);
 }
 
 void CCopyDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -2,7 +2,9 @@
 // Copy progress dialog (template 102): the modal dialog one copy pass lives in. It runs the
 // pass on its own thread, shows the share being copied and the running file count, asks
 // before stopping, and ends with OK exactly when the pass was not stopped and found
-// differences. It never ends, and is never destroyed, with its copy thread still running.
+// differences. It ends with its copy thread still running only when a stop has not ended
+// the run within kStopLimitMs: that thread is stuck in a call that only a server can end,
+// and is left to it with the job it works on.
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QTimer>
@@ -46,6 +48,8 @@ protected:
 private:
     void OnInitDialog();
     void StartCopyThread();
+    // The stop did not end the run in time: ends its logs as stopped and the dialog.
+    void AbandonRun();
     // True when no copy thread is left; otherwise requests the stop and returns false.
     bool StopRequest();
     // Redraws the count and the progress details from the run's counters.
@@ -53,7 +57,9 @@ private:
     void ShowCurrentFile();
     uint64_t CurrentRate(uint64_t bytes);
 
-    CopyJob job;
+    // Shared with the copy thread, which may outlive the dialog (see AbandonRun).
+    std::shared_ptr<CopyJob> jobHolder;
+    CopyJob& job;
     RunRoutine runRoutine;
     uint64_t processedFiles = 0;
     bool initialised = false;

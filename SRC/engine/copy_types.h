@@ -36,6 +36,9 @@ struct CopyRequest {
     // was there.
     bool destinationSeen = false;
     std::optional<platform::FileInfo> destinationInfo;
+    // Which side names the copy uses beside the destination: chosen by the walk
+    // so that neither is the name of an entry of the source folder.
+    uint32_t sideVariant = 0;
     // Bytes moved are added here as they arrive (progress display); may be null.
     std::atomic<uint64_t>* bytesCopied = nullptr;
     // With copyAcl: entries of the source's DACL that the destination's text

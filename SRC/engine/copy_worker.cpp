@@ -19,14 +19,15 @@ ErrorCode CopyData(CopyWorkerParams& params) {
         params.progress.Set();
         if (params.progressHook) params.progressHook();
     };
-    if (request.sourceInfo && request.destinationSeen)
-        return platform::Files().CopyFileKnownEnds(request.source, request.destination, *request.sourceInfo,
-                                                   request.destinationInfo ? &*request.destinationInfo : nullptr,
-                                                   progress, &params.fileCancel);
-    if (request.sourceInfo)
-        return platform::Files().CopyFileKnownSource(request.source, request.destination, *request.sourceInfo,
-                                                     progress, &params.fileCancel);
-    return platform::Files().CopyFile(request.source, request.destination, progress, &params.fileCancel);
+    platform::CopyOrder order{request.source, request.destination};
+    order.sourceInfo = request.sourceInfo;
+    if (request.destinationSeen) {
+        order.destination = request.destinationInfo ? platform::DestinationState::Present
+                                                    : platform::DestinationState::Absent;
+        if (request.destinationInfo) order.destinationInfo = *request.destinationInfo;
+    }
+    order.sideVariant = request.sideVariant;
+    return platform::Files().Copy(order, progress, &params.fileCancel);
 }
 
 bool ClearReadOnly(const std::string& path) {

@@ -184,6 +184,14 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
 
     platform::ErrorCode error = platform::kSuccess;
     auto listing = files.OpenListing(sourceFolder, error);
+    // A first look over the listing for names that a copy's side files could
+    // take; the listing then starts again (or is opened once more).
+    SideNameGuard sideNames;
+    if (listing) {
+        platform::DirEntry entry;
+        while (listing->Next(entry) == platform::kSuccess) sideNames.Note(entry.name);
+        if (!listing->Rewind()) listing = files.OpenListing(sourceFolder, error);
+    }
     if (!listing) {
         *w.differencesFound = 1;
         failWith(error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "");
@@ -226,6 +234,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 request.source = sourcePath;
                 request.destination = destFolder + "\\" + entry.name;
                 request.sourceInfo = entry.info;
+                request.sideVariant = sideNames.VariantFor(entry.name);
                 if (destination && destination->Known()) {
                     request.destinationSeen = true;
                     request.destinationInfo = destination->Find(entry.name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/side_names.h"
 #include "platform/utf8.h"
 
 namespace velunor {
@@ -39,6 +40,16 @@ std::string FoldNameCase(std::string_view name) {
 
 bool FolderNames::FirstOfItsName(std::string_view name) {
     return seen_.insert(ignoreCase_ ? FoldNameCase(name) : std::string(name)).second;
+}
+
+void SideNameGuard::Note(std::string_view name) {
+    if (platform::LooksLikeSideName(std::string(name))) taken_.insert(FoldNameCase(name));
+}
+
+uint32_t SideNameGuard::VariantFor(const std::string& fileName) const {
+    if (taken_.empty()) return 0;
+    return platform::FreeSideVariant(fileName,
+                                     [this](const std::string& side) { return taken_.count(FoldNameCase(side)) > 0; });
 }
 
 FolderAncestry FolderAncestry::Below(uint64_t folderId) const {

@@ -27,6 +27,20 @@ private:
     std::unordered_set<std::string> seen_;
 };
 
+// The names of one source folder's entries that look like side names of a copy
+// (".velunor…"), without regard to case: a copy's temporary and aside names are
+// chosen apart from them, so no copy ever writes over, renames onto or removes
+// as a leftover a file the source has.
+class SideNameGuard {
+public:
+    void Note(std::string_view name);
+    // The side variant for the copy of `fileName` in this folder.
+    uint32_t VariantFor(const std::string& fileName) const;
+
+private:
+    std::unordered_set<std::string> taken_;
+};
+
 // The file IDs of a folder and all folders above it in the walk. A folder whose
 // ID is already among them is a link back up the tree (a symbolic link to "."
 // or to a parent that the server follows): entering it would never end.

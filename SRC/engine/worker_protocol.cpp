@@ -191,6 +191,7 @@ std::string EncodeCopy(const WorkerCopy& copy) {
     w.OptionalInfo(copy.request.destinationInfo);
     w.U32(static_cast<uint32_t>(copy.copyAcl));
     w.Text(copy.targetSystem);
+    w.U32(copy.request.sideVariant);
     return w.Take();
 }
 
@@ -200,7 +201,7 @@ bool DecodeCopy(const std::string& payload, WorkerCopy& out) {
     uint8_t seen = 0;
     if (!r.Text(out.request.source) || !r.Text(out.request.destination) || !r.OptionalInfo(out.request.sourceInfo) ||
         !r.U8(seen) || !r.OptionalInfo(out.request.destinationInfo) || !r.I32(out.copyAcl) ||
-        !r.Text(out.targetSystem))
+        !r.Text(out.targetSystem) || !r.U32(out.request.sideVariant))
         return false;
     out.request.destinationSeen = seen != 0;
     return r.AtEnd();

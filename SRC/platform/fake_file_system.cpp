@@ -1,9 +1,12 @@
 #include "platform/fake_file_system.h"
 
+#include "platform/side_names.h"
+
 #include <algorithm>
 #include <chrono>
 
 #include "platform/path_map.h"
+#include "platform/side_names.h"
 
 namespace velunor::platform {
 
@@ -11,6 +14,10 @@ namespace {
 class FakeListing final : public DirListing {
 public:
     explicit FakeListing(std::vector<DirEntry> entries) : entries_(std::move(entries)) {}
+    bool Rewind() override {
+        next_ = 0;
+        return true;
+    }
     ErrorCode Next(DirEntry& out) override {
         if (next_ >= entries_.size()) return kNoMoreFiles;
         out = entries_[next_++];
@@ -234,17 +241,21 @@ ErrorCode FakeFileSystem::RemoveFile(const std::string& path) {
     return kSuccess;
 }
 
-ErrorCode FakeFileSystem::CopyFile(const std::string& source, const std::string& destination,
-                                   const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
+ErrorCode FakeFileSystem::Copy(const CopyOrder& order, const CopyProgress& progress,
+                               const std::atomic<int32_t>* cancel) {
     ++copyCalls_;
     std::unique_lock lock(mutex_);
-    std::string src = Key(source), dst = Key(destination);
+    std::string src = Key(order.sourcePath), dst = Key(order.destinationPath);
     if (ErrorCode f = Failure(FakeOp::Copy, src)) return f;
     if (ErrorCode f = Failure(FakeOp::Copy, dst)) return f;
     auto s = nodes_.find(src);
     if (s == nodes_.end()) return ParentIsFolder(src) ? kFileNotFound : kPathNotFound;
     if (s->second.directory) return kAccessDenied;
     if (s->second.attributes & kAttrEncrypted) return kEncryptionFailed;
+    // Listed otherwise than it is now.
+    if (order.sourceInfo && (s->second.data.size() != order.sourceInfo->size ||
+                             s->second.times.lastWrite != order.sourceInfo->times.lastWrite))
+        return kSourceChanged;
     if (!ParentIsFolder(dst)) return kPathNotFound;
     auto d = nodes_.find(dst);
     if (d != nodes_.end() && (d->second.directory || (d->second.attributes & kAttrReadOnly))) return kAccessDenied;
@@ -268,9 +279,9 @@ ErrorCode FakeFileSystem::CopyFile(const std::string& source, const std::string&
     } while (copied < total);
 
     // Whatever an interrupted copy of this file left beside it goes with it.
-    const std::string stem = Parent(dst) + "/.velunor-" + dst.substr(dst.rfind('/') + 1);
-    nodes_.erase(stem + ".partial");
-    nodes_.erase(stem + ".aside");
+    const SideNames side = SideNamesOf(dst.substr(dst.rfind('/') + 1), order.sideVariant);
+    nodes_.erase(Parent(dst) + "/" + side.temp);
+    nodes_.erase(Parent(dst) + "/" + side.aside);
     Node& out = nodes_[dst];
     out.directory = false;
     out.data = source_.data;
@@ -278,19 +289,6 @@ ErrorCode FakeFileSystem::CopyFile(const std::string& source, const std::string&
     out.times = FileTimes{cut(source_.times.creation), cut(source_.times.lastAccess), cut(source_.times.lastWrite)};
     out.attributes = source_.attributes;
     return kSuccess;
-}
-
-ErrorCode FakeFileSystem::CopyFileKnownSource(const std::string& source, const std::string& destination,
-                                              const FileInfo& sourceInfo, const CopyProgress& progress,
-                                              const std::atomic<int32_t>* cancel) {
-    {
-        std::lock_guard lock(mutex_);
-        auto s = nodes_.find(Key(source));
-        if (s != nodes_.end() && !s->second.directory &&
-            (s->second.data.size() != sourceInfo.size || s->second.times.lastWrite != sourceInfo.times.lastWrite))
-            return kSourceChanged;  // listed otherwise than it is now
-    }
-    return CopyFile(source, destination, progress, cancel);
 }
 
 }  // namespace velunor::platform

@@ -49,11 +49,7 @@ public:
     ErrorCode GetSize(const std::string& path, uint64_t& size) override;
     FileTime TimePrecision(const std::string& path) override;
     ErrorCode RemoveFile(const std::string& path) override;
-    ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
-                       const std::atomic<int32_t>* cancel) override;
-    ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
-                                  const FileInfo& sourceInfo, const CopyProgress& progress,
-                                  const std::atomic<int32_t>* cancel) override;
+    ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress, const std::atomic<int32_t>* cancel) override;
 
 private:
     struct Node {

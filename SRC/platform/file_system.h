@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/error_codes.h"
@@ -54,6 +55,26 @@ public:
     // Next entry ("." and ".." included, as the server returns them). Returns 0
     // with `out` filled, kNoMoreFiles (18) at the end, or another code on failure.
     virtual ErrorCode Next(DirEntry& out) = 0;
+    // Starts again at the first entry without asking the server again; false
+    // where the listing cannot (the caller then opens a new one).
+    virtual bool Rewind() { return false; }
+};
+
+// What a look at a copy's destination just before found: nothing known (the
+// copy looks itself), no file there, or the file in `CopyOrder::destinationInfo`.
+enum class DestinationState { Unknown, Absent, Present };
+
+// One file to copy and what is already known of its two ends.
+struct CopyOrder {
+    std::string sourcePath;
+    std::string destinationPath;
+    // The source's attributes, size and times as its listing reported them,
+    // which spares reading them again; empty: read them.
+    std::optional<FileInfo> sourceInfo;
+    DestinationState destination = DestinationState::Unknown;
+    FileInfo destinationInfo;  // when Present
+    // Which side names the copy uses (see side_names.h); the walk picks it.
+    uint32_t sideVariant = 0;
 };
 
 // Called after each chunk of a copy with bytes copied so far and the total.
@@ -94,35 +115,45 @@ public:
         return false;
     }
 
-    // The copy primitive. Copies `source` to `destination`, replacing an existing
-    // destination, through a temporary file in the destination folder that is
-    // renamed over it only when complete: on any failure or cancel no partial
-    // file remains and an old destination is intact, and at no moment is the
-    // destination missing a complete copy. The temporary names derive from the
-    // destination's name, so a copy that a killed process left behind is removed
-    // by the next copy of that file. The destination then has the source's
+    // The copy primitive. Copies the order's source to its destination,
+    // replacing an existing destination, through a temporary file in the
+    // destination folder that is renamed over it only when complete: on any
+    // failure or cancel no partial file remains and an old destination is intact,
+    // and at no moment is the destination missing a complete copy. The temporary
+    // names follow from the destination's name and the order's side variant
+    // (side_names.h), so a copy that a killed process left behind is removed by
+    // the next copy of that file. The destination then has the source's
     // attributes and times. No more than the source's size (as given or read at
     // the start) is read; a source whose size or last-write time differ after the
     // data moved fails with kSourceChanged and leaves the old destination.
     // Refusals: read-only destination or one that is a link 5, encrypted source
     // 6000, cancel flag seen non-zero after a chunk 1235.
-    virtual ErrorCode CopyFile(const std::string& source, const std::string& destination,
-                               const CopyProgress& progress, const std::atomic<int32_t>* cancel) = 0;
-    // The same, given the source's attributes, size and times as its listing
-    // reported them, which spares reading them again for every file.
-    virtual ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
-                                          const FileInfo& sourceInfo, const CopyProgress& progress,
-                                          const std::atomic<int32_t>* cancel) {
-        (void)sourceInfo;
-        return CopyFile(source, destination, progress, cancel);
+    virtual ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress,
+                           const std::atomic<int32_t>* cancel) = 0;
+
+    // The copy primitive on two paths, nothing known beforehand.
+    ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                       const std::atomic<int32_t>* cancel) {
+        return Copy(CopyOrder{source, destination}, progress, cancel);
     }
-    // The same again, given also what a look at the destination found just
-    // before (null: no file there), which spares the primitive its own look.
-    virtual ErrorCode CopyFileKnownEnds(const std::string& source, const std::string& destination,
-                                        const FileInfo& sourceInfo, const FileInfo* destinationInfo,
-                                        const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
-        (void)destinationInfo;
-        return CopyFileKnownSource(source, destination, sourceInfo, progress, cancel);
+    // The same, given the source as its listing reported it.
+    ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
+                                  const FileInfo& sourceInfo, const CopyProgress& progress,
+                                  const std::atomic<int32_t>* cancel) {
+        CopyOrder order{source, destination};
+        order.sourceInfo = sourceInfo;
+        return Copy(order, progress, cancel);
+    }
+    // The same again, given also what a look at the destination just found
+    // (null: no file there).
+    ErrorCode CopyFileKnownEnds(const std::string& source, const std::string& destination,
+                                const FileInfo& sourceInfo, const FileInfo* destinationInfo,
+                                const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
+        CopyOrder order{source, destination};
+        order.sourceInfo = sourceInfo;
+        order.destination = destinationInfo ? DestinationState::Present : DestinationState::Absent;
+        if (destinationInfo) order.destinationInfo = *destinationInfo;
+        return Copy(order, progress, cancel);
     }
 };
 

@@ -73,6 +73,10 @@ class LocalListing final : public DirListing {
 public:
     explicit LocalListing(DIR* dir) : dir_(dir) {}
     ~LocalListing() override { closedir(dir_); }
+    bool Rewind() override {
+        rewinddir(dir_);
+        return true;
+    }
     ErrorCode Next(DirEntry& out) override {
         errno = 0;
         dirent* e = readdir(dir_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/path_map.h"
+#include "platform/side_names.h"
 #include "platform/storage_backend.h"
 
 namespace velunor::platform {
@@ -51,29 +52,16 @@ private:
     std::string name_;
 };
 
-// The names a copy uses beside its destination: the new data while it arrives,
-// and the old copy while the new one is renamed into its place. Both follow
-// from the destination's name alone, so the next copy of the file finds and
-// removes what a killed or stalled copy left behind. A name that would pass the
-// 255-byte limit of a path element is replaced by its hash.
-struct SideNames {
+// The two side names of a copy, as paths beside its destination.
+struct SidePaths {
     std::string temp;
     std::string aside;
 };
 
-SideNames SideNamesOf(const std::string& destination) {
-    constexpr size_t kMaxElement = 255;
+SidePaths SidePathsOf(const std::string& destination, uint32_t variant) {
     const std::string parent = ParentOf(destination);
-    const std::string name = destination.substr(destination.rfind('/') + 1);
-    std::string stem = ".velunor-" + name;
-    if (stem.size() + 8 > kMaxElement) {
-        uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-        for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-        stem = std::string(".velunor#") + hex;  // '#' keeps it apart from a short name's stem
-    }
-    return {parent + "/" + stem + ".partial", parent + "/" + stem + ".aside"};
+    const SideNames names = SideNamesOf(destination.substr(destination.rfind('/') + 1), variant);
+    return {parent + "/" + names.temp, parent + "/" + names.aside};
 }
 
 bool Cancelled(const std::atomic<int32_t>* cancel) { return cancel && cancel->load() != 0; }
@@ -133,38 +121,11 @@ public:
         return t.backend->Remove(t.Name());
     }
 
-    ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
-                       const std::atomic<int32_t>* cancel) override {
-        return Copy(source, destination, nullptr, nullptr, progress, cancel);
-    }
-    ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
-                                  const FileInfo& sourceInfo, const CopyProgress& progress,
-                                  const std::atomic<int32_t>* cancel) override {
-        return Copy(source, destination, &sourceInfo, nullptr, progress, cancel);
-    }
-    ErrorCode CopyFileKnownEnds(const std::string& source, const std::string& destination,
-                                const FileInfo& sourceInfo, const FileInfo* destinationInfo,
-                                const CopyProgress& progress, const std::atomic<int32_t>* cancel) override {
-        const DestinationSeen seen{destinationInfo};
-        return Copy(source, destination, &sourceInfo, &seen, progress, cancel);
-    }
-
-private:
-    Target Resolve(const std::string& path) const {
-        MappedPath m = MapPath(path);
-        StorageBackend* b = m.kind == PathKind::Smb ? &smb_ : &local_;
-        return Target{b, std::move(m)};
-    }
-
-    // What a look at the destination just before the copy found (null: no file).
-    struct DestinationSeen {
-        const FileInfo* info;
-    };
-
-    ErrorCode Copy(const std::string& source, const std::string& destination, const FileInfo* known,
-                   const DestinationSeen* seen, const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
-        Target src = Resolve(source);
-        Target dst = Resolve(destination);
+    ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress,
+                   const std::atomic<int32_t>* cancel) override {
+        Target src = Resolve(order.sourcePath);
+        Target dst = Resolve(order.destinationPath);
+        const FileInfo* known = order.sourceInfo ? &*order.sourceInfo : nullptr;
         FileInfo srcInfo;
         ErrorCode rc = kSuccess;
         if (known) {
@@ -177,9 +138,9 @@ private:
         if (srcInfo.attributes & kAttrEncrypted) return kEncryptionFailed;
         FileInfo dstInfo;
         bool dstExists = false;
-        if (seen) {
-            dstExists = seen->info != nullptr;
-            if (dstExists) dstInfo = *seen->info;
+        if (order.destination != DestinationState::Unknown) {
+            dstExists = order.destination == DestinationState::Present;
+            if (dstExists) dstInfo = order.destinationInfo;
         } else {
             dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
         }
@@ -195,7 +156,7 @@ private:
         std::unique_ptr<ByteReader> reader;
         rc = src.backend->OpenRead(src.Name(), reader);
         if (rc != kSuccess) return rc;
-        const SideNames side = SideNamesOf(dst.Name());
+        const SidePaths side = SidePathsOf(dst.Name(), order.sideVariant);
         std::unique_ptr<ByteWriter> writer;
         rc = dst.backend->CreateNew(side.temp, writer);
         // Left by an interrupted copy of this file: never anyone else's data.
@@ -207,8 +168,10 @@ private:
         rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel);
         ErrorCode closeRc = writer->Close();
         if (rc == kSuccess) rc = closeRc;
-        reader.reset();
+        // On failure the temporary file goes first: closing a source whose server
+        // stopped answering waits for the request time-out.
         if (rc != kSuccess) return rc;
+        reader.reset();
         if (Cancelled(cancel)) return kRequestAborted;
         rc = SourceUnchanged(src, srcInfo);
         if (rc != kSuccess) return rc;
@@ -217,6 +180,13 @@ private:
         if (rc != kSuccess) return rc;
         temp.Release();
         return dst.backend->SetTimesAndAttributes(dst.Name(), srcTimes, srcInfo.attributes);
+    }
+
+private:
+    Target Resolve(const std::string& path) const {
+        MappedPath m = MapPath(path);
+        StorageBackend* b = m.kind == PathKind::Smb ? &smb_ : &local_;
+        return Target{b, std::move(m)};
     }
 
     // One more look at the source once its data has moved: a file written to
@@ -234,7 +204,7 @@ private:
     // Renames the complete temporary file to the destination. Where the storage
     // cannot replace in one step, the old copy is first renamed aside and only
     // removed once the new one is in place; if that fails it is put back.
-    static ErrorCode PutInPlace(StorageBackend& backend, const SideNames& side, const std::string& destination,
+    static ErrorCode PutInPlace(StorageBackend& backend, const SidePaths& side, const std::string& destination,
                                 bool destinationExists, bool leftover) {
         if (backend.ReplacesInOneStep()) return backend.RenameReplace(side.temp, destination);
         if (!destinationExists) {

@@ -61,6 +61,11 @@ public:
         auto lease = SmbSession::Instance().Acquire();
         if (lease.ctx) smbc_getFunctionClosedir(lease.ctx)(lease.ctx, dir_);
     }
+    // libsmbclient holds the whole listing from the start: going back asks nothing.
+    bool Rewind() override {
+        auto lease = SmbSession::Instance().Acquire();
+        return lease.ctx && smbc_getFunctionLseekdir(lease.ctx)(lease.ctx, dir_, 0) == 0;
+    }
     ErrorCode Next(DirEntry& out) override {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;

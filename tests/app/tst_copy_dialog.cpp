@@ -167,6 +167,24 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
+    // A run stuck in a call that never returns: the confirmed stop still ends the
+    // dialog within seconds, as stopped, and leaves the run to its thread.
+    void aStopTheRunNeverAnswersEndsTheDialogAsStopped() {
+        HeldRun run;
+        {
+            CCopyDlg dlg(nullptr, run.Routine());
+            OpenWithShare(dlg);
+            MessageBoxCatcher catcher(QMessageBox::Yes);
+            dlg.ControlAs<QAbstractButton>(2)->click();
+            QTRY_VERIFY(catcher.Seen().shown);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 10000);
+            QCOMPARE(dlg.result(), int(QDialog::Rejected));
+            QCOMPARE(dlg.Job().runResult, 2);
+        }
+        run.release.Set();
+        QTest::qWait(100);
+    }
+
     void theRunReportingItsStopEndsTheDialogWithCancel() {
         CCopyDlg dlg(nullptr, RunUntilStopped);
         OpenWithShare(dlg);

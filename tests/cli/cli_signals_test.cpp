@@ -81,6 +81,7 @@ TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
         cli.Peek(err);
     }
     Stall stall(pair_->Source().ConnectionPids());
+    const auto started = std::chrono::steady_clock::now();
     auto awaitOnStderr = [&](const std::string& text) {
         for (int i = 0; i < 600 && err.find(text) == std::string::npos; ++i) {
             std::this_thread::sleep_for(50ms);
@@ -96,7 +97,12 @@ TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
     EXPECT_NE(err.find(c.awaited), std::string::npos) << err;
     if (c.resumeBeforeExit) stall.Resume();
     CliResult r = cli.Wait(120000);
+    const auto took = std::chrono::steady_clock::now() - started;
     stall.Resume();
+    // A stop ends the run within seconds, whatever the server does.
+    if (!c.resumeBeforeExit) {
+        EXPECT_LT(took, 20s);
+    }
 
     EXPECT_EQ(r.exitCode, 2) << r.err;
     const std::string summaryPath = Trim(r.out);
@@ -132,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"CtrlCTwice", {SIGINT, SIGINT}, {}, "stopping at once", true},
         // The copy thread is stuck in a request to a stopped server: the process
         // does not wait for the server, yet ends the logs.
-        SignalCase{"CtrlCTwiceWhileTheServerIsStopped", {SIGINT, SIGINT}, {}, "stopping at once", false}),
+        SignalCase{"CtrlCTwiceWhileTheServerIsStopped", {SIGINT, SIGINT}, {}, "stopping at once", false},
+        // One stop is enough: the copy stuck in a request to the stopped server is
+        // abandoned, and the run still ends with its logs.
+        SignalCase{"OneTermWhileTheServerIsStopped", {SIGTERM}, {}, "stopping", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

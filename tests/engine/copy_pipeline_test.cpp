@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/copy_pipeline.h"
+#include "engine/file_copy.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
 #include "engine/tree_walk.h"
@@ -38,18 +39,11 @@ const char* const kDestRoot = "/dest";
 class OverlapCounter final : public ForwardingFileSystem {
 public:
     explicit OverlapCounter(platform::FileSystem& inner) : ForwardingFileSystem(inner) {}
-    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
-                       const std::atomic<int32_t>* cancel) override {
+    ErrorCode Copy(const platform::CopyOrder& order, const platform::CopyProgress& progress,
+                   const std::atomic<int32_t>* cancel) override {
         Running running(*this);
-        Delay(s);
-        return inner_.CopyFile(s, d, progress, cancel);
-    }
-    ErrorCode CopyFileKnownSource(const std::string& s, const std::string& d, const platform::FileInfo& info,
-                                  const platform::CopyProgress& progress,
-                                  const std::atomic<int32_t>* cancel) override {
-        Running running(*this);
-        Delay(s);
-        return inner_.CopyFileKnownSource(s, d, info, progress, cancel);
+        Delay(order.sourcePath);
+        return inner_.Copy(order, progress, cancel);
     }
     int MostAtOnce() const { return most_.load(); }
 
@@ -77,16 +71,15 @@ class OneStalledFile final : public ForwardingFileSystem {
 public:
     OneStalledFile(platform::FileSystem& inner, std::string stalled)
         : ForwardingFileSystem(inner), stalled_(std::move(stalled)) {}
-    ErrorCode CopyFileKnownSource(const std::string& s, const std::string& d, const platform::FileInfo& info,
-                                  const platform::CopyProgress& progress,
-                                  const std::atomic<int32_t>* cancel) override {
-        if (s == stalled_) {
+    ErrorCode Copy(const platform::CopyOrder& order, const platform::CopyProgress& progress,
+                   const std::atomic<int32_t>* cancel) override {
+        if (order.sourcePath == stalled_) {
             std::unique_lock lock(mutex_);
             released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
         } else {
             ++others_;
         }
-        return inner_.CopyFileKnownSource(s, d, info, progress, cancel);
+        return inner_.Copy(order, progress, cancel);
     }
     void Release() {
         {
@@ -102,6 +95,49 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool release_ = false;
+    std::atomic<int> others_{0};
+};
+
+// The copy of one file never returns, whatever it is told, as a call stuck in a
+// client library; the test lets it go at its end.
+class OneCopyThatNeverReturns final : public ForwardingFileSystem {
+public:
+    OneCopyThatNeverReturns(platform::FileSystem& inner, std::string stuck)
+        : ForwardingFileSystem(inner), stuck_(std::move(stuck)) {}
+    ErrorCode Copy(const platform::CopyOrder& order, const platform::CopyProgress& progress,
+                   const std::atomic<int32_t>* cancel) override {
+        if (order.sourcePath != stuck_) {
+            ++others_;
+            return inner_.Copy(order, progress, cancel);
+        }
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return release_; });
+        left_ = true;
+        changed_.notify_all();
+        return platform::kGenericFailure;
+    }
+    bool AwaitEntered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return entered_; });
+    }
+    // Lets the stuck call return and waits until it has, so nothing outlives the test.
+    void ReleaseAndAwait() {
+        std::unique_lock lock(mutex_);
+        release_ = true;
+        changed_.notify_all();
+        if (entered_) changed_.wait_for(lock, std::chrono::seconds(20), [this] { return left_; });
+    }
+    int Others() const { return others_.load(); }
+
+private:
+    std::string stuck_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool release_ = false;
+    bool left_ = false;
     std::atomic<int> others_{0};
 };
 
@@ -260,6 +296,47 @@ TEST_F(CopyPipelineTest, AStopWhileEveryWorkerIsStalledEndsTheWalkAsStoppedWithN
     // A stopped folder has no line of its own.
     EXPECT_EQ(result.find(" : \\\\nas\\data\r\n"), std::string::npos) << result;
 }
+
+struct NeverReturningCase {
+    const char* label;
+    bool stop;         // the user stops the run while the call hangs
+    int walkResult;    // what the walk ends with
+};
+
+void PrintTo(const NeverReturningCase& c, std::ostream* os) { *os << c.label; }
+
+class NeverReturningCopyTest : public CopyPipelineTest, public ::testing::WithParamInterface<NeverReturningCase> {};
+
+// A call that never returns is abandoned: by the watchdog, and the run goes on
+// with every other file; or by a stop, and the run ends as stopped.
+TEST_P(NeverReturningCopyTest, IsAbandonedAndTheRunEnds) {
+    const NeverReturningCase& c = GetParam();
+    const uint32_t watchdog = CopyWatchdogMs();
+    SetCopyWatchdogMs(c.stop ? 600000 : 300);
+    platform::FakeFileSystem fake;
+    Fill(fake);
+    OneCopyThatNeverReturns files(fake, std::string(kSource) + "\\f0.txt");
+    {
+        BackgroundWalk walk(files, logFolder_, share_);
+        ASSERT_TRUE(files.AwaitEntered());
+        if (c.stop) walk.RequestStop();
+        EXPECT_EQ(walk.Result(), c.walkResult);
+        const std::string result = walk.ResultLog();
+        if (!c.stop) {
+            EXPECT_EQ(files.Others(), 38);  // every other file to copy (one is unchanged)
+            const size_t stuck = result.find(LoadString(IDS_ITEM_ERROR) + " : \\\\nas\\data\\f0.txt");
+            ASSERT_NE(stuck, std::string::npos) << result;
+            EXPECT_LT(stuck, result.find(" : \\\\nas\\data\\f1.txt"));
+        }
+    }
+    files.ReleaseAndAwait();
+    SetCopyWatchdogMs(watchdog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NeverReturningCopyTest,
+                         ::testing::Values(NeverReturningCase{"Watchdog", false, WalkFailure},
+                                           NeverReturningCase{"Stop", true, WalkCancelled}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace velunor::test

@@ -357,9 +357,9 @@ protected:
 class DialectSampler final : public ForwardingFileSystem {
 public:
     DialectSampler(platform::FileSystem& inner, SambaPair& pair) : ForwardingFileSystem(inner), pair_(pair) {}
-    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
-                       const std::atomic<int32_t>* cancel) override {
-        const ErrorCode result = inner_.CopyFile(s, d, progress, cancel);
+    ErrorCode Copy(const platform::CopyOrder& order, const platform::CopyProgress& progress,
+                   const std::atomic<int32_t>* cancel) override {
+        const ErrorCode result = inner_.Copy(order, progress, cancel);
         std::lock_guard lock(mutex_);
         for (const std::string& dialect : pair_.Source().SessionDialects()) sourceDialects.insert(dialect);
         for (const std::string& dialect : pair_.Dest().SessionDialects()) destDialects.insert(dialect);

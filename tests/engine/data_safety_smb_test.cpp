@@ -313,11 +313,10 @@ class ChangingSource final : public ForwardingFileSystem {
 public:
     ChangingSource(platform::FileSystem& inner, std::function<void()> change)
         : ForwardingFileSystem(inner), change_(std::move(change)) {}
-    ErrorCode CopyFileKnownSource(const std::string& s, const std::string& d, const platform::FileInfo& info,
-                                  const platform::CopyProgress& progress,
-                                  const std::atomic<int32_t>* cancel) override {
-        return inner_.CopyFileKnownSource(
-            s, d, info,
+    ErrorCode Copy(const platform::CopyOrder& order, const platform::CopyProgress& progress,
+                   const std::atomic<int32_t>* cancel) override {
+        return inner_.Copy(
+            order,
             [&](uint64_t copied, uint64_t total) {
                 if (change_) std::exchange(change_, nullptr)();
                 if (progress) progress(copied, total);

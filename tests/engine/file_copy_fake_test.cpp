@@ -129,9 +129,9 @@ TEST_F(FileCopyFakeTest, AStalledCopyIsAnErrorAndTheNextFileCopies) {
 class StopDuringTimeOut final : public test::ForwardingFileSystem {
 public:
     StopDuringTimeOut(FakeFileSystem& inner, CancelFlag& runFlag) : test::ForwardingFileSystem(inner), runFlag_(runFlag) {}
-    ErrorCode CopyFile(const std::string& s, const std::string& d, const platform::CopyProgress& progress,
-                       const std::atomic<int32_t>* cancel) override {
-        ErrorCode rc = inner_.CopyFile(s, d, progress, cancel);
+    ErrorCode Copy(const platform::CopyOrder& order, const platform::CopyProgress& progress,
+                   const std::atomic<int32_t>* cancel) override {
+        ErrorCode rc = inner_.Copy(order, progress, cancel);
         if (rc == platform::kRequestAborted && runFlag_.load() == 0) runFlag_.store(1);
         return rc;
     }
