@@ -4,6 +4,9 @@
 
 #include "engine/walk_guards.h"
 
+#include <string>
+#include <vector>
+
 namespace velunor {
 namespace {
 
@@ -47,6 +50,31 @@ TEST(WalkGuards, AFolderIsALoopWhenItsIdIsAmongItsAncestors) {
     EXPECT_FALSE(root.Contains(200));  // a sibling's chain is its own
     EXPECT_FALSE(unknown.Contains(0));
     EXPECT_TRUE(unknown.Contains(100));
+}
+
+// A copy's side names are chosen apart from the folder's own entries, without
+// regard to case; names that cannot be side names change nothing.
+TEST(WalkGuards, SideNamesStayClearOfTheFoldersEntries) {
+    struct Case {
+        std::vector<std::string> entries;
+        const char* file;
+        uint32_t variant;
+    };
+    const std::vector<Case> cases = {
+        {{"a.txt", "b.txt"}, "a.txt", 0},
+        {{".velunor-a.txt.partial"}, "a.txt", 1},
+        {{".velunor-a.txt.aside"}, "a.txt", 1},
+        {{".VELUNOR-A.TXT.PARTIAL"}, "a.txt", 1},
+        {{".velunor-a.txt.partial", ".velunor-a.txt.aside~1"}, "a.txt", 2},
+        {{".velunor-a.txt.partial"}, "b.txt", 0},     // another file's side name
+        {{"velunor-a.txt.partial"}, "a.txt", 0},      // no leading dot: not a side name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries.front() + " / " + c.file);
+        SideNameGuard guard;
+        for (const std::string& entry : c.entries) guard.Note(entry);
+        EXPECT_EQ(guard.VariantFor(c.file), c.variant);
+    }
 }
 
 }  // namespace
