@@ -48,6 +48,8 @@ struct SignalCase {
     std::vector<std::string> wrapper;  // a command that runs velunor-cli and signals it itself
     const char* awaited;             // stderr text to wait for before the server goes on
     bool resumeBeforeExit;           // false: the server stays stopped until velunor-cli has ended
+    int gapMs = 0;                   // between the first signal being taken and the next
+    bool oneStop = false;            // the signals make one graceful stop, never the hard one
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
@@ -92,9 +94,15 @@ TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
         cli.Signal(c.signals[i]);
         // Two signals sent at once may arrive as one: the next goes after the first was taken.
         if (i == 0) awaitOnStderr("stopping");
+        if (i == 0 && c.gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
     }
     awaitOnStderr(c.awaited);
     EXPECT_NE(err.find(c.awaited), std::string::npos) << err;
+    if (c.oneStop) {
+        std::this_thread::sleep_for(300ms);
+        cli.Peek(err);
+        EXPECT_EQ(err.find("stopping at once"), std::string::npos) << err;
+    }
     if (c.resumeBeforeExit) stall.Resume();
     CliResult r = cli.Wait(120000);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -135,10 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         SignalCase{"CtrlCThenTerm", {SIGINT, SIGTERM}, {}, "stopping", true},
         // The copy thread can still cancel its copy: it does, within the grace time.
-        SignalCase{"CtrlCTwice", {SIGINT, SIGINT}, {}, "stopping at once", true},
+        SignalCase{"CtrlCTwice", {SIGINT, SIGINT}, {}, "stopping at once", true, 1200},
+        // One Ctrl-C sent twice at once (to the process and to its group) is one request.
+        SignalCase{"CtrlCTwiceAtOnce", {SIGINT, SIGINT}, {}, "stopping", true, 0, true},
+        SignalCase{"TimeoutSendsIntTwice", {}, {"timeout", "--preserve-status", "-s", "INT", "3"}, "stopping", true,
+                   0, true},
         // The copy thread is stuck in a request to a stopped server: the process
         // does not wait for the server, yet ends the logs.
-        SignalCase{"CtrlCTwiceWhileTheServerIsStopped", {SIGINT, SIGINT}, {}, "stopping at once", false},
+        SignalCase{"CtrlCTwiceWhileTheServerIsStopped", {SIGINT, SIGINT}, {}, "stopping at once", false, 1200},
         // One stop is enough: the copy stuck in a request to the stopped server is
         // abandoned, and the run still ends with its logs.
         SignalCase{"OneTermWhileTheServerIsStopped", {SIGTERM}, {}, "stopping", false}),
