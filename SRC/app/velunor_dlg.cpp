@@ -25,6 +25,7 @@
 #include "net/host_discovery.h"
 #include "dialogs/stock_icons.h"
 #include "dialogs/qt_strings.h"
+#include "net/share_listing.h"
 #include "ui_main_dialog.h"
 
 namespace velunor {
@@ -235,6 +236,10 @@ void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& sh
         CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
     else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer)
         CVelunorApp::ShowError(this, IDS_ERR_HOST_UNREACHABLE);
+    else if (ShareListErrorStringId(static_cast<platform::ErrorCode>(errorCode)) == IDS_ERR_ACCOUNT_REFUSED)
+        CVelunorApp::DoMessageBox(
+            this, UiText(IDS_ERR_ACCOUNT_REFUSED).arg(ControlText(side != kDestSide ? IDC_SRC_USER : IDC_DEST_USER)),
+            QMessageBox::Critical, QMessageBox::Ok);
     else if (errorCode != 0)
         CVelunorApp::ShowError(this, IDS_ERR_SHARE_LIST);
 

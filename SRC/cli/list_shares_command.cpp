@@ -5,29 +5,11 @@
 
 #include "cli/auth_file.h"
 #include "cli/copy_command.h"
-#include "net/host_credential_prompt.h"
 #include "net/share_listing.h"
 #include "res/strings.h"
 
 namespace velunor::cli {
 namespace {
-
-// The file's credentials stand in for the user's one answer to the prompt.
-class AuthFilePrompt : public HostCredentialPrompt {
-public:
-    explicit AuthFilePrompt(const AuthFile* auth) : auth_(auth) {}
-    bool AskHostCredentials(CShare& ipcRecord) override {
-        if (auth_ == nullptr || answered_) return false;
-        answered_ = true;
-        ipcRecord.userName = auth_->domain.empty() ? auth_->userName : auth_->domain + "\\" + auth_->userName;
-        ipcRecord.password = auth_->password;
-        return true;
-    }
-
-private:
-    const AuthFile* auth_;
-    bool answered_ = false;
-};
 
 class DoneCatcher : public platform::MessageTarget {
 public:
@@ -50,19 +32,25 @@ int RunListShares(const CliOptions& options) {
         }
         if (!auth.warning.empty()) std::fprintf(stderr, "velunor-cli: %s\n", auth.warning.c_str());
     }
-    AuthFilePrompt prompt(haveAuth ? &auth : nullptr);
     DoneCatcher window;
     ShareListRequest request;
     request.window = &window;
     request.side = kSourceSide;
     request.host = options.listHost;
-    request.prompt = &prompt;
+    // The file's account is the one to list with, as an account typed in the
+    // main window is; a refusal of it is reported, never covered by an anonymous
+    // listing, and nobody is there to be asked for another.
+    if (haveAuth) {
+        request.userName = auth.domain.empty() ? auth.userName : auth.domain + "\\" + auth.userName;
+        request.password = auth.password;
+    }
     request.allowSmb1 = options.sourceSmb1;
     ShareListingThread(request);
 
     if (window.code != platform::kSuccess) {
-        std::fprintf(stderr, "velunor-cli: %s (%u)\n", LoadString(ShareListErrorStringId(window.code)).c_str(),
-                     static_cast<unsigned>(window.code));
+        std::string text = LoadString(ShareListErrorStringId(window.code));
+        if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, request.userName);
+        std::fprintf(stderr, "velunor-cli: %s (%u)\n", text.c_str(), static_cast<unsigned>(window.code));
         return ExitError;
     }
     for (std::size_t i = 0; i < GetShareNameCount(kSourceSide); ++i) {

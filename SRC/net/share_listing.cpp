@@ -47,6 +47,26 @@ bool IsIpv6Literal(const std::string& host) {
     });
 }
 
+// What connecting the host's IPC$ share under an account said of the account: a
+// refused login (the client reports it as access denied, the same as a refused
+// share, but IPC$ is open to every account the host knows) reads as a logon
+// failure; an unreachable host and SMB1-only stay as they are; the rest, success.
+platform::ErrorCode AccountRefusal(platform::ErrorCode connected) {
+    switch (connected) {
+        case platform::kAccessDenied:
+        case platform::kInvalidPassword:
+        case platform::kLogonFailure:
+        case platform::kSessionCredentialConflict:
+            return platform::kLogonFailure;
+        case platform::kBadNetPath:
+        case platform::kServerNotFound:
+        case platform::kSmb1Only:
+            return connected;
+        default:
+            return platform::kSuccess;
+    }
+}
+
 }  // namespace
 
 std::string ListingHostName(const std::string& host) {
@@ -95,39 +115,48 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
     const std::string listingHost = ListingHostName(host);
     // The resolver may not know the zone of a literal; its share path needs no resolver.
     if (listingHost != host) ipc.remoteName = "\\\\" + listingHost + "\\" + ipc.shareName;
-    bool typedCredentialsTried = request.userName.empty();
-    for (;;) {
-        std::vector<platform::ShareEntry> shares;
-        const platform::ErrorCode result = platform::Network().ListShares(listingHost, shares);
-        if (result == platform::kSuccess) {
-            for (const platform::ShareEntry& share : shares) {
-                if (!IsSystemShare(share.name)) AddShareName(share.name, side);
-            }
-            request.window->post(platform::WM_SHARE_LIST_DONE, 0, side);
-            return 0;
-        }
-        if (result == platform::kSmb1Only) {
-            request.window->post(platform::WM_SHARE_LIST_DONE, result, side);
+    // An account the user gave is the one to list with: tried first, and its
+    // refusal is never covered by a listing for anonymous clients.
+    platform::ErrorCode refusal = platform::kSuccess;
+    if (!request.userName.empty()) {
+        ipc.userName = request.userName;
+        ipc.password = request.password;
+        refusal = AccountRefusal(ipc.TryConnect(false));
+        if (refusal != platform::kSuccess && refusal != platform::kLogonFailure) {
+            request.window->post(platform::WM_SHARE_LIST_DONE, refusal, side);
             return 1;
         }
-        ipc.Disconnect();
-        if (!typedCredentialsTried) {
-            typedCredentialsTried = true;
-            ipc.userName = request.userName;
-            ipc.password = request.password;
-            if (ipc.Connect(false)) continue;
+    }
+    for (;;) {
+        if (refusal == platform::kSuccess) {
+            std::vector<platform::ShareEntry> shares;
+            const platform::ErrorCode result = platform::Network().ListShares(listingHost, shares);
+            if (result == platform::kSuccess) {
+                for (const platform::ShareEntry& share : shares) {
+                    if (!IsSystemShare(share.name)) AddShareName(share.name, side);
+                }
+                request.window->post(platform::WM_SHARE_LIST_DONE, 0, side);
+                return 0;
+            }
+            if (result == platform::kSmb1Only) {
+                request.window->post(platform::WM_SHARE_LIST_DONE, result, side);
+                return 1;
+            }
+            refusal = result;
+            ipc.Disconnect();
         }
         CShare answer = ipc;
         answer.userName = request.userName;
         answer.password.clear();
         if (request.prompt == nullptr || !request.prompt->AskHostCredentials(answer)) {
-            request.window->post(platform::WM_SHARE_LIST_DONE, result, side);
+            request.window->post(platform::WM_SHARE_LIST_DONE, refusal, side);
             return 1;
         }
         ipc.userName = answer.userName;
         ipc.password = answer.password;
-        // A failed connection is not reported: the next listing refuses again.
-        ipc.Connect(false);
+        // A refused answer is asked again, never listed for anonymous clients.
+        refusal = AccountRefusal(ipc.TryConnect(false));
+        if (refusal != platform::kLogonFailure) refusal = platform::kSuccess;
     }
 }
 
@@ -135,6 +164,7 @@ int ShareListErrorStringId(platform::ErrorCode code) {
     if (code == platform::kSuccess) return 0;
     if (code == platform::kBadNetPath || code == platform::kServerNotFound) return IDS_ERR_HOST_UNREACHABLE;
     if (code == platform::kSmb1Only) return IDS_ERR_SMB1_ONLY;
+    if (code == platform::kLogonFailure || code == platform::kInvalidPassword) return IDS_ERR_ACCOUNT_REFUSED;
     return IDS_ERR_SHARE_LIST;
 }
 

@@ -28,6 +28,7 @@ enum StringId : int {
     IDS_ERR_SAME_HOST = 10106,
     IDS_ERR_NO_OPENER = 10107,
     IDS_ERR_SMB1_ONLY = 10110,      // the source speaks only SMB1 and SMB1 was not allowed
+    IDS_ERR_ACCOUNT_REFUSED = 10111,  // %1: the account the host refused
     IDS_LOG_STEM = 11000,
     IDS_LABEL_FORCE_FULL = 11001,
     IDS_LABEL_SOURCE = 11002,

@@ -394,6 +394,23 @@ private slots:
         QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 4);
     }
 
+    // The host lists its shares to anonymous clients too; a typed account that it
+    // refuses brings the prompt for it and, when that is cancelled, a message that
+    // names the account, and nothing listed.
+    void aRefusedTypedAccountIsNamedAtTheListing() {
+        ModalAnswerer answerer;
+        answerer.hostPrompt = [](const SeenPrompt&) { return PromptAnswer{{}, {}, false, true}; };
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, kSourceAddress);
+        dlg.SetControlText(IDC_SRC_USER, "nasuser");
+        dlg.SetControlText(IDC_SRC_PASSWORD, "wrong");
+        dlg.OnSourceListClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        QCOMPARE(answerer.hostPrompts.size(), 1);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_ACCOUNT_REFUSED).arg("nasuser")});
+        QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 0);
+    }
+
     void aNewListingWaitsForThePreviousOneWhosePromptStaysAnswerable() {
         ModalAnswerer answerer;
         answerer.hostPrompt = HostAccount;  // cancels the prompt for 127.0.0.9

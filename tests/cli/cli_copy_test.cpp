@@ -347,3 +347,44 @@ TEST_F(CliSmb1Test, TheOptionNeverLetsAnSmb1OnlyDestinationIn) {
 
 }  // namespace
 }  // namespace velunor::test
+
+namespace velunor::test {
+namespace {
+
+struct ListAccountCase {
+    const char* label;
+    const char* user;
+    const char* password;
+    int exitCode;
+};
+
+void PrintTo(const ListAccountCase& c, std::ostream* os) { *os << c.label; }
+
+class CliListAccountTest : public CliCopyTest, public ::testing::WithParamInterface<ListAccountCase> {};
+
+// The test hosts list their shares to anonymous clients too: an account that is
+// given is the one listed with, and its refusal is reported by name.
+TEST_P(CliListAccountTest, ListsWithTheAuthFilesAccountOrNamesItsRefusal) {
+    const ListAccountCase& c = GetParam();
+    const std::string auth = WriteAuthFile(scratch_, "list.auth", c.user, c.password);
+    CliResult r = RunCli({"--list-shares", "127.0.0.2", "--auth", auth});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    if (c.exitCode == 0) {
+        EXPECT_NE(r.out.find("data\n"), std::string::npos) << r.out;
+        return;
+    }
+    EXPECT_EQ(r.out, "");
+    std::string named = LoadString(IDS_ERR_ACCOUNT_REFUSED);
+    named.replace(named.find("%1"), 2, c.user);
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.password), std::string::npos) << r.err;  // never the password
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, CliListAccountTest,
+                         ::testing::Values(ListAccountCase{"Right", "nasuser", "naspass", 0},
+                                           ListAccountCase{"WrongPassword", "nasuser", "wrong-secret", 1},
+                                           ListAccountCase{"UnknownUser", "nobody", "whatever-secret", 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace velunor::test

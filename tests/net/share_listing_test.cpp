@@ -290,7 +290,10 @@ TEST_F(ShareListingTest, CommandLineListsWithTheAuthFileAndReportsRefusals) {
     std::ofstream(authPath) << "username = nasuser\npassword = wrong\n";
     test::CommandResult refused = test::RunCommand({cli, "--list-shares", "127.0.0.2", "--auth", authPath}, {});
     EXPECT_NE(refused.exitCode, 0);
-    EXPECT_NE(refused.output.find(LoadString(IDS_ERR_SHARE_LIST)), std::string::npos) << refused.output;
+    std::string named = LoadString(IDS_ERR_ACCOUNT_REFUSED);
+    named.replace(named.find("%1"), 2, "nasuser");
+    EXPECT_NE(refused.output.find(named), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.find("wrong"), std::string::npos) << refused.output;
 }
 
 // Without a broadcast interface there is nobody to browse, and nothing fails.
@@ -315,13 +318,14 @@ TEST(IsSystemShareTest, DropsOnlyIpcFaxAndPrintInAnyCase) {
     for (const auto& c : cases) EXPECT_EQ(IsSystemShare(c.name), c.system) << c.name;
 }
 
+// A refused account is named as such (the message carries the account).
 TEST(ShareListErrorStringIdTest, TellsUnreachableHostsFromOtherRefusals) {
     const struct {
         platform::ErrorCode code;
         int id;
     } cases[] = {{0, 0}, {53, IDS_ERR_HOST_UNREACHABLE}, {2103, IDS_ERR_HOST_UNREACHABLE},
-                 {5, IDS_ERR_SHARE_LIST}, {86, IDS_ERR_SHARE_LIST}, {1326, IDS_ERR_SHARE_LIST},
-                 {31, IDS_ERR_SHARE_LIST}, {platform::kSmb1Only, IDS_ERR_SMB1_ONLY}};
+                 {5, IDS_ERR_SHARE_LIST}, {31, IDS_ERR_SHARE_LIST}, {platform::kSmb1Only, IDS_ERR_SMB1_ONLY},
+                 {platform::kLogonFailure, IDS_ERR_ACCOUNT_REFUSED}, {platform::kInvalidPassword, IDS_ERR_ACCOUNT_REFUSED}};
     for (const auto& c : cases) EXPECT_EQ(ShareListErrorStringId(c.code), c.id) << c.code;
 }
 
