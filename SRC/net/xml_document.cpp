@@ -55,6 +55,7 @@ struct XmlDocument::Reader {
             element.local = std::string(full);
         }
         element.parent = r.open.empty() ? npos : r.open.back();
+        element.end = npos;
         element.bindings = std::move(r.pendingBindings);
         r.pendingBindings.clear();
         r.open.push_back(r.elements.size());
@@ -63,7 +64,9 @@ struct XmlDocument::Reader {
 
     static void OnEnd(void* self, const XML_Char*) {
         auto& r = *static_cast<Reader*>(self);
-        if (!r.open.empty()) r.open.pop_back();
+        if (r.open.empty()) return;
+        r.elements[r.open.back()].end = r.elements.size();
+        r.open.pop_back();
     }
 
     static void OnText(void* self, const XML_Char* text, int length) {
@@ -110,9 +113,9 @@ std::vector<std::size_t> XmlDocument::Children(std::size_t parent, std::string_v
                                                std::string_view local) const {
     std::vector<std::size_t> found;
     if (parent >= elements_.size()) return found;
-    // Children come after their parent, in document order.
-    for (std::size_t i = parent + 1; i < elements_.size(); ++i) {
-        if (elements_[i].parent == parent && Is(i, ns, local)) found.push_back(i);
+    // From child to child, over each child's own descendants.
+    for (std::size_t i = parent + 1; i < elements_[parent].end; i = elements_[i].end) {
+        if (Is(i, ns, local)) found.push_back(i);
     }
     return found;
 }
@@ -126,12 +129,7 @@ std::vector<std::size_t> XmlDocument::Descendants(std::size_t ancestor, std::str
                                                   std::string_view local) const {
     std::vector<std::size_t> found;
     if (ancestor >= elements_.size()) return found;
-    // Descendants follow their ancestor without a gap; the first element that is
-    // not one ends the run.
-    for (std::size_t i = ancestor + 1; i < elements_.size(); ++i) {
-        std::size_t up = elements_[i].parent;
-        while (up != npos && up != ancestor) up = elements_[up].parent;
-        if (up == npos) break;
+    for (std::size_t i = ancestor + 1; i < elements_[ancestor].end; ++i) {
         if (Is(i, ns, local)) found.push_back(i);
     }
     return found;

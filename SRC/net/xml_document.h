@@ -46,6 +46,7 @@ private:
         std::string local;
         std::string text;
         std::size_t parent;
+        std::size_t end;  // one past its last descendant: elements are kept in document order
         std::vector<std::pair<std::string, std::string>> bindings;  // (prefix, namespace) declared here
     };
     struct Reader;

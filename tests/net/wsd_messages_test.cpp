@@ -139,6 +139,10 @@ TEST(WsdMessagesTest, ElementsAreKnownByNamespaceNotByPrefix) {
         {"other prefixes, same namespaces", envelope(kWsd, match), {"urn:uuid:cccc"}},
         {"same local names in another namespace", envelope("urn:not-discovery", match), {}},
         {"a match inside a comment", envelope(kWsd, "<!--" + match + "-->"), {}},
+        {"a match one level too deep, then one in place",
+         envelope(kWsd, "<d:ProbeMatches><d:Other>" + match.substr(16, match.size() - 33) + "</d:Other>" +
+                            match.substr(16, match.size() - 33) + "</d:ProbeMatches>"),
+         {"urn:uuid:cccc"}},
         {"the address in a CDATA section",
          envelope(kWsd, "<d:ProbeMatches><d:ProbeMatch><a:EndpointReference><a:Address><![CDATA[urn:uuid:<dd>]]>"
                         "</a:Address></a:EndpointReference></d:ProbeMatch></d:ProbeMatches>"),
