@@ -87,6 +87,24 @@ ResponderCase ForeignXAddrs() {
             "HONEST\n"};
 }
 
+ResponderCase ResolvedToAnotherHost() {
+    // The address comes only in the answer to the Resolve, and names the bystander first.
+    return {"a Resolve answered with XAddrs of another host and of its own",
+            [](const WsdRequest& request) {
+                if (request.probe) {
+                    return std::vector<std::string>{WsdMatchesDatagram(request.messageId, {{TestEndpoint(7), {}}})};
+                }
+                if (request.endpoint != TestEndpoint(7)) return std::vector<std::string>{};
+                return std::vector<std::string>{WsdMatchesDatagram(
+                    request.messageId,
+                    {{TestEndpoint(7), {Url(kBystander, "/other"), Url(kResponder, "/resolved")}}}, true)};
+            },
+            {},
+            {{"/resolved", HttpBehaviour::Metadata, WsdMetadataBody(Computer("RESOLVED"))}},
+            {{"/other", HttpBehaviour::Metadata, WsdMetadataBody(Computer("BYSTANDER"))}},
+            "RESOLVED\n"};
+}
+
 ResponderCase ControlCharacters() {
     // The first name (a line break, a terminal title, a bell, a colour) is not
     // even XML: 1.0 has no escape or bell characters. The second one holds the
@@ -165,7 +183,7 @@ protected:
 };
 
 TEST_F(HostileResponderTest, DiscoveryEndsAndTalksOnlyToTheAnsweringHost) {
-    const ResponderCase cases[] = {EndlessEndpoints(), SilentHttpServer(), ForeignXAddrs(),
+    const ResponderCase cases[] = {EndlessEndpoints(),   SilentHttpServer(), ForeignXAddrs(), ResolvedToAnotherHost(),
                                    ControlCharacters(), ManyEndpointsOneComputer(), MalformedEverything()};
     for (const ResponderCase& c : cases) {
         SCOPED_TRACE(c.what);
