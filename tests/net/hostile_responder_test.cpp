@@ -59,9 +59,9 @@ ResponderCase SilentHttpServer() {
     // 30 endpoints with 10 XAddrs each, all on a server that accepts and never answers.
     return {"300 XAddrs on an HTTP server that never answers",
             OnProbe([](const std::string& probeId) {
-                std::vector<WsdMatchSpec> matches;
+                std::vector<ScriptedMatch> matches;
                 for (int e = 0; e < 30; ++e) {
-                    WsdMatchSpec match{TestEndpoint(e), {}};
+                    ScriptedMatch match{TestEndpoint(e), {}};
                     for (int x = 0; x < 10; ++x) {
                         match.xAddrs.push_back(Url(kResponder, "/silent/" + std::to_string(e * 10 + x)));
                     }
@@ -151,7 +151,7 @@ ResponderCase MalformedEverything() {
     const std::string paths[] = {"/endless", "/badchunk", "/hugelength", "/drip", "/unclosed", "/deep", "/good"};
     return {"malformed XML and HTTP of every kind beside one good host",
             OnProbe([noise, deep, paths](const std::string& probeId) {
-                std::vector<WsdMatchSpec> matches;
+                std::vector<ScriptedMatch> matches;
                 int n = 0;
                 for (const std::string& path : paths) matches.push_back({TestEndpoint(++n), {Url(kResponder, path)}});
                 const std::string good = WsdMatchesDatagram(probeId, matches);

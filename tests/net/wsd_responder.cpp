@@ -57,7 +57,7 @@ std::string TestEndpoint(int n) {
     return text;
 }
 
-std::string WsdMatchesDatagram(const std::string& relatesTo, const std::vector<WsdMatchSpec>& matches,
+std::string WsdMatchesDatagram(const std::string& relatesTo, const std::vector<ScriptedMatch>& matches,
                                bool resolve) {
     static int counter = 0;
     const std::string kind = resolve ? "Resolve" : "Probe";
@@ -72,7 +72,7 @@ std::string WsdMatchesDatagram(const std::string& relatesTo, const std::vector<W
         "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/" + kind + "Matches</wsa:Action>"
         "<wsa:MessageID>" + TestEndpoint(900000 + ++counter) + "</wsa:MessageID>"
         "<wsa:RelatesTo>" + relatesTo + "</wsa:RelatesTo></soap:Header><soap:Body><wsd:" + kind + "Matches>";
-    for (const WsdMatchSpec& match : matches) {
+    for (const ScriptedMatch& match : matches) {
         xml += "<wsd:" + kind + "Match><wsa:EndpointReference><wsa:Address>" + match.endpoint +
                "</wsa:Address></wsa:EndpointReference><wsd:Types>wsdp:Device pub:Computer</wsd:Types>";
         if (!match.xAddrs.empty()) {

@@ -25,13 +25,13 @@ struct WsdRequest {
 };
 
 // One ProbeMatch or ResolveMatch.
-struct WsdMatchSpec {
+struct ScriptedMatch {
     std::string endpoint;              // "urn:uuid:..."
     std::vector<std::string> xAddrs;   // none: the client has to Resolve
 };
 
 // A whole ProbeMatches (or ResolveMatches when `resolve`) datagram answering `relatesTo`.
-std::string WsdMatchesDatagram(const std::string& relatesTo, const std::vector<WsdMatchSpec>& matches,
+std::string WsdMatchesDatagram(const std::string& relatesTo, const std::vector<ScriptedMatch>& matches,
                                bool resolve = false);
 // A metadata answer (the body of an HTTP 200) naming `computer` ("NAME/Workgroup:GROUP"),
 // written into the XML as given, so it may hold character references.
