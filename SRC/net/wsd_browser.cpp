@@ -17,6 +17,30 @@ std::chrono::milliseconds Capped(std::chrono::milliseconds wanted, std::chrono::
     return std::clamp(wanted, std::chrono::milliseconds(0), cap);
 }
 
+// The endpoints' indexes, the first of each address first, then the second of
+// each, and so on: a host with many endpoints that never answer can hold only
+// its share of the requests in flight, not all of them.
+std::vector<std::size_t> TakeTurnsBySender(const std::vector<WsdEndpoint>& endpoints) {
+    std::vector<std::string> senders;
+    std::vector<std::vector<std::size_t>> bySender;
+    for (std::size_t i = 0; i < endpoints.size(); ++i) {
+        const auto found = std::find(senders.begin(), senders.end(), endpoints[i].sender);
+        if (found == senders.end()) {
+            senders.push_back(endpoints[i].sender);
+            bySender.push_back({i});
+        } else {
+            bySender[static_cast<std::size_t>(found - senders.begin())].push_back(i);
+        }
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t turn = 0; order.size() < endpoints.size(); ++turn) {
+        for (const auto& group : bySender) {
+            if (turn < group.size()) order.push_back(group[turn]);
+        }
+    }
+    return order;
+}
+
 // The computer each endpoint names, asked of all of them at once; an endpoint
 // whose first address fails is asked at its next one, within the same window.
 std::vector<std::optional<WsdComputer>> AskComputers(const std::vector<WsdEndpoint>& endpoints,
@@ -30,7 +54,7 @@ std::vector<std::optional<WsdComputer>> AskComputers(const std::vector<WsdEndpoi
         batch.Add(index, endpoint.metadataUrls[tried[index]++],
                   BuildWsdMetadataGet(NewWsdMessageId(), endpoint.address));
     };
-    for (std::size_t i = 0; i < endpoints.size(); ++i) {
+    for (std::size_t i : TakeTurnsBySender(endpoints)) {
         if (WsdMatchMayBeComputer({endpoints[i].address, endpoints[i].types, {}})) askNext(i);
     }
     batch.Run(Clock::now() + window, [&](std::size_t index, bool ok, const std::string& body) {

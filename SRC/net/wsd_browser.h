@@ -6,7 +6,8 @@
 //
 // Nobody on the network can stall or steer it: the browse takes at most the
 // sum of its three windows, each capped, whatever arrives; it keeps at most
-// kMaxWsdEndpoints endpoints and kMaxWsdXAddrs addresses of each; it asks for
+// kMaxWsdEndpoints endpoints, kMaxWsdEndpointsPerSender of them from one
+// address, and kMaxWsdXAddrs addresses of each; it asks for
 // metadata only at the address an answer came from; and what it reports holds
 // only printable text, one entry per computer name and address.
 #include <chrono>
@@ -20,6 +21,7 @@
 namespace velunor {
 
 inline constexpr std::size_t kMaxWsdEndpoints = 64;
+inline constexpr std::size_t kMaxWsdEndpointsPerSender = 8;
 inline constexpr std::size_t kMaxWsdXAddrs = 4;
 inline constexpr std::size_t kMaxWsdRequestsInFlight = 8;
 inline constexpr std::size_t kMaxWsdMetadataBytes = 64 * 1024;

@@ -6,8 +6,8 @@
 
 namespace velunor {
 
-WsdEndpointTable::WsdEndpointTable(std::size_t maxEndpoints, std::size_t maxXAddrs)
-    : maxEndpoints_(maxEndpoints), maxXAddrs_(maxXAddrs) {}
+WsdEndpointTable::WsdEndpointTable(std::size_t maxEndpoints, std::size_t maxPerSender, std::size_t maxXAddrs)
+    : maxEndpoints_(maxEndpoints), maxPerSender_(maxPerSender), maxXAddrs_(maxXAddrs) {}
 
 std::vector<std::string> WsdEndpointTable::Take(const std::vector<WsdMatch>& matches, const std::string& sender,
                                                 bool acceptNew) {
@@ -15,7 +15,9 @@ std::vector<std::string> WsdEndpointTable::Take(const std::vector<WsdMatch>& mat
     for (const WsdMatch& match : matches) {
         auto found = index_.find(match.endpointAddress);
         if (found == index_.end()) {
-            if (!acceptNew || endpoints_.size() >= maxEndpoints_) continue;
+            std::size_t& fromSender = perSender_[sender];
+            if (!acceptNew || endpoints_.size() >= maxEndpoints_ || fromSender >= maxPerSender_) continue;
+            ++fromSender;
             found = index_.emplace(match.endpointAddress, endpoints_.size()).first;
             endpoints_.push_back({match.endpointAddress, match.types, {}, {}, false});
         }

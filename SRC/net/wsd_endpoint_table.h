@@ -20,7 +20,9 @@ struct WsdEndpoint {
 
 class WsdEndpointTable {
 public:
-    WsdEndpointTable(std::size_t maxEndpoints, std::size_t maxXAddrs);
+    // At most `maxEndpoints` in all and `maxPerSender` of them from one address,
+    // so that one host announcing endless endpoints cannot crowd out the others.
+    WsdEndpointTable(std::size_t maxEndpoints, std::size_t maxPerSender, std::size_t maxXAddrs);
 
     // Takes the matches of one answer that came from `sender` (dotted IPv4).
     // A new endpoint is kept only while `acceptNew` and there is room. Returns
@@ -34,9 +36,11 @@ public:
 
 private:
     std::size_t maxEndpoints_;
+    std::size_t maxPerSender_;
     std::size_t maxXAddrs_;
     std::vector<WsdEndpoint> endpoints_;
     std::map<std::string, std::size_t> index_;
+    std::map<std::string, std::size_t> perSender_;  // new endpoints taken from each address
 };
 
 }  // namespace velunor

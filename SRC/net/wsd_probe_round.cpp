@@ -73,7 +73,7 @@ int MillisUntil(Clock::time_point when) {
 
 std::vector<WsdEndpoint> RunWsdProbeRound(std::chrono::milliseconds probeWindow,
                                           std::chrono::milliseconds resolveWindow) {
-    WsdEndpointTable table(kMaxWsdEndpoints, kMaxWsdXAddrs);
+    WsdEndpointTable table(kMaxWsdEndpoints, kMaxWsdEndpointsPerSender, kMaxWsdXAddrs);
     const std::vector<in_addr> interfaces = MulticastInterfaceAddresses();
     UdpSocket socket;
     if (socket.get() < 0 || interfaces.empty()) return {};

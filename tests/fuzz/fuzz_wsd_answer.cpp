@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velunor::WsdAnswer answer;
     if (velunor::ParseWsdAnswer(datagram, answer)) {
         if (answer.relatesTo.empty()) std::abort();
-        velunor::WsdEndpointTable table(4, 2);
+        velunor::WsdEndpointTable table(4, 3, 2);
         table.Take(answer.matches, kSender, true);
         table.Take(answer.matches, "10.0.0.6", true);
         if (table.Endpoints().size() > 4) std::abort();

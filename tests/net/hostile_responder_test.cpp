@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "fixture/client_home.h"
 #include "net/netns_lab.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* kResponder = "10.231.0.2";
 constexpr const char* kBystander = "10.231.0.3";
+constexpr const char* kNeighbour = "10.231.0.4";
 constexpr int kHttpPort = 5357;
 // Far beyond the longest discovery: a run that reaches it has hung.
 constexpr int kHangMillis = 90000;
@@ -41,6 +43,9 @@ struct ResponderCase {
     std::vector<HttpRoute> responderRoutes;  // on 10.231.0.2
     std::vector<HttpRoute> bystanderRoutes;  // on 10.231.0.3
     std::string expectedOutput;              // everything velunor-cli prints
+    // An honest host at 10.231.0.4 beside the responder, when there is one.
+    WsdResponder::Answer neighbourAnswer = {};
+    std::vector<HttpRoute> neighbourRoutes = {};
 };
 
 ResponderCase EndlessEndpoints() {
@@ -103,6 +108,32 @@ ResponderCase ResolvedToAnotherHost() {
             {{"/resolved", HttpBehaviour::Metadata, WsdMetadataBody(Computer("RESOLVED"))}},
             {{"/other", HttpBehaviour::Metadata, WsdMetadataBody(Computer("BYSTANDER"))}},
             "RESOLVED\n"};
+}
+
+ResponderCase CrowdingOutANeighbour() {
+    // 64 endpoints at once, each with XAddrs on a server that never answers,
+    // ahead of a neighbour that takes its time to answer, as hosts may.
+    ResponderCase c{"a flood of silent endpoints from one host ahead of a neighbour's answer",
+                    OnProbe([](const std::string& probeId) {
+                        std::vector<ScriptedMatch> matches;
+                        for (int e = 0; e < 64; ++e) {
+                            ScriptedMatch match{TestEndpoint(e), {}};
+                            for (int x = 0; x < 4; ++x) {
+                                match.xAddrs.push_back(Url(kResponder, "/silent/" + std::to_string(e * 4 + x)));
+                            }
+                            matches.push_back(match);
+                        }
+                        return std::vector<std::string>{WsdMatchesDatagram(probeId, matches)};
+                    }),
+                    {}, {}, {}, "NEIGHBOUR\n"};
+    c.neighbourAnswer = [](const WsdRequest& request) {
+        if (!request.probe) return std::vector<std::string>{};
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return std::vector<std::string>{
+            WsdMatchesDatagram(request.messageId, {{TestEndpoint(100), {Url(kNeighbour, "/neighbour")}}})};
+    };
+    c.neighbourRoutes = {{"/neighbour", HttpBehaviour::Metadata, WsdMetadataBody(Computer("NEIGHBOUR"))}};
+    return c;
 }
 
 ResponderCase ControlCharacters() {
@@ -183,8 +214,8 @@ protected:
 };
 
 TEST_F(HostileResponderTest, DiscoveryEndsAndTalksOnlyToTheAnsweringHost) {
-    const ResponderCase cases[] = {EndlessEndpoints(),   SilentHttpServer(), ForeignXAddrs(), ResolvedToAnotherHost(),
-                                   ControlCharacters(), ManyEndpointsOneComputer(), MalformedEverything()};
+    const ResponderCase cases[] = {EndlessEndpoints(),     SilentHttpServer(),  ForeignXAddrs(),
+                                   ResolvedToAnotherHost(), CrowdingOutANeighbour(), ControlCharacters(), ManyEndpointsOneComputer(), MalformedEverything()};
     for (const ResponderCase& c : cases) {
         SCOPED_TRACE(c.what);
         // A fresh network per case, so that nothing of one case reaches the next.
@@ -197,6 +228,15 @@ TEST_F(HostileResponderTest, DiscoveryEndsAndTalksOnlyToTheAnsweringHost) {
         auto bystanderHttp = ScriptedHttpServer::Start(*bystanderHost, kBystander, kHttpPort, c.bystanderRoutes);
         auto responder = WsdResponder::Start(*responderHost, kResponder, c.answer, c.flood);
         ASSERT_TRUE(responderHttp && bystanderHttp && responder);
+        std::unique_ptr<ScriptedHttpServer> neighbourHttp;
+        std::unique_ptr<WsdResponder> neighbour;
+        if (c.neighbourAnswer) {
+            NamespaceThread* neighbourHost = lab->AddLeaf(kNeighbour);
+            ASSERT_TRUE(neighbourHost);
+            neighbourHttp = ScriptedHttpServer::Start(*neighbourHost, kNeighbour, kHttpPort, c.neighbourRoutes);
+            neighbour = WsdResponder::Start(*neighbourHost, kNeighbour, c.neighbourAnswer);
+            ASSERT_TRUE(neighbourHttp && neighbour);
+        }
 
         CommandResult cli;
         lab->Hub().Run([&] {
@@ -208,6 +248,8 @@ TEST_F(HostileResponderTest, DiscoveryEndsAndTalksOnlyToTheAnsweringHost) {
         EXPECT_GT(responder->MessagesReceived(), 0) << "the client never probed";
         EXPECT_EQ(bystanderHttp->RequestsReceived(), 0);
         // The servers stop before their namespaces go.
+        neighbour.reset();
+        neighbourHttp.reset();
         responder.reset();
         responderHttp.reset();
         bystanderHttp.reset();

@@ -43,7 +43,7 @@ WsdMatch Match(const std::string& endpoint, std::vector<std::string> xAddrs) {
 }
 
 TEST(WsdEndpointTableTest, KeepsFewEndpointsAndAddressesAtTheSender) {
-    WsdEndpointTable table(3, 2);
+    WsdEndpointTable table(3, 2, 2);
     // An endpoint without addresses is resolved once, however often it answers.
     EXPECT_EQ(table.Take({Match("urn:a", {})}, "10.0.0.5", true), std::vector<std::string>{"urn:a"});
     EXPECT_TRUE(table.Take({Match("urn:a", {})}, "10.0.0.5", true).empty());
@@ -56,8 +56,10 @@ TEST(WsdEndpointTableTest, KeepsFewEndpointsAndAddressesAtTheSender) {
     table.Take({Match("urn:a", {"http://10.0.0.7/evil"})}, "10.0.0.7", true);
     // Addresses only at another host: kept as an endpoint, never asked, never resolved.
     EXPECT_TRUE(table.Take({Match("urn:b", {"http://10.0.0.9/x"})}, "10.0.0.6", true).empty());
-    // No new endpoints once the probe window is over, nor beyond the cap.
+    // No new endpoints once the probe window is over, nor beyond two from one
+    // address, nor beyond three in all.
     table.Take({Match("urn:late", {"http://10.0.0.5/l"})}, "10.0.0.5", false);
+    table.Take({Match("urn:a2", {"http://10.0.0.5/a2"}), Match("urn:a3", {"http://10.0.0.5/a3"})}, "10.0.0.5", true);
     table.Take({Match("urn:c", {"http://10.0.0.8/c"}), Match("urn:d", {"http://10.0.0.8/d"})}, "10.0.0.8", true);
 
     const auto& endpoints = table.Endpoints();
@@ -67,7 +69,10 @@ TEST(WsdEndpointTableTest, KeepsFewEndpointsAndAddressesAtTheSender) {
     EXPECT_EQ(endpoints[0].metadataUrls, (std::vector<std::string>{"http://10.0.0.5/1", "http://10.0.0.5/2"}));
     EXPECT_EQ(endpoints[1].address, "urn:b");
     EXPECT_TRUE(endpoints[1].metadataUrls.empty());
-    EXPECT_EQ(endpoints[2].address, "urn:c");
+    EXPECT_EQ(endpoints[2].address, "urn:a2");
+    EXPECT_EQ(WsdEndpointTable(10, 2, 2).Take({Match("urn:x", {}), Match("urn:y", {}), Match("urn:z", {})},
+                                              "10.0.0.5", true),
+              (std::vector<std::string>{"urn:x", "urn:y"}));
 }
 
 }  // namespace
