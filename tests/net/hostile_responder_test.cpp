@@ -60,21 +60,24 @@ ResponderCase EndlessEndpoints() {
             fresh, {}, {}, ""};
 }
 
+// One ProbeMatches with `endpoints` endpoints of `xAddrs` XAddrs each, all on
+// paths of the responder's HTTP server that have no route: it never answers them.
+WsdResponder::Answer SilentEndpoints(int endpoints, int xAddrs) {
+    return OnProbe([endpoints, xAddrs](const std::string& probeId) {
+        std::vector<ScriptedMatch> matches;
+        for (int e = 0; e < endpoints; ++e) {
+            ScriptedMatch match{TestEndpoint(e), {}};
+            for (int x = 0; x < xAddrs; ++x) {
+                match.xAddrs.push_back(Url(kResponder, "/silent/" + std::to_string(e * xAddrs + x)));
+            }
+            matches.push_back(match);
+        }
+        return std::vector<std::string>{WsdMatchesDatagram(probeId, matches)};
+    });
+}
+
 ResponderCase SilentHttpServer() {
-    // 30 endpoints with 10 XAddrs each, all on a server that accepts and never answers.
-    return {"300 XAddrs on an HTTP server that never answers",
-            OnProbe([](const std::string& probeId) {
-                std::vector<ScriptedMatch> matches;
-                for (int e = 0; e < 30; ++e) {
-                    ScriptedMatch match{TestEndpoint(e), {}};
-                    for (int x = 0; x < 10; ++x) {
-                        match.xAddrs.push_back(Url(kResponder, "/silent/" + std::to_string(e * 10 + x)));
-                    }
-                    matches.push_back(match);
-                }
-                return std::vector<std::string>{WsdMatchesDatagram(probeId, matches)};
-            }),
-            {}, {}, {}, ""};
+    return {"300 XAddrs on an HTTP server that never answers", SilentEndpoints(30, 10), {}, {}, {}, ""};
 }
 
 ResponderCase ForeignXAddrs() {
@@ -114,18 +117,7 @@ ResponderCase CrowdingOutANeighbour() {
     // 64 endpoints at once, each with XAddrs on a server that never answers,
     // ahead of a neighbour that takes its time to answer, as hosts may.
     ResponderCase c{"a flood of silent endpoints from one host ahead of a neighbour's answer",
-                    OnProbe([](const std::string& probeId) {
-                        std::vector<ScriptedMatch> matches;
-                        for (int e = 0; e < 64; ++e) {
-                            ScriptedMatch match{TestEndpoint(e), {}};
-                            for (int x = 0; x < 4; ++x) {
-                                match.xAddrs.push_back(Url(kResponder, "/silent/" + std::to_string(e * 4 + x)));
-                            }
-                            matches.push_back(match);
-                        }
-                        return std::vector<std::string>{WsdMatchesDatagram(probeId, matches)};
-                    }),
-                    {}, {}, {}, "NEIGHBOUR\n"};
+                    SilentEndpoints(64, 4), {}, {}, {}, "NEIGHBOUR\n"};
     c.neighbourAnswer = [](const WsdRequest& request) {
         if (!request.probe) return std::vector<std::string>{};
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
