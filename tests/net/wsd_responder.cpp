@@ -59,7 +59,7 @@ std::string TestEndpoint(int n) {
 
 std::string WsdMatchesDatagram(const std::string& relatesTo, const std::vector<ScriptedMatch>& matches,
                                bool resolve) {
-    static int counter = 0;
+    static std::atomic<int> counter{0};  // responders of several namespaces may call it at once
     const std::string kind = resolve ? "Resolve" : "Probe";
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
