@@ -62,6 +62,36 @@ std::string ModeText(mode_t mode) {
 
 }  // namespace
 
+bool AuthFileText::Feed(const char* data, std::size_t size, std::string& error) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n') {
+            TakeLine(line_, result_);
+            line_.clear();
+            ++lineNumber_;
+            atStart_ = false;
+            continue;
+        }
+        if (line_.size() >= kMaxAuthLineBytes) {
+            error = "line " + std::to_string(lineNumber_);
+            return false;
+        }
+        line_.push_back(c);
+        // Notepad starts a UTF-8 file with a byte-order mark.
+        if (atStart_ && line_.size() == 3) {
+            if (line_ == "\xEF\xBB\xBF") line_.clear();
+            atStart_ = false;
+        }
+    }
+    return true;
+}
+
+AuthFile AuthFileText::Finish() {
+    TakeLine(line_, result_);
+    line_.clear();
+    return std::move(result_);
+}
+
 bool ReadAuthFile(const std::string& path, AuthFile& out, std::string& error) {
     // Not blocking on open, so a FIFO in place of the file is refused, not waited on.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -75,10 +105,7 @@ bool ReadAuthFile(const std::string& path, AuthFile& out, std::string& error) {
         return false;
     }
 
-    AuthFile result;
-    std::string line;
-    std::size_t lineNumber = 1;
-    bool atStart = true;
+    AuthFileText text;
     std::vector<char> buffer(16 * 1024);
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
@@ -88,29 +115,13 @@ bool ReadAuthFile(const std::string& path, AuthFile& out, std::string& error) {
             return false;
         }
         if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[static_cast<std::size_t>(i)];
-            if (c == '\n') {
-                TakeLine(line, result);
-                line.clear();
-                ++lineNumber;
-                atStart = false;
-                continue;
-            }
-            if (line.size() >= kMaxAuthLineBytes) {
-                error = "line " + std::to_string(lineNumber) + " of the authentication file " + path +
-                        " is longer than 64 KiB";
-                return false;
-            }
-            line.push_back(c);
-            // Notepad starts a UTF-8 file with a byte-order mark.
-            if (atStart && line.size() == 3) {
-                if (line == "\xEF\xBB\xBF") line.clear();
-                atStart = false;
-            }
+        std::string lineError;
+        if (!text.Feed(buffer.data(), static_cast<std::size_t>(n), lineError)) {
+            error = lineError + " of the authentication file " + path + " is longer than 64 KiB";
+            return false;
         }
     }
-    TakeLine(line, result);
+    AuthFile result = text.Finish();
 
     if (result.userName.empty()) {
         error = "the authentication file " + path + " names no user (username = ...)";

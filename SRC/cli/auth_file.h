@@ -19,6 +19,21 @@ struct AuthFile {
 // rather than read into memory.
 inline constexpr std::size_t kMaxAuthLineBytes = 64 * 1024;
 
+// The lines of an authentication file, fed as they are read, in pieces of any size.
+class AuthFileText {
+public:
+    // False when a line grows beyond kMaxAuthLineBytes; `error` then names the line.
+    bool Feed(const char* data, std::size_t size, std::string& error);
+    // Takes the last line (one without a final line break) and returns what was read.
+    AuthFile Finish();
+
+private:
+    AuthFile result_;
+    std::string line_;
+    std::size_t lineNumber_ = 1;
+    bool atStart_ = true;
+};
+
 // Reads `path`. A UTF-8 byte-order mark at its start is ignored. On failure
 // returns false and sets `error` to a sentence naming the file and what is wrong
 // with it (missing, unreadable, not a regular file, a line too long, no user name).

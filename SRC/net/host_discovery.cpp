@@ -1,5 +1,6 @@
 #include "net/host_discovery.h"
 
+#include "net/display_text.h"
 #include "net/locked_name_list.h"
 #include "net/netbios_browser.h"
 #include "net/wsd_browser.h"
@@ -61,7 +62,10 @@ std::int32_t HostDiscoveryThread(platform::MessageTarget& window,
     ClearDiscoveredHosts();
     for (const DomainEntry& domain : domainList) {
         domain.provider->EnumerateHosts(domain.name, [&window](const std::string& entry) {
-            const std::size_t index = AddDiscoveredHost(WithoutLeadingBackslashes(entry));
+            // Names come from any host of the network and go to combo boxes and terminals.
+            const std::string name = PrintableText(WithoutLeadingBackslashes(entry));
+            if (name.empty()) return;
+            const std::size_t index = AddDiscoveredHost(name);
             window.post(platform::WM_HOST_FOUND, index, 0);
         });
     }

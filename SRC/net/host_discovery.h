@@ -23,7 +23,8 @@ std::string GetDiscoveredHost(std::size_t index);        // empty past the end
 std::vector<std::unique_ptr<BrowseProvider>> MakeNeighbourhoodProviders();
 
 // Thread routine over the system's browse sources. Posts WM_HOST_FOUND (wParam
-// the index in discoveredHosts) for every host and WM_HOST_DISCOVERY_DONE as its
+// the index in discoveredHosts) for every host, its name cut down to what prints
+// (a name with nothing printable is passed over), and WM_HOST_DISCOVERY_DONE as its
 // last act, whatever failed on the way. Exit code 0.
 std::int32_t HostDiscoveryThread(platform::MessageTarget& window);
 

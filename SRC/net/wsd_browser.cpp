@@ -1,171 +1,99 @@
 #include "net/wsd_browser.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <map>
+#include <cctype>
+#include <optional>
 
-#include "net/http_post.h"
+#include "net/http_post_batch.h"
 #include "net/wsd_messages.h"
+#include "net/wsd_probe_round.h"
 
 namespace velunor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kMulticastGroup = "239.255.255.250";
-constexpr std::uint16_t kDiscoveryPort = 3702;
-constexpr std::chrono::milliseconds kProbeRepeatDelay{300};
-
-class UdpSocket {
-public:
-    UdpSocket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~UdpSocket() { if (fd_ >= 0) ::close(fd_); }
-    UdpSocket(const UdpSocket&) = delete;
-    UdpSocket& operator=(const UdpSocket&) = delete;
-    int get() const { return fd_; }
-private:
-    int fd_;
-};
-
-// The IPv4 addresses of the interfaces that are up and can multicast; loopback
-// is left out, since SMB hosts are not browsed there.
-std::vector<in_addr> MulticastInterfaceAddresses() {
-    std::vector<in_addr> addresses;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return addresses;
-    for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
-        if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_INET) continue;
-        const unsigned flags = it->ifa_flags;
-        if (!(flags & IFF_UP) || !(flags & IFF_MULTICAST) || (flags & IFF_LOOPBACK)) continue;
-        addresses.push_back(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr);
-    }
-    ::freeifaddrs(list);
-    return addresses;
+std::chrono::milliseconds Capped(std::chrono::milliseconds wanted, std::chrono::milliseconds cap) {
+    return std::clamp(wanted, std::chrono::milliseconds(0), cap);
 }
 
-void SendToAllInterfaces(int fd, const std::vector<in_addr>& interfaces, const std::string& message) {
-    sockaddr_in group{};
-    group.sin_family = AF_INET;
-    group.sin_port = htons(kDiscoveryPort);
-    ::inet_pton(AF_INET, kMulticastGroup, &group.sin_addr);
-    for (const in_addr& address : interfaces) {
-        if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &address, sizeof address) != 0) continue;
-        ::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&group),
-                 sizeof group);
+// The endpoints' indexes, the first of each address first, then the second of
+// each, and so on: a host with many endpoints that never answer can hold only
+// its share of the requests in flight, not all of them.
+std::vector<std::size_t> TakeTurnsBySender(const std::vector<WsdEndpoint>& endpoints) {
+    std::vector<std::string> senders;
+    std::vector<std::vector<std::size_t>> bySender;
+    for (std::size_t i = 0; i < endpoints.size(); ++i) {
+        const auto found = std::find(senders.begin(), senders.end(), endpoints[i].sender);
+        if (found == senders.end()) {
+            senders.push_back(endpoints[i].sender);
+            bySender.push_back({i});
+        } else {
+            bySender[static_cast<std::size_t>(found - senders.begin())].push_back(i);
+        }
     }
+    std::vector<std::size_t> order;
+    for (std::size_t turn = 0; order.size() < endpoints.size(); ++turn) {
+        for (const auto& group : bySender) {
+            if (turn < group.size()) order.push_back(group[turn]);
+        }
+    }
+    return order;
 }
 
-// Endpoints in the order they first answered, each with what it told about itself.
-class EndpointTable {
-public:
-    void Merge(const WsdMatch& match) {
-        auto [it, added] = index_.try_emplace(match.endpointAddress, endpoints_.size());
-        if (added) {
-            endpoints_.push_back(match);
-            return;
-        }
-        WsdMatch& known = endpoints_[it->second];
-        if (known.xAddrs.empty()) known.xAddrs = match.xAddrs;
-        if (known.types.empty()) known.types = match.types;
+// The computer each endpoint names, asked of all of them at once; an endpoint
+// whose first address fails is asked at its next one, within the same window.
+std::vector<std::optional<WsdComputer>> AskComputers(const std::vector<WsdEndpoint>& endpoints,
+                                                     std::chrono::milliseconds window) {
+    std::vector<std::optional<WsdComputer>> computers(endpoints.size());
+    std::vector<std::size_t> tried(endpoints.size(), 0);
+    HttpPostBatch batch("application/soap+xml", {kMaxWsdRequestsInFlight, kMaxWsdMetadataBytes});
+    auto askNext = [&](std::size_t index) {
+        const WsdEndpoint& endpoint = endpoints[index];
+        if (tried[index] >= endpoint.metadataUrls.size()) return;
+        batch.Add(index, endpoint.metadataUrls[tried[index]++],
+                  BuildWsdMetadataGet(NewWsdMessageId(), endpoint.address));
+    };
+    for (std::size_t i : TakeTurnsBySender(endpoints)) {
+        if (WsdMatchMayBeComputer({endpoints[i].address, endpoints[i].types, {}})) askNext(i);
     }
-    std::vector<WsdMatch>& Endpoints() { return endpoints_; }
-private:
-    std::vector<WsdMatch> endpoints_;
-    std::map<std::string, std::size_t> index_;
-};
-
-std::vector<WsdMatch> CollectEndpoints(const WsdBrowseTimings& timings) {
-    EndpointTable table;
-    const std::vector<in_addr> interfaces = MulticastInterfaceAddresses();
-    UdpSocket socket;
-    if (socket.get() < 0 || interfaces.empty()) return {};
-    const unsigned char ttl = 1;
-    ::setsockopt(socket.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return {};
-
-    const std::string probeId = NewWsdMessageId();
-    const std::string probe = BuildWsdProbe(probeId);
-    std::map<std::string, std::string> resolveIds;  // message id -> endpoint address
-    SendToAllInterfaces(socket.get(), interfaces, probe);
-    const auto start = Clock::now();
-    bool repeated = false;
-    auto deadline = start + timings.probeWindow;
-
-    std::string datagram(65536, '\0');
-    for (;;) {
-        const auto now = Clock::now();
-        if (now >= deadline) break;
-        // UDP may lose the first Probe; a second one with the same id is answered once more
-        // at most, and duplicate answers merge by endpoint.
-        if (!repeated && now >= start + kProbeRepeatDelay) {
-            SendToAllInterfaces(socket.get(), interfaces, probe);
-            repeated = true;
+    batch.Run(Clock::now() + window, [&](std::size_t index, bool ok, const std::string& body) {
+        WsdComputer computer;
+        if (ok && ParseWsdComputer(body, computer)) {
+            computers[index] = std::move(computer);
+        } else {
+            askNext(index);
         }
-        const auto wakeAt = repeated ? deadline : std::min(deadline, start + kProbeRepeatDelay);
-        const int waitMs = static_cast<int>(
-            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - now).count()));
-        pollfd p{socket.get(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, waitMs);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
-        const ssize_t n = ::recv(socket.get(), datagram.data(), datagram.size(), 0);
-        if (n <= 0) continue;
-        const std::string_view received(datagram.data(), static_cast<std::size_t>(n));
-        std::vector<WsdMatch> matches = ParseWsdProbeMatches(received, probeId);
-        for (const auto& [resolveId, endpoint] : resolveIds) {
-            if (!matches.empty()) break;
-            matches = ParseWsdResolveMatches(received, resolveId);
-        }
-        for (const WsdMatch& match : matches) {
-            table.Merge(match);
-            const bool asked = std::any_of(resolveIds.begin(), resolveIds.end(),
-                                           [&](const auto& entry) { return entry.second == match.endpointAddress; });
-            if (match.xAddrs.empty() && !asked) {
-                const std::string resolveId = NewWsdMessageId();
-                resolveIds.emplace(resolveId, match.endpointAddress);
-                SendToAllInterfaces(socket.get(), interfaces, BuildWsdResolve(resolveId, match.endpointAddress));
-                deadline = std::max(deadline, Clock::now() + timings.resolveWindow);
-            }
-        }
-    }
-    return std::move(table.Endpoints());
+    });
+    return computers;
 }
 
-bool AskComputer(const WsdMatch& endpoint, std::chrono::milliseconds timeout, WsdComputer& computer) {
-    for (const std::string& address : endpoint.xAddrs) {
-        HttpUrl url;
-        if (!ParseHttpUrl(address, url)) continue;
-        std::string metadata;
-        const std::string request = BuildWsdMetadataGet(NewWsdMessageId(), endpoint.endpointAddress);
-        if (HttpPost(address, "application/soap+xml", request, timeout, metadata) &&
-            ParseWsdComputer(metadata, computer)) {
-            return true;
-        }
-    }
-    return false;
+std::string AsciiLower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 }  // namespace
 
-WsdBrowser::WsdBrowser(WsdBrowseTimings timings) : timings_(timings) {}
+WsdBrowser::WsdBrowser(WsdBrowseTimings timings)
+    : timings_{Capped(timings.probeWindow, kMaxWsdBrowseTimings.probeWindow),
+               Capped(timings.resolveWindow, kMaxWsdBrowseTimings.resolveWindow),
+               Capped(timings.metadataWindow, kMaxWsdBrowseTimings.metadataWindow)} {}
 
 std::vector<std::string> WsdBrowser::EnumerateContainers() {
     hosts_.clear();
+    const std::vector<WsdEndpoint> endpoints = RunWsdProbeRound(timings_.probeWindow, timings_.resolveWindow);
+    const auto computers = AskComputers(endpoints, timings_.metadataWindow);
     std::vector<std::string> containers;
-    for (const WsdMatch& endpoint : CollectEndpoints(timings_)) {
-        if (!WsdMatchMayBeComputer(endpoint)) continue;
-        WsdComputer computer;
-        if (!AskComputer(endpoint, timings_.metadataTimeout, computer)) continue;
+    // One host per computer name (in any letter case) and address, in the order
+    // the endpoints first answered: a host that announces many endpoints is one host.
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (std::size_t i = 0; i < endpoints.size(); ++i) {
+        if (!computers[i]) continue;
+        const WsdComputer& computer = *computers[i];
+        std::pair<std::string, std::string> key{AsciiLower(computer.name), endpoints[i].sender};
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(std::move(key));
         hosts_.emplace_back(computer.container, computer.name);
         if (std::find(containers.begin(), containers.end(), computer.container) == containers.end()) {
             containers.push_back(computer.container);

@@ -4,14 +4,34 @@
 #include <random>
 #include <sstream>
 
-#include "net/xml_text.h"
+#include "net/display_text.h"
+#include "net/xml_document.h"
 
 namespace velunor {
 namespace {
 
 constexpr const char* kDiscoveryTo = "urn:schemas-xmlsoap-org:ws:2005:04:discovery";
 constexpr const char* kDiscoveryNs = "http://schemas.xmlsoap.org/ws/2005/04/discovery";
+constexpr const char* kSoapNs = "http://www.w3.org/2003/05/soap-envelope";
+constexpr const char* kAddressingNs = "http://schemas.xmlsoap.org/ws/2004/08/addressing";
+constexpr const char* kPubNs = "http://schemas.microsoft.com/windows/pub/2005/07";
 constexpr const char* kAnonymous = "http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous";
+
+std::string XmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
 
 std::string Envelope(const std::string& to, const std::string& action, const std::string& messageId,
                      const std::string& extraHeader, const std::string& body) {
@@ -40,26 +60,25 @@ std::vector<std::string> SplitSpaces(const std::string& text) {
     return parts;
 }
 
-bool ActionEndsWith(std::string_view datagram, std::string_view suffix) {
-    const std::string action = XmlElementText(datagram, "Action");
-    return action.size() >= suffix.size() &&
-           action.compare(action.size() - suffix.size(), suffix.size(), suffix) == 0;
+// The matches of one ProbeMatches or ResolveMatches list.
+void ReadMatches(const XmlDocument& xml, std::size_t list, const std::string& matchName, std::vector<WsdMatch>& out) {
+    for (std::size_t element : xml.Children(list, kDiscoveryNs, matchName)) {
+        WsdMatch match;
+        const std::size_t reference = xml.Child(element, kAddressingNs, "EndpointReference");
+        match.endpointAddress = xml.Text(xml.Child(reference, kAddressingNs, "Address"));
+        match.types = SplitSpaces(xml.Text(xml.Child(element, kDiscoveryNs, "Types")));
+        match.xAddrs = SplitSpaces(xml.Text(xml.Child(element, kDiscoveryNs, "XAddrs")));
+        if (!match.endpointAddress.empty()) out.push_back(std::move(match));
+    }
 }
 
-std::vector<WsdMatch> ParseMatches(std::string_view datagram, const std::string& relatesTo,
-                                   std::string_view action, std::string_view matchElement) {
-    std::vector<WsdMatch> matches;
-    if (relatesTo.empty() || !ActionEndsWith(datagram, action)) return matches;
-    if (XmlElementText(datagram, "RelatesTo") != relatesTo) return matches;
-    for (const std::string& block : XmlElementContents(datagram, matchElement)) {
-        WsdMatch match;
-        // The endpoint reference's Address is the first Address inside the match.
-        match.endpointAddress = XmlElementText(block, "Address");
-        match.types = SplitSpaces(XmlElementText(block, "Types"));
-        match.xAddrs = SplitSpaces(XmlElementText(block, "XAddrs"));
-        if (!match.endpointAddress.empty()) matches.push_back(std::move(match));
+std::vector<WsdMatch> MatchesAnswering(std::string_view datagram, const std::string& relatesTo, bool resolve) {
+    WsdAnswer answer;
+    if (relatesTo.empty() || !ParseWsdAnswer(datagram, answer) || answer.resolve != resolve ||
+        answer.relatesTo != relatesTo) {
+        return {};
     }
-    return matches;
+    return std::move(answer.matches);
 }
 
 }  // namespace
@@ -97,12 +116,37 @@ std::string BuildWsdMetadataGet(const std::string& messageId, const std::string&
                     replyTo, "");
 }
 
+bool ParseWsdAnswer(std::string_view datagram, WsdAnswer& out) {
+    out = WsdAnswer{};
+    XmlDocument xml;
+    if (!xml.Parse(datagram)) return false;
+    const std::size_t envelope = xml.Root();
+    if (!xml.Is(envelope, kSoapNs, "Envelope")) return false;
+    const std::size_t header = xml.Child(envelope, kSoapNs, "Header");
+    const std::string action = xml.Text(xml.Child(header, kAddressingNs, "Action"));
+    const std::string prefix = std::string(kDiscoveryNs) + "/";
+    if (action == prefix + "ProbeMatches") {
+        out.resolve = false;
+    } else if (action == prefix + "ResolveMatches") {
+        out.resolve = true;
+    } else {
+        return false;
+    }
+    out.relatesTo = xml.Text(xml.Child(header, kAddressingNs, "RelatesTo"));
+    const std::string kind = out.resolve ? "Resolve" : "Probe";
+    const std::size_t body = xml.Child(envelope, kSoapNs, "Body");
+    for (std::size_t list : xml.Children(body, kDiscoveryNs, kind + "Matches")) {
+        ReadMatches(xml, list, kind + "Match", out.matches);
+    }
+    return !out.relatesTo.empty();
+}
+
 std::vector<WsdMatch> ParseWsdProbeMatches(std::string_view datagram, const std::string& relatesTo) {
-    return ParseMatches(datagram, relatesTo, "/ProbeMatches", "ProbeMatch");
+    return MatchesAnswering(datagram, relatesTo, false);
 }
 
 std::vector<WsdMatch> ParseWsdResolveMatches(std::string_view datagram, const std::string& relatesTo) {
-    return ParseMatches(datagram, relatesTo, "/ResolveMatches", "ResolveMatch");
+    return MatchesAnswering(datagram, relatesTo, true);
 }
 
 bool WsdMatchMayBeComputer(const WsdMatch& match) {
@@ -115,20 +159,24 @@ bool WsdMatchMayBeComputer(const WsdMatch& match) {
 }
 
 bool ParseWsdComputer(std::string_view metadata, WsdComputer& out) {
-    const std::string computer = XmlElementText(metadata, "Computer");
+    XmlDocument xml;
+    if (!xml.Parse(metadata)) return false;
+    const auto found = xml.Descendants(xml.Root(), kPubNs, "Computer");
+    if (found.empty()) return false;
+    const std::string computer = xml.Text(found.front());
     if (computer.empty()) return false;
     const auto slash = computer.find('/');
-    out.name = computer.substr(0, slash);
+    out.name = PrintableText(computer.substr(0, slash));
     out.container.clear();
     if (slash != std::string::npos) {
         const std::string rest = computer.substr(slash + 1);
         const auto colon = rest.find(':');
         const std::string kind = rest.substr(0, colon);
-        out.container = (colon != std::string::npos && (kind == "Workgroup" || kind == "Domain"))
-                            ? rest.substr(colon + 1)
-                            : rest;
+        out.container = PrintableText((colon != std::string::npos && (kind == "Workgroup" || kind == "Domain"))
+                                          ? rest.substr(colon + 1)
+                                          : rest);
     }
-    return !out.name.empty();
+    return !out.name.empty() && out.name.size() <= kMaxWsdNameBytes && out.container.size() <= kMaxWsdNameBytes;
 }
 
 }  // namespace velunor

@@ -2,6 +2,7 @@
 // The WS-Discovery and WS-Transfer messages that host discovery exchanges with
 // the hosts of the local network: Probe, Resolve and metadata Get, and the
 // readers of their answers.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,16 @@ struct WsdMatch {
 // them is "Computer" (the type SMB hosts announce besides "Device").
 bool WsdMatchMayBeComputer(const WsdMatch& match);
 
+// An answer to one of our multicast messages.
+struct WsdAnswer {
+    bool resolve = false;          // ResolveMatches; otherwise ProbeMatches
+    std::string relatesTo;         // the MessageID it answers
+    std::vector<WsdMatch> matches;
+};
+
+// False for anything but a well-formed ProbeMatches or ResolveMatches envelope.
+bool ParseWsdAnswer(std::string_view datagram, WsdAnswer& out);
+
 // The matches of a ProbeMatches (or ResolveMatches) datagram that answers the
 // message `relatesTo`; empty for anything else, including answers to other clients.
 std::vector<WsdMatch> ParseWsdProbeMatches(std::string_view datagram, const std::string& relatesTo);
@@ -43,7 +54,11 @@ struct WsdComputer {
     std::string container;  // workgroup or domain; the text after "/" otherwise
 };
 
-// False when the metadata names no computer.
+// Longer names than this are refused rather than shown.
+inline constexpr std::size_t kMaxWsdNameBytes = 255;
+
+// Both texts hold only what prints (PrintableText). False when the metadata
+// names no computer, or a name that is empty once cleaned, or too long.
 bool ParseWsdComputer(std::string_view metadata, WsdComputer& out);
 
 }  // namespace velunor

@@ -4,6 +4,8 @@ VELUNOR_PACKAGES=(
   libgtest-dev libgmock-dev googletest
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsmbclient-dev samba-dev samba samba-vfs-modules smbclient
+  libexpat1-dev libcurl4-openssl-dev
+  clang libclang-rt-14-dev
   libnss-wrapper python3-samba
   wsdd iproute2 procps time
   fonts-noto-cjk xvfb xauth
@@ -53,4 +55,27 @@ velunor_sanitizer_stress() {
   ASAN_OPTIONS=abort_on_error=1 LSAN_OPTIONS=suppressions="$PWD/scripts/lib/lsan.supp" \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     setarch "$(uname -m)" -R "$dir/tests/test_stress"
+}
+
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one for
+# VELUNOR_FUZZ_SECONDS (default 30) from its seeds under tests/fuzz/seeds. New
+# inputs go to a scratch corpus, so the seeds in the tree stay as they are; a
+# crashing input is kept in build-fuzz/ to replay.
+velunor_fuzz() {
+  local seconds=${VELUNOR_FUZZ_SECONDS:-30} dir=build-fuzz target corpus status=0
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DVELUNOR_FUZZ=ON -DVELUNOR_BUILD_GUI=OFF -DVELUNOR_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target velunor_fuzz_targets
+  for target in wsd_answer wsd_metadata auth_file host_text; do
+    corpus=$(mktemp -d)
+    echo "fuzz_$target: $seconds s" >&2
+    "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$dir/" -print_final_stats=1 "$corpus" "tests/fuzz/seeds/$target" \
+      >"$dir/fuzz_$target.log" 2>&1 || status=1
+    rm -rf "$corpus"
+    if [ $status -ne 0 ]; then
+      tail -n 40 "$dir/fuzz_$target.log" >&2
+      return 1
+    fi
+  done
 }

@@ -1,9 +1,8 @@
 // Reading the WS-Discovery answers and host metadata that real hosts send.
 #include <gtest/gtest.h>
 
-#include "net/http_post.h"
 #include "net/wsd_messages.h"
-#include "net/xml_text.h"
+#include "net/xml_document.h"
 
 namespace velunor {
 namespace {
@@ -84,7 +83,7 @@ TEST(WsdMessagesTest, ComputerNamesItsWorkgroupOrDomain) {
                  {"", false, "", ""}};
     for (const auto& c : cases) {
         const std::string metadata =
-            "<wsx:Metadata><wsx:MetadataSection><pub:Computer xmlns:pub=\"http://schemas.microsoft.com/windows/pub/2005/07\">" +
+            "<wsx:Metadata xmlns:wsx=\"http://schemas.xmlsoap.org/ws/2004/09/mex\"><wsx:MetadataSection><pub:Computer xmlns:pub=\"http://schemas.microsoft.com/windows/pub/2005/07\">" +
             std::string(c.computer) + "</pub:Computer></wsx:MetadataSection></wsx:Metadata>";
         WsdComputer computer;
         EXPECT_EQ(ParseWsdComputer(metadata, computer), c.ok) << c.computer;
@@ -97,41 +96,99 @@ TEST(WsdMessagesTest, ComputerNamesItsWorkgroupOrDomain) {
     EXPECT_FALSE(ParseWsdComputer("<wsdp:ThisDevice><wsdp:FriendlyName>x</wsdp:FriendlyName></wsdp:ThisDevice>", none));
 }
 
+// The text at a path of (namespace, local name) steps below the root.
+std::string TextAt(const std::string& xml, const std::vector<std::pair<std::string, std::string>>& path) {
+    XmlDocument document;
+    if (!document.Parse(xml)) return "(not parsed)";
+    std::size_t at = document.Root();
+    for (const auto& [ns, local] : path) at = document.Child(at, ns, local);
+    return document.Text(at);
+}
+
+const std::string kSoap = "http://www.w3.org/2003/05/soap-envelope";
+const std::string kWsa = "http://schemas.xmlsoap.org/ws/2004/08/addressing";
+const std::string kWsd = "http://schemas.xmlsoap.org/ws/2005/04/discovery";
+
 TEST(WsdMessagesTest, ProbeCarriesItsIdAndAsksForDevices) {
     const std::string id = NewWsdMessageId();
     EXPECT_EQ(id.rfind("urn:uuid:", 0), 0u);
     EXPECT_NE(id, NewWsdMessageId());
     const std::string probe = BuildWsdProbe(id);
-    EXPECT_EQ(XmlElementText(probe, "MessageID"), id);
-    EXPECT_EQ(XmlElementText(probe, "Types"), "wsdp:Device");
-    EXPECT_EQ(XmlElementText(BuildWsdResolve(id, "urn:uuid:a&b"), "Address"), "urn:uuid:a&b");
-    EXPECT_EQ(XmlElementText(BuildWsdMetadataGet(id, "urn:uuid:bbbb"), "To"), "urn:uuid:bbbb");
+    EXPECT_EQ(TextAt(probe, {{kSoap, "Header"}, {kWsa, "MessageID"}}), id);
+    EXPECT_EQ(TextAt(probe, {{kSoap, "Body"}, {kWsd, "Probe"}, {kWsd, "Types"}}), "wsdp:Device");
+    EXPECT_EQ(TextAt(BuildWsdResolve(id, "urn:uuid:a&b"),
+                     {{kSoap, "Body"}, {kWsd, "Resolve"}, {kWsa, "EndpointReference"}, {kWsa, "Address"}}),
+              "urn:uuid:a&b");
+    EXPECT_EQ(TextAt(BuildWsdMetadataGet(id, "urn:uuid:bbbb"), {{kSoap, "Header"}, {kWsa, "To"}}), "urn:uuid:bbbb");
 }
 
-TEST(XmlTextTest, DecodesReferencesAndKeepsBrokenOnes) {
-    EXPECT_EQ(XmlDecodeText("a&amp;b&lt;&gt;&quot;&apos;&#65;&#x3042;"), "a&b<>\"'A\xE3\x81\x82");
-    EXPECT_EQ(XmlDecodeText("&bogus; &#xZZ; & &#0;"), "&bogus; &#xZZ; & &#0;");
-    EXPECT_EQ(XmlElementContents("<a/><x:a>1</x:a><b><a>2</a></b>", "a"), (std::vector<std::string>{"", "1", "2"}));
-    EXPECT_TRUE(XmlElementContents("<a>unclosed", "a").empty());
-}
-
-TEST(HttpPostTest, UrlsAndChunkedBodies) {
-    HttpUrl url;
-    ASSERT_TRUE(ParseHttpUrl("http://10.0.0.5:5357/abc", url));
-    EXPECT_EQ(url.host, "10.0.0.5");
-    EXPECT_EQ(url.port, "5357");
-    EXPECT_EQ(url.path, "/abc");
-    ASSERT_TRUE(ParseHttpUrl("http://[fe80::1]/", url));
-    EXPECT_EQ(url.host, "fe80::1");
-    EXPECT_EQ(url.port, "80");
-    for (const char* bad : {"https://a/", "http://", "http://[fe80::1/x", "http://a:/", "http://a:12x/", "soap.udp://a"}) {
-        EXPECT_FALSE(ParseHttpUrl(bad, url)) << bad;
+TEST(WsdMessagesTest, ElementsAreKnownByNamespaceNotByPrefix) {
+    const std::string match =
+        "<d:ProbeMatches><d:ProbeMatch><a:EndpointReference><a:Address>urn:uuid:cccc</a:Address>"
+        "</a:EndpointReference><d:XAddrs>http://10.0.0.7:5357/c</d:XAddrs></d:ProbeMatch></d:ProbeMatches>";
+    const auto envelope = [&](const std::string& discoveryNs, const std::string& inside) {
+        return "<s:Envelope xmlns:s=\"" + kSoap + "\" xmlns:a=\"" + kWsa + "\" xmlns:d=\"" + discoveryNs +
+               "\"><s:Header><a:Action>" + kWsd + "/ProbeMatches</a:Action><a:RelatesTo>" + kId +
+               "</a:RelatesTo></s:Header><s:Body>" + inside + "</s:Body></s:Envelope>";
+    };
+    const struct {
+        const char* what;
+        std::string datagram;
+        std::vector<std::string> endpoints;
+    } cases[] = {
+        {"other prefixes, same namespaces", envelope(kWsd, match), {"urn:uuid:cccc"}},
+        {"same local names in another namespace", envelope("urn:not-discovery", match), {}},
+        {"a match inside a comment", envelope(kWsd, "<!--" + match + "-->"), {}},
+        {"a match one level too deep, then one in place",
+         envelope(kWsd, "<d:ProbeMatches><d:Other>" + match.substr(16, match.size() - 33) + "</d:Other>" +
+                            match.substr(16, match.size() - 33) + "</d:ProbeMatches>"),
+         {"urn:uuid:cccc"}},
+        {"the address in a CDATA section",
+         envelope(kWsd, "<d:ProbeMatches><d:ProbeMatch><a:EndpointReference><a:Address><![CDATA[urn:uuid:<dd>]]>"
+                        "</a:Address></a:EndpointReference></d:ProbeMatch></d:ProbeMatches>"),
+         {"urn:uuid:<dd>"}},
+        {"an unbound prefix", envelope(kWsd, "<x:y/>" + match), {}},
+        {"a document type with an entity",
+         "<!DOCTYPE s:Envelope [<!ENTITY e \"urn:uuid:eeee\">]>" +
+             envelope(kWsd, "<d:ProbeMatches><d:ProbeMatch><a:EndpointReference><a:Address>&e;</a:Address>"
+                            "</a:EndpointReference></d:ProbeMatch></d:ProbeMatches>"),
+         {}},
+        {"an external entity", "<!DOCTYPE s:Envelope SYSTEM \"http://10.0.0.9/x.dtd\">" + envelope(kWsd, match), {}},
+        {"unclosed", envelope(kWsd, match).substr(0, 200), {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> endpoints;
+        for (const WsdMatch& m : ParseWsdProbeMatches(c.datagram, kId)) endpoints.push_back(m.endpointAddress);
+        EXPECT_EQ(endpoints, c.endpoints) << c.what;
     }
-    std::string body;
-    EXPECT_TRUE(DecodeChunkedBody("4\r\nWiki\r\n6\r\npedia \r\n0\r\n\r\n", body));
-    EXPECT_EQ(body, "Wikipedia ");
-    EXPECT_FALSE(DecodeChunkedBody("ff\r\nshort\r\n", body));
-    EXPECT_FALSE(DecodeChunkedBody("4\r\nWiki", body));
+}
+
+TEST(XmlDocumentTest, RefusesWhatIsTooDeepOrTooLarge) {
+    const auto nested = [](std::size_t depth) {
+        std::string xml;
+        for (std::size_t i = 0; i < depth; ++i) xml += "<a>";
+        for (std::size_t i = 0; i < depth; ++i) xml += "</a>";
+        return xml;
+    };
+    const auto many = [](std::size_t count) {
+        std::string xml = "<r>";
+        for (std::size_t i = 1; i < count; ++i) xml += "<e/>";
+        return xml + "</r>";
+    };
+    XmlDocument document;
+    EXPECT_TRUE(document.Parse(nested(kMaxXmlDepth)));
+    EXPECT_FALSE(document.Parse(nested(kMaxXmlDepth + 1)));
+    EXPECT_TRUE(document.Parse(many(kMaxXmlElements)));
+    EXPECT_FALSE(document.Parse(many(kMaxXmlElements + 1)));
+    EXPECT_FALSE(document.Parse("<r>" + std::string(kMaxXmlBytes, ' ') + "</r>"));
+    EXPECT_EQ(document.Root(), XmlDocument::npos);
+    // Text directly inside, references decoded, split text joined.
+    ASSERT_TRUE(document.Parse("<r xmlns:p=\"urn:p\"> a&amp;b<!-- c --><![CDATA[<d>]]>&#x3042; <p:x/></r>"));
+    EXPECT_EQ(document.Text(document.Root()), "a&b<d>\xE3\x81\x82");
+    std::string ns;
+    EXPECT_TRUE(document.LookupPrefix(document.Child(document.Root(), "urn:p", "x"), "p", ns));
+    EXPECT_EQ(ns, "urn:p");
+    EXPECT_FALSE(document.LookupPrefix(document.Root(), "q", ns));
 }
 
 }  // namespace
