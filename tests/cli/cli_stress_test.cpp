@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kShares = {"総務", "営業部", "技術資料"};
-
 // A process that spins on one core until the object goes.
 class BusyProcess {
 public:
@@ -49,7 +47,7 @@ protected:
     static void SetUpTestSuite() {
         SambaPairOptions options;
         options.sourceShares.clear();
-        for (const std::string& share : kShares) options.sourceShares.push_back({share, "", ""});
+        for (const std::string& share : kJapaneseShares) options.sourceShares.push_back({share, "", ""});
         options.destShares = {{"backup", "", ""}};
         pair_ = SambaPair::Start(options).release();
     }
@@ -60,27 +58,12 @@ protected:
     inline static SambaPair* pair_ = nullptr;
 };
 
-std::vector<SampleFile> ShareTree(int seed) {
-    std::vector<SampleFile> files;
-    for (int folder = 0; folder < 10; ++folder) {
-        for (int file = 0; file < 13; ++file) {
-            const int n = seed * 1000 + folder * 13 + file;
-            std::string content(static_cast<size_t>(200 + (n * 7919) % 200000), '\0');
-            for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131 + n) & 0xff);
-            files.push_back({"フォルダ" + std::to_string(folder) + "/下位" + std::to_string(folder % 3) + "/文書_" +
-                                 std::to_string(file) + ".docx",
-                             content, 1700000000000000000LL + n});
-        }
-    }
-    return files;
-}
-
 TEST_F(CliStressTest, SeveralSharesSmbToSmbRunAfterRunOnABusyMachine) {
     ASSERT_NE(pair_, nullptr) << "the servers did not start";
     std::vector<std::vector<SampleFile>> trees;
-    for (size_t s = 0; s < kShares.size(); ++s) {
-        trees.push_back(ShareTree(static_cast<int>(s)));
-        ASSERT_TRUE(WriteTree(pair_->Source().SharePath(kShares[s]), trees.back()));
+    for (size_t s = 0; s < kJapaneseShares.size(); ++s) {
+        trees.push_back(DocumentTree(static_cast<int>(s), 10, 13));
+        ASSERT_TRUE(WriteTree(pair_->Source().SharePath(kJapaneseShares[s]), trees.back()));
     }
     const std::string scratch = pair_->NewTempDir("cli");
     const std::string sourceAuth = WriteAuthFile(scratch, "source.auth", "nasuser", "naspass");
@@ -94,16 +77,16 @@ TEST_F(CliStressTest, SeveralSharesSmbToSmbRunAfterRunOnABusyMachine) {
         std::vector<std::string> args{"--source-host", "127.0.0.2", "--source-auth", sourceAuth, "--dest-host",
                                       "127.0.0.3", "--dest-share", "backup", "--dest-auth", destAuth,
                                       "--log-folder", pair_->NewTempDir("logs"), "--yes"};
-        for (const std::string& share : kShares) {
+        for (const std::string& share : kJapaneseShares) {
             args.push_back("--share");
             args.push_back(share);
         }
         CliResult r = RunCli(args, 300000);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        for (size_t s = 0; s < kShares.size(); ++s)
+        for (size_t s = 0; s < kJapaneseShares.size(); ++s)
             for (const SampleFile& file : trees[s])
-                ASSERT_EQ(ReadFile(disk + "/" + kShares[s] + "/" + file.relativePath), file.content)
-                    << kShares[s] << "/" << file.relativePath;
+                ASSERT_EQ(ReadFile(disk + "/" + kJapaneseShares[s] + "/" + file.relativePath), file.content)
+                    << kJapaneseShares[s] << "/" << file.relativePath;
     }
 }
 

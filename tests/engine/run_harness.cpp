@@ -46,6 +46,17 @@ PassReport RunPass(CopyJob& job,
     return report;
 }
 
+void AimAtDestination(CopyJob& job, bool remote, const std::string& localRoot) {
+    if (remote) {
+        job.destRoot = "\\\\127.0.0.3\\backup";
+        job.destHost = "127.0.0.3";
+        job.destUser = "fsuser";
+        job.destPassword = "fspass";
+    } else {
+        job.destRoot = localRoot;
+    }
+}
+
 CShare Share(const std::string& host, const std::string& name, const std::string& user,
              const std::string& password) {
     CShare s;

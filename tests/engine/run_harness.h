@@ -29,6 +29,10 @@ std::string ReadWholeFile(const std::string& path);
 // duration, for comparing two runs.
 std::string WithoutTimes(const std::string& log);
 
+// Points the job at the test destination: share "backup" on 127.0.0.3 as fsuser,
+// or the local folder `localRoot`.
+void AimAtDestination(CopyJob& job, bool remote, const std::string& localRoot);
+
 // A share record with its account, as the front ends build one.
 CShare Share(const std::string& host, const std::string& name, const std::string& user,
              const std::string& password);

@@ -101,14 +101,7 @@ TEST_P(SideNamesSmbTest, FilesNamedLikeSideFilesAreCopiedLikeAnyOther) {
         job.recordCopiedFiles = 1;
         job.parallelCopies = c.workers;
         job.perShareFolder = 0;
-        if (c.remote) {
-            job.destRoot = "\\\\127.0.0.3\\backup";
-            job.destHost = "127.0.0.3";
-            job.destUser = "fsuser";
-            job.destPassword = "fspass";
-        } else {
-            job.destRoot = localRoot;
-        }
+        AimAtDestination(job, c.remote, localRoot);
         PassReport report = RunPass(job);
         EXPECT_EQ(report.runResult, 0) << report.resultLog;
         const int word = pass == 0 ? IDS_ITEM_DONE : IDS_ITEM_SKIPPED;

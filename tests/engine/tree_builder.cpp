@@ -39,6 +39,23 @@ bool WriteTree(const std::string& root, const std::vector<SampleFile>& files,
     return true;
 }
 
+const std::vector<std::string> kJapaneseShares = {"総務", "営業部", "技術資料"};
+
+std::vector<SampleFile> DocumentTree(int seed, int folders, int perFolder) {
+    std::vector<SampleFile> files;
+    for (int folder = 0; folder < folders; ++folder) {
+        for (int file = 0; file < perFolder; ++file) {
+            const int n = seed * 1000 + folder * perFolder + file;
+            std::string content(static_cast<size_t>(200 + (n * 7919) % 200000), '\0');
+            for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 31 + n) & 0xff);
+            files.push_back({"フォルダ" + std::to_string(folder) + "/下位" + std::to_string(file % 3) + "/文書_" +
+                                 std::to_string(file) + ".docx",
+                             content, 1700000000000000000LL + n});
+        }
+    }
+    return files;
+}
+
 std::vector<SampleFile> SampleTree() {
     std::mt19937 random(20261216);
     std::string binary(300 * 1024, '\0');

@@ -21,6 +21,14 @@ bool WriteTree(const std::string& root, const std::vector<SampleFile>& files,
 std::vector<SampleFile> SampleTree();
 std::vector<std::string> SampleEmptyFolders();
 
+// The shares of a NAS as the crash of parallel copies was first seen on.
+extern const std::vector<std::string> kJapaneseShares;
+
+// Office documents in nested folders with Japanese names ("フォルダN/下位M/文書_K.docx"),
+// `folders` times `perFolder` files of a few hundred bytes to 200 KB, contents and
+// times that differ by `seed`.
+std::vector<SampleFile> DocumentTree(int seed, int folders, int perFolder);
+
 // Joins a "/"-separated relative path to an engine-form root ("\\host\share" or a local folder).
 std::string EnginePath(const std::string& root, const std::string& relativePath);
 
