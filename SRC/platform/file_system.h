@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/error_codes.h"
 
@@ -75,6 +76,9 @@ struct CopyOrder {
     FileInfo destinationInfo;  // when Present
     // Which side names the copy uses (see side_names.h); the walk picks it.
     uint32_t sideVariant = 0;
+
+    CopyOrder(std::string source, std::string destination)
+        : sourcePath(std::move(source)), destinationPath(std::move(destination)) {}
 };
 
 // Called after each chunk of a copy with bytes copied so far and the total.
