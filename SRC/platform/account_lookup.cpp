@@ -57,7 +57,7 @@ public:
         }
         // Samba's client libraries keep process-wide state (module lists, debug
         // settings) that libsmbclient shares: no SMB call runs meanwhile.
-        auto lease = SmbSession::Instance().AcquireExclusive();
+        auto lease = SmbSession::Instance().Acquire();
         lease.settingsDisturbed = true;
         for (size_t start = 0; start < sids.size(); start += kBatch) {
             const size_t count = std::min(kBatch, sids.size() - start);

@@ -33,7 +33,7 @@ bool HasBroadcastInterface() {
 bool ListEntries(const std::string& url, unsigned int wantedType, std::vector<std::string>& names) {
     names.clear();
     if (!HasBroadcastInterface()) return false;
-    SmbSession::Lease lease = SmbSession::Instance().AcquireExclusive();
+    SmbSession::Lease lease = SmbSession::Instance().Acquire();
     lease.settingsDisturbed = true;
     // Browse lists are served over SMB1 only, and to anonymous clients.
     AnonymousSmbContext browse("NT1", "NT1", kBrowseTimeoutMs);

@@ -17,7 +17,7 @@ bool MayBeSmb1OnlyRefusal(int err) { return err == ECONNABORTED || err == ECONNR
 
 bool HostSpeaksSmb1(const std::string& urlHost) {
     if (urlHost.empty()) return false;
-    auto lease = SmbSession::Instance().AcquireExclusive();
+    auto lease = SmbSession::Instance().Acquire();
     lease.settingsDisturbed = true;
     AnonymousSmbContext probe("NT1", "NT1", kProbeTimeoutMs);
     SMBCCTX* ctx = probe.get();

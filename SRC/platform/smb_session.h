@@ -38,9 +38,6 @@ public:
     static SmbSession& Instance();
     // The context, while no other thread is inside Samba's libraries.
     Lease Acquire();
-    // The same: kept for work that creates other Samba contexts or clients, to
-    // say so where it happens.
-    Lease AcquireExclusive() { return Acquire(); }
     // Per-request time-out of the context, also used for connecting.
     void SetTimeoutMs(int timeoutMs);
     int TimeoutMs() const { return timeoutMs_; }
