@@ -196,6 +196,7 @@ bool CVelunorDlg::RunCopyPass(std::vector<CShare>& list) {
     job.outcome.filesCopied = record.progress.filesCopied.load();
     job.outcome.filesSkipped = record.progress.filesSkipped.load();
     job.outcome.filesFailed = record.progress.filesFailed.load();
+    job.outcome.foldersNotListed = record.progress.foldersNotListed.load();
     job.outcome.resultLogPath = QString::fromStdString(record.resultLogPath);
     job.outcome.summaryLogPath = QString::fromStdString(record.summaryLogPath);
     if (!accepted) return false;

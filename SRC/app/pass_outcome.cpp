@@ -29,6 +29,7 @@ QString OutcomeDetails(const PassOutcome& outcome) {
     lines << Line(IDS_COUNT_FILES_COPIED, QString::number(outcome.filesCopied));
     lines << Line(IDS_COUNT_FILES_SKIPPED, QString::number(outcome.filesSkipped));
     lines << Line(IDS_COUNT_FILES_FAILED, QString::number(outcome.filesFailed));
+    if (outcome.foldersNotListed > 0) lines << Line(IDS_FOLDERS_NOT_LISTED, QString::number(outcome.foldersNotListed));
     if (outcome.passes > 1) lines << Line(IDS_PASS_COUNT, QString::number(outcome.passes));
     if (!outcome.summaryLogPath.isEmpty()) lines << Line(IDS_SUMMARY_LOG, outcome.summaryLogPath);
     return lines.join(QLatin1Char('\n'));

@@ -15,6 +15,7 @@ struct PassOutcome {
     uint64_t filesCopied = 0;
     uint64_t filesSkipped = 0;
     uint64_t filesFailed = 0;
+    uint64_t foldersNotListed = 0;  // their contents are in no count
     QString resultLogPath;
     QString summaryLogPath;
 };

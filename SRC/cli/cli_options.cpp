@@ -19,13 +19,15 @@ const char* CliUsage() {
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
-           "              [--parallel N] [--source-smb1]\n"
+           "              [--parallel N] [--reconnect-minutes N] [--source-smb1]\n"
            "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
            "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
            "--parallel N copies N files at once (1 to 16, default 4); the log keeps the order\n"
            "of one copy at a time. 1 copies one file after another.\n"
+           "--reconnect-minutes N waits up to N minutes (0 to 1440, default 5) for a connection\n"
+           "that went away (a server that restarts) before the file or folder is an error.\n"
            "SIGTERM and a first Ctrl-C stop gracefully; a second Ctrl-C stops at once.\n"
            "--source-smb1 lets the source host be an old one that speaks only SMB1 (NT1),\n"
            "which has no encryption and is unsafe: use it only to move data off such a host.\n"
@@ -54,6 +56,9 @@ namespace {
 constexpr int kMaxPassesLimit = 1000000;
 
 // Digits only: no sign, no blanks, no hexadecimal, no overflow.
+// A day: longer than any reboot, short enough that a dead host ends a run.
+constexpr int kMaxReconnectMinutes = 1440;
+
 bool ParseCount(const std::string& text, int highest, int& count) {
     if (text.empty() || text.size() > 7) return false;
     long value = 0;
@@ -73,6 +78,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     bool sawList = false, sawDiscover = false;
     std::optional<std::string> maxPassesText;
     std::optional<std::string> parallelText;
+    std::optional<std::string> reconnectText;
     std::map<std::string, bool*> flags = {
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
@@ -93,6 +99,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--auth", [&](const std::string& v) { o.listAuthFile = v; }},
         {"--max-passes", [&](const std::string& v) { maxPassesText = v; }},
         {"--parallel", [&](const std::string& v) { parallelText = v; }},
+        {"--reconnect-minutes", [&](const std::string& v) { reconnectText = v; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -188,6 +195,15 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (parallelText && !ParseCount(*parallelText, kMaxParallelCopies, o.parallelCopies)) {
         error = "--parallel takes a whole number of files from 1 to " + std::to_string(kMaxParallelCopies);
         return false;
+    }
+    if (reconnectText) {
+        int minutes = 0;
+        if (*reconnectText != "0" && !ParseCount(*reconnectText, kMaxReconnectMinutes, minutes)) {
+            error = "--reconnect-minutes takes a whole number of minutes from 0 to " +
+                    std::to_string(kMaxReconnectMinutes);
+            return false;
+        }
+        o.reconnectMinutes = static_cast<uint32_t>(minutes);
     }
     if (o.schedule) {
         long long ignored = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/copy_types.h"
+#include "platform/reconnect.h"
 
 namespace velunor::cli {
 
@@ -35,6 +36,8 @@ struct CliOptions {
     bool assumeYes = false;
     // Files copied at once; 1 copies one file after another. --parallel N sets it.
     int parallelCopies = kDefaultParallelCopies;
+    // Minutes a request waits for a connection that went away; --reconnect-minutes N.
+    uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
     bool sourceSmb1 = false;    // --source-smb1: the source host may speak only SMB1 (NT1)
     std::string listHost;       // --list-shares HOST
     std::string listAuthFile;   // --auth FILE

@@ -161,6 +161,7 @@ int RunCopyCommand(const CliOptions& options) {
         job.recordCopiedFiles = options.recordCopiedFiles;
         job.sourceSmb1 = options.sourceSmb1 ? 1 : 0;
         job.parallelCopies = options.parallelCopies;
+        job.reconnectMinutes = options.reconnectMinutes;
         job.logFolder = logFolder;
         if (remoteDest) {
             job.destHost = options.destHost;

@@ -99,6 +99,9 @@ PassOutcome RunPass(CopyJob& job) {
     progress.Update(filesDone, job.bytesCopied.load(), true);
     progress.Finish();
     outcome.runResult = job.runResult;
+    if (const uint64_t unlisted = job.progress.foldersNotListed.load(); unlisted > 0)
+        Say(std::to_string(unlisted) + " folder(s) could not be listed: the files in them are in no count, "
+            "so the totals of this pass are not the whole share");
     TakeLogState(job, outcome);
     return outcome;
 }

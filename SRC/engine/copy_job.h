@@ -12,6 +12,7 @@
 #include "net/share.h"
 #include "platform/events.h"
 #include "platform/messages.h"
+#include "platform/reconnect.h"
 
 namespace velunor {
 
@@ -43,6 +44,9 @@ public:
     std::atomic<uint64_t> filesCopied{0};
     std::atomic<uint64_t> filesSkipped{0};
     std::atomic<uint64_t> filesFailed{0};
+    // Folders (shares too) that could not be listed, whole or in part: what they
+    // hold is in no count, so totals are "at least", not the share's contents.
+    std::atomic<uint64_t> foldersNotListed{0};
 
 private:
     mutable std::mutex mutex_;
@@ -63,6 +67,9 @@ struct CopyJob {
     int32_t recordCopiedFiles = 0;
     int32_t sourceSmb1 = 0;     // non-zero: the source host may speak only SMB1 (NT1)
     int32_t parallelCopies = kDefaultParallelCopies;  // files copied at once
+    // How long a request waits for a connection that went away (a server that
+    // restarts) before its item becomes an error.
+    uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
     std::string logFolder;
 
     // Run control, shared with the owner of the pass.

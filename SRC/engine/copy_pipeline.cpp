@@ -48,6 +48,7 @@ CopyPipeline::~CopyPipeline() {
 void CopyPipeline::Work() {
     // Each worker thread copies through a worker process of its own (see
     // CopyOneFile), which ends with the thread.
+    platform::ReconnectScope reconnect(cancelRequested_, {});
     for (;;) {
         std::shared_ptr<Entry> entry;
         {

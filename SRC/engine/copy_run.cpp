@@ -44,6 +44,11 @@ const std::string& RunWord(int runResult) {
 
 uint32_t CopyThread(CopyJob& job) {
     ForgetKnownAccounts();
+    // A server that restarts or a connection that drops is waited for, so a NAS
+    // that reboots for a minute costs a minute, not the night.
+    platform::SetReconnectLimitMs(job.reconnectMinutes * 60u * 1000u);
+    platform::ForgetOutages();
+    platform::ReconnectScope reconnect(&job.cancelRequested, {});
     auto sharedLog = std::make_shared<LogFile>(job.logFolder, LoadString(IDS_LOG_STEM),
                                                BuildCopyRunLogCtrl(job.recordCopiedFiles != 0));
     LogFile& log = *sharedLog;
@@ -56,7 +61,7 @@ uint32_t CopyThread(CopyJob& job) {
     CShare dest;
     if (remoteDest) {
         dest = DestinationShare(job);
-        if (!dest.Connect(true)) {
+        if (platform::WithReconnect(dest.host, [&dest] { return dest.TryConnect(true); }) != platform::kSuccess) {
             log.EndRun(LoadString(IDS_RUN_ERROR), CurrentLogTime());
             job.runResult = RunFailed;
             Post(job, platform::WM_COPY_FINISHED, 0, 0);
@@ -80,8 +85,10 @@ uint32_t CopyThread(CopyJob& job) {
         Post(job, platform::WM_COPY_SHARE_BEGIN, i, 0);
         CShare share = job.sources[i];
         log.BeginSource(share.GetRemoteName());
-        if (!share.Connect(true)) {
+        // A host that restarts at this moment is waited for, as any request of the run.
+        if (platform::WithReconnect(share.host, [&share] { return share.TryConnect(true); }) != platform::kSuccess) {
             runResult = RunFailed;
+            ++job.progress.foldersNotListed;
             log.LogItem(CategoryFolder, StatusError, share.GetRemoteName(), "");
             continue;
         }

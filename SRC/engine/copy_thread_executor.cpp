@@ -6,6 +6,7 @@
 
 #include "engine/copy_executor.h"
 #include "engine/copy_worker.h"
+#include "platform/reconnect.h"
 #include "platform/thread.h"
 
 namespace velunor {
@@ -33,7 +34,12 @@ public:
         copy->params.copyAcl = copyAcl;
         copy->params.targetSystem = targetSystem;
         if (!thread_) thread_ = std::make_unique<platform::TaskThread>();
-        if (!thread_->Start([copy] { return CopyWorker(copy->params); })) return CopyError;
+        if (!thread_->Start([copy] {
+                // Waiting for a connection tells the watchdog it is alive.
+                platform::ReconnectScope reconnect(&copy->params.fileCancel, [copy] { copy->params.progress.Set(); });
+                return CopyWorker(copy->params);
+            }))
+            return CopyError;
 
         CopyWatch watch(cancelRequested);
         uint64_t passedOn = 0;

@@ -9,6 +9,7 @@
 #include "engine/copy_executor.h"
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
+#include "platform/reconnect.h"
 #include "platform/smb_protocol_range.h"
 #include "platform/smb_session.h"
 #include "platform/worker_process.h"
@@ -101,6 +102,7 @@ private:
         setup.connections = platform::ConnectionTable::Instance().Entries();
         setup.smb1Hosts = platform::Smb1PermittedHosts();
         setup.timeoutMs = platform::SmbSession::Instance().TimeoutMs();
+        setup.reconnectLimitMs = platform::ReconnectLimitMs();
         std::string encoded = EncodeSetup(setup);
         if (encoded == sentSetup_) return true;
         if (!channel_->Send(FrameType::Setup, encoded)) return false;

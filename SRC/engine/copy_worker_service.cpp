@@ -5,6 +5,7 @@
 #include "engine/copy_worker.h"
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
+#include "platform/reconnect.h"
 #include "platform/smb_protocol_range.h"
 #include "platform/smb_session.h"
 
@@ -21,6 +22,8 @@ public:
         for (const std::string& host : setup.smb1Hosts) smb1_.emplace_back(host);
         auto& session = platform::SmbSession::Instance();
         if (setup.timeoutMs > 0 && setup.timeoutMs != session.TimeoutMs()) session.SetTimeoutMs(setup.timeoutMs);
+        platform::SetReconnectLimitMs(setup.reconnectLimitMs);
+        platform::ForgetOutages();
         // Sessions authenticated under earlier credentials must not answer for these.
         session.PurgeIdleSessions();
     }
@@ -55,6 +58,8 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
             }
         }
     };
+    // Waiting for a connection tells the owner's watchdog that the copy is alive.
+    platform::ReconnectScope reconnect(&params.fileCancel, params.progressHook);
     WorkerDone done;
     done.result = CopyWorker(params);
     done.aclEntriesDropped = copy.request.aclEntriesDropped;

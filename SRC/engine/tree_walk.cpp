@@ -194,6 +194,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     }
     if (!listing) {
         *w.differencesFound = 1;
+        if (w.progress) ++w.progress->foldersNotListed;
         failWith(error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "");
         return;
     }
@@ -210,6 +211,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
         if (error != platform::kSuccess) {
             if (error != platform::kNoMoreFiles) {
                 Merge(*state, WalkFailure);
+                if (w.progress) ++w.progress->foldersNotListed;
                 *w.differencesFound = 1;
             }
             break;

@@ -159,6 +159,7 @@ std::string EncodeSetup(const WorkerSetup& setup) {
     }
     w.U32(static_cast<uint32_t>(setup.smb1Hosts.size()));
     for (const std::string& host : setup.smb1Hosts) w.Text(host);
+    w.U32(setup.reconnectLimitMs);
     return w.Take();
 }
 
@@ -179,7 +180,7 @@ bool DecodeSetup(const std::string& payload, WorkerSetup& out) {
         if (!r.Text(host)) return false;
         out.smb1Hosts.push_back(std::move(host));
     }
-    return r.AtEnd();
+    return r.U32(out.reconnectLimitMs) && r.AtEnd();
 }
 
 std::string EncodeCopy(const WorkerCopy& copy) {

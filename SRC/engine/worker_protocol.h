@@ -39,6 +39,7 @@ struct WorkerSetup {
     std::vector<std::pair<std::string, platform::Credentials>> connections;
     std::vector<std::string> smb1Hosts;
     int timeoutMs = 0;
+    uint32_t reconnectLimitMs = 0;
 };
 
 struct WorkerCopy {

@@ -17,9 +17,12 @@ constexpr ErrnoMapping kTable[] = {
     {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
     {EHOSTUNREACH, kBadNetPath},  {ENETUNREACH, kBadNetPath},  {ETIMEDOUT, kBadNetPath},
     {ECONNRESET, kBadNetPath},    {EHOSTDOWN, kBadNetPath},    {ECANCELED, kRequestAborted},
-    {EEXIST, kFileExists},
+    {EEXIST, kFileExists},        {ECONNABORTED, kConnectionLost}, {EPIPE, kConnectionLost},
+    {ENOTCONN, kConnectionLost},  {ENETRESET, kConnectionLost},
 };
 }  // namespace
+
+bool IsConnectionFailure(ErrorCode code) { return code == kBadNetPath || code == kConnectionLost; }
 
 ErrorCode ErrorFromErrno(int err) {
     for (const auto& m : kTable) {

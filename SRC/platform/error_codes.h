@@ -14,6 +14,8 @@ inline constexpr ErrorCode kNoMoreFiles = 18;
 inline constexpr ErrorCode kGenericFailure = 31;  // any failure no caller tells apart
 inline constexpr ErrorCode kFileExists = 80;
 inline constexpr ErrorCode kBadNetPath = 53;       // host unreachable / network path not found
+// An established connection went away under a request (reset, server restarted).
+inline constexpr ErrorCode kConnectionLost = 64;
 inline constexpr ErrorCode kInvalidPassword = 86;
 inline constexpr ErrorCode kSessionCredentialConflict = 1219;
 inline constexpr ErrorCode kLogonFailure = 1326;
@@ -31,5 +33,9 @@ inline constexpr ErrorCode kSmb1Only = 0x20000001;
 // Maps an errno value (from POSIX or libsmbclient) to the code above; 0 maps to
 // kGenericFailure because a failed call that leaves errno 0 still failed.
 ErrorCode ErrorFromErrno(int err);
+
+// True for the failures that end when the connection can be set up again: the
+// host is unreachable for now, or a connection in use went away.
+bool IsConnectionFailure(ErrorCode code);
 
 }  // namespace velunor::platform

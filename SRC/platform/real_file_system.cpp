@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/path_map.h"
+#include "platform/reconnect.h"
 #include "platform/side_names.h"
 #include "platform/storage_backend.h"
 
@@ -34,6 +35,8 @@ struct Target {
     StorageBackend* backend;
     MappedPath mapped;
     const std::string& Name() const { return mapped.kind == PathKind::Smb ? mapped.url : mapped.local; }
+    // Whose outage a failed request waits for; empty for a local path.
+    const std::string& Host() const { return mapped.host; }
 };
 
 // A temporary file in the destination folder; removed unless released.
@@ -70,9 +73,16 @@ class Real final : public FileSystem {
 public:
     Real(StorageBackend& local, StorageBackend& smb) : local_(local), smb_(smb) {}
 
+    // Every request of a run waits for its connection to come back (reconnect.h).
     std::unique_ptr<DirListing> OpenListing(const std::string& folder, ErrorCode& error) override {
         Target t = Resolve(folder);
-        return t.backend->OpenListing(t.Name(), error);
+        std::unique_ptr<DirListing> listing;
+        error = WithReconnect(t.Host(), [&] {
+            ErrorCode rc = kSuccess;
+            listing = t.backend->OpenListing(t.Name(), rc);
+            return listing ? kSuccess : rc;
+        });
+        return listing;
     }
     bool Exists(const std::string& path) override {
         FileInfo info;
@@ -80,11 +90,11 @@ public:
     }
     ErrorCode CreateFolder(const std::string& path) override {
         Target t = Resolve(path);
-        return t.backend->CreateFolder(t.Name());
+        return WithReconnect(t.Host(), [&] { return t.backend->CreateFolder(t.Name()); });
     }
     ErrorCode GetInfo(const std::string& path, FileInfo& out) override {
         Target t = Resolve(path);
-        return t.backend->GetInfo(t.Name(), out);
+        return WithReconnect(t.Host(), [&] { return t.backend->GetInfo(t.Name(), out); });
     }
     ErrorCode GetAttributes(const std::string& path, uint32_t& attributes) override {
         FileInfo info;
@@ -94,15 +104,15 @@ public:
     }
     ErrorCode SetAttributes(const std::string& path, uint32_t attributes) override {
         Target t = Resolve(path);
-        return t.backend->SetAttributes(t.Name(), attributes);
+        return WithReconnect(t.Host(), [&] { return t.backend->SetAttributes(t.Name(), attributes); });
     }
     ErrorCode GetTimes(const std::string& path, FileTimes& out) override {
         Target t = Resolve(path);
-        return t.backend->GetTimes(t.Name(), out);
+        return WithReconnect(t.Host(), [&] { return t.backend->GetTimes(t.Name(), out); });
     }
     ErrorCode SetTimes(const std::string& path, const FileTimes& times) override {
         Target t = Resolve(path);
-        return t.backend->SetTimes(t.Name(), times);
+        return WithReconnect(t.Host(), [&] { return t.backend->SetTimes(t.Name(), times); });
     }
     ErrorCode GetSize(const std::string& path, uint64_t& size) override {
         FileInfo info;
@@ -114,15 +124,40 @@ public:
     bool NamesIgnoreCase(const std::string& path) override { return Resolve(path).backend->NamesIgnoreCase(); }
     ErrorCode RemoveFile(const std::string& path) override {
         Target t = Resolve(path);
-        FileInfo info;
-        ErrorCode rc = t.backend->GetInfo(t.Name(), info);
-        if (rc != kSuccess) return rc;
-        if (info.attributes & (kAttrReadOnly | kAttrDirectory)) return kAccessDenied;
-        return t.backend->Remove(t.Name());
+        return WithReconnect(t.Host(), [&] {
+            FileInfo info;
+            ErrorCode rc = t.backend->GetInfo(t.Name(), info);
+            if (rc != kSuccess) return rc;
+            if (info.attributes & (kAttrReadOnly | kAttrDirectory)) return kAccessDenied;
+            return t.backend->Remove(t.Name());
+        });
     }
 
     ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress,
                    const std::atomic<int32_t>* cancel) override {
+        bool first = true;
+        // A copy needs both ends; their outage is timed as one.
+        const std::string source = Resolve(order.sourcePath).Host();
+        const std::string destination = Resolve(order.destinationPath).Host();
+        const std::string ends = source.empty() && destination.empty() ? std::string() : source + "|" + destination;
+        return WithReconnect(
+            ends,
+            [&] {
+                if (first) {
+                    first = false;
+                    return CopyOnce(order, progress, cancel);
+                }
+                // What the destination was before the connection went is not what it
+                // is now: an interrupted replace may have put the old copy aside.
+                CopyOrder again = order;
+                again.destination = DestinationState::Unknown;
+                return CopyOnce(again, progress, cancel);
+            },
+            cancel);
+    }
+
+private:
+    ErrorCode CopyOnce(const CopyOrder& order, const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
         Target src = Resolve(order.sourcePath);
         Target dst = Resolve(order.destinationPath);
         const FileInfo* known = order.sourceInfo ? &*order.sourceInfo : nullptr;
@@ -182,7 +217,6 @@ public:
         return dst.backend->SetTimesAndAttributes(dst.Name(), srcTimes, srcInfo.attributes);
     }
 
-private:
     Target Resolve(const std::string& path) const {
         MappedPath m = MapPath(path);
         StorageBackend* b = m.kind == PathKind::Smb ? &smb_ : &local_;

@@ -1,6 +1,8 @@
 // velunor-cli driven as a user runs it: refusals before copying, exit codes,
 // what goes to stdout and stderr, repetition, schedules and Ctrl-C.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -54,6 +56,9 @@ struct RefusalCase {
     int exitCode;
     std::string expectedOnStderr;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class CliRefusalTest : public CliCopyTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -157,6 +162,12 @@ std::vector<RefusalCase> RefusalCases() {
          "--parallel takes"},
         {"ParallelNotANumber", [](CliCopyTest& t) { return t.LocalJob({"--parallel", "4x"}); }, 64,
          "--parallel takes"},
+        {"ReconnectMinutesAboveADay", [](CliCopyTest& t) { return t.LocalJob({"--reconnect-minutes", "1441"}); },
+         64, "--reconnect-minutes takes"},
+        {"ReconnectMinutesNotANumber", [](CliCopyTest& t) { return t.LocalJob({"--reconnect-minutes=5m"}); }, 64,
+         "--reconnect-minutes takes"},
+        {"ReconnectMinutesNegative", [](CliCopyTest& t) { return t.LocalJob({"--reconnect-minutes", "-1"}); }, 64,
+         "--reconnect-minutes takes"},
         {"DestDirMissing", [](CliCopyTest& t) { return DestDir(t, t.scratch_ + "/nowhere"); }, 3,
          "does not exist"},
         {"DestDirMissingWithYes",

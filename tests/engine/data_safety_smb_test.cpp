@@ -4,6 +4,8 @@
 // replace while another client holds the destination open, copies cut off by
 // a stopped server, and links inside a local destination.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -36,6 +38,7 @@ constexpr long long kTimeNs = 1700000000123456700LL;
 
 enum class DestKind { Local, Smb };
 std::string KindName(DestKind k) { return k == DestKind::Local ? "Local" : "Smb"; }
+void PrintTo(DestKind k, std::ostream* os) { *os << KindName(k); }
 
 std::string Item(int word, const std::string& path) { return LoadString(word) + " : " + path + "\r\n"; }
 

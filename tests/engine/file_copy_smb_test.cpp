@@ -2,6 +2,8 @@
 // folder and to the other server's share: the copy decision, attributes and
 // times, a stop during a large copy, and a transfer that stalls.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@ constexpr long long kTimeNs = 1700000000123456700LL;  // with 100 ns digits
 constexpr uint32_t kShownBits = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
 
 enum class DestKind { Local, Smb };
+void PrintTo(DestKind k, std::ostream* os) { *os << (k == DestKind::Local ? "local folder" : "SMB share"); }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;

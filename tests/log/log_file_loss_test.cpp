@@ -2,6 +2,8 @@
 // dialog ignores it, velunor-cli reports it. /dev/full stands for a full disk.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +32,9 @@ struct LossCase {
     bool linesLost;
     bool summaryWritten;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.label; }
 
 class LogFileLossTest : public logtest::LogTest, public ::testing::WithParamInterface<LossCase> {
 protected:

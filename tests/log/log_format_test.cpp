@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "log/log_format.h"
@@ -15,6 +17,9 @@ struct DurationCase {
     LogTime seconds;
     const char* text;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
 
 class ProcessingTimeTest : public ::testing::TestWithParam<DurationCase> {};
 
@@ -37,6 +42,9 @@ struct FolderCase {
     const char* trimmed;
     const char* baseName;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class LogFolderTest : public logtest::LogTest, public ::testing::WithParamInterface<FolderCase> {};
 
@@ -80,6 +88,9 @@ struct LabelCase {
     int width;
     int spaces;  // padding expected between the label and " : "
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
 
 class LabelLineTest : public ::testing::TestWithParam<LabelCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "log/log_text.h"
@@ -12,6 +14,9 @@ struct WidthCase {
     std::string text;
     int width;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
 
 class DisplayWidthTest : public ::testing::TestWithParam<WidthCase> {};
 

@@ -1,6 +1,8 @@
 // Host texts as the share listing hands them to the network client; nothing is resolved.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "net/share_listing.h"
 
 namespace velunor {
@@ -11,6 +13,9 @@ struct HostCase {
     const char* listed;
     bool listable;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const HostCase& c, std::ostream* os) { *os << "\"" << c.typed << "\" listed as \"" << c.listed << "\"" << (c.listable ? "" : " (not listable)"); }
 
 class ListingHostTest : public ::testing::TestWithParam<HostCase> {};
 

@@ -2,6 +2,8 @@
 // named like system shares, FS02 (127.0.0.3) with no share but IPC$.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +187,9 @@ struct TypedAccountCase {
     int prompts;  // 0: the typed account was enough
 };
 
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const TypedAccountCase& c, std::ostream* os) { *os << "password \"" << c.password << "\", " << c.prompts << " prompt(s)"; }
+
 class ShareListingTypedAccountTest : public ShareListingTest,
                                      public ::testing::WithParamInterface<TypedAccountCase> {};
 
@@ -207,6 +212,9 @@ struct CancelCase {
     const char* host;
     int expectedStringId;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << "host " << c.host << ", message " << c.expectedStringId; }
 
 class ShareListingCancelTest : public ShareListingTest,
                                public ::testing::WithParamInterface<CancelCase> {};

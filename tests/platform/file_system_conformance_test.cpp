@@ -2,6 +2,8 @@
 // and the fake, so the fake cannot drift from the real thing.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -16,6 +18,9 @@ struct EnvMaker {
     const char* name;
     std::function<std::unique_ptr<FsEnv>()> make;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const EnvMaker& c, std::ostream* os) { *os << c.name; }
 
 class FileSystemConformance : public ::testing::TestWithParam<EnvMaker> {
 protected:

@@ -1,6 +1,8 @@
 // Whatever way the owner of the servers ends, no server process and no
 // temporary folder stays behind.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -68,6 +70,9 @@ struct EndingCase {
     const char* label;
     Ending ending;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.label; }
 
 class SambaOwnerEndingTest : public ::testing::TestWithParam<EndingCase> {};
 

@@ -1,6 +1,8 @@
 // The two test servers: logins, share lists, separate accounts and SIDs,
 // share permissions, and the client configuration libsmbclient reads.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <libsmbclient.h>
 #include <unistd.h>
 
@@ -44,6 +46,9 @@ struct ServerCase {
     std::vector<std::string> listedShares;
     std::vector<std::string> unlistedShares;
 };
+
+// Printed for a failing case instead of its raw bytes.
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.label; }
 
 const ServerCase kServers[] = {
     {"source", true, "127.0.0.2", "NAS01", {"data", "総務", "closed"}, {}},

@@ -1,0 +1,94 @@
+#include "platform/reconnect.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace velunor::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<uint32_t> limitMs{kDefaultReconnectMinutes * 60 * 1000};
+thread_local ReconnectScope* currentScope = nullptr;
+
+constexpr auto kFirstPause = std::chrono::milliseconds(250);
+constexpr auto kLongestPause = std::chrono::seconds(8);
+constexpr auto kSlice = std::chrono::milliseconds(100);
+constexpr auto kAliveEvery = std::chrono::seconds(1);
+
+bool Stopped(const std::atomic<int32_t>* stop) { return stop && stop->load() != 0; }
+
+// When each host that is down now stopped answering.
+class OutageClock {
+public:
+    static OutageClock& Instance() {
+        static OutageClock clock;
+        return clock;
+    }
+    Clock::time_point Begin(const std::string& host) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return since_.try_emplace(host, Clock::now()).first->second;
+    }
+    void End(const std::string& host) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        since_.erase(host);
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        since_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, Clock::time_point> since_;
+};
+
+}  // namespace
+
+void SetReconnectLimitMs(uint32_t milliseconds) { limitMs.store(milliseconds); }
+uint32_t ReconnectLimitMs() { return limitMs.load(); }
+void ForgetOutages() { OutageClock::Instance().Clear(); }
+
+ReconnectScope::ReconnectScope(const std::atomic<int32_t>* stop, std::function<void()> alive)
+    : stop_(stop), alive_(std::move(alive)), outer_(currentScope) {
+    currentScope = this;
+}
+
+ReconnectScope::~ReconnectScope() { currentScope = outer_; }
+
+ErrorCode WithReconnect(const std::string& host, const std::function<ErrorCode()>& request,
+                        const std::atomic<int32_t>* stop) {
+    ErrorCode rc = request();
+    ReconnectScope* scope = currentScope;
+    if (host.empty() || scope == nullptr) return rc;
+    OutageClock& outages = OutageClock::Instance();
+    if (!IsConnectionFailure(rc)) {
+        outages.End(host);
+        return rc;
+    }
+    // A host that has been down for the whole limit gets one try per request.
+    const auto giveUpAt = outages.Begin(host) + std::chrono::milliseconds(limitMs.load());
+    auto pause = std::chrono::duration_cast<Clock::duration>(kFirstPause);
+    auto aliveAt = Clock::now() + kAliveEvery;
+    while (IsConnectionFailure(rc) && Clock::now() < giveUpAt) {
+        const auto wakeAt = std::min(Clock::now() + pause, giveUpAt);
+        while (Clock::now() < wakeAt) {
+            if (Stopped(stop) || Stopped(scope->stop_)) return rc;
+            if (scope->alive_ && Clock::now() >= aliveAt) {
+                scope->alive_();
+                aliveAt = Clock::now() + kAliveEvery;
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, wakeAt - Clock::now()));
+        }
+        pause = std::min<Clock::duration>(pause * 2, kLongestPause);
+        rc = request();
+    }
+    if (!IsConnectionFailure(rc)) outages.End(host);
+    return rc;
+}
+
+}  // namespace velunor::platform
