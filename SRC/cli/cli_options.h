@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "engine/copy_types.h"
+#include "engine/pass_loop.h"
 
 namespace velunor::cli {
 
 enum class CliMode { Copy, ListShares, Discover, Help };
 
-// What --repeat runs at most when --max-passes is not given.
-inline constexpr int kDefaultMaxPasses = 10;
+// What --repeat runs at most when --max-passes is not given: the desktop application's limit.
+inline constexpr int kDefaultMaxPasses = velunor::kDefaultMaxPasses;
 
 struct CliOptions {
     CliMode mode = CliMode::Copy;
