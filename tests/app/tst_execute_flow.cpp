@@ -72,6 +72,12 @@ int CountInSummaries(const QString& logFolder, const QString& text) {
     return count;
 }
 
+void TickOnly(CVelunorDlg& dlg, const QString& share) {
+    auto* list = dlg.ControlAs<QListWidget>(IDC_SRC_SHARES);
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setCheckState(list->item(row)->text() == share ? Qt::Checked : Qt::Unchecked);
+}
+
 // Stands in for the desktop's opener.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -396,9 +402,7 @@ private slots:
         ModalAnswerer answerer;
         const QString dest = NewFolder("local"), logs = NewFolder("logs");
         auto dlg = PrepareJob(answerer, dest, logs);
-        auto* list = dlg->ControlAs<QListWidget>(IDC_SRC_SHARES);
-        for (int row = 0; row < list->count(); ++row)
-            list->item(row)->setCheckState(list->item(row)->text() == "extra" ? Qt::Checked : Qt::Unchecked);
+        TickOnly(*dlg, "extra");
         dlg->SetChecked(IDC_REPEAT, true);
         Execute(*dlg);
         fs::remove_all(closed);
@@ -421,9 +425,7 @@ private slots:
         ModalAnswerer answerer;
         const QString dest = NewFolder("local"), logs = NewFolder("logs");
         auto dlg = PrepareJob(answerer, dest, logs);
-        auto* list = dlg->ControlAs<QListWidget>(IDC_SRC_SHARES);
-        for (int row = 0; row < list->count(); ++row)
-            list->item(row)->setCheckState(list->item(row)->text() == "bulk" ? Qt::Checked : Qt::Unchecked);
+        TickOnly(*dlg, "bulk");
         dlg->SetChecked(IDC_REPEAT, true);
         QTimer stopper;
         stopper.setInterval(20);
