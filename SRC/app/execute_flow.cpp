@@ -13,6 +13,7 @@
 #include "dialogs/query_account_dlg.h"
 #include "dialogs/schedule_wait_dlg.h"
 #include "engine/job_checks.h"
+#include "engine/pass_loop.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
 #include "res/strings.h"
@@ -95,10 +96,12 @@ void CVelunorDlg::ExecuteJob() {
         if (wait.exec() != QDialog::Accepted) return;  // 1053 keeps its tick
     }
 
-    bool more = RunCopyPass(list);
-    while (more && IsChecked(IDC_REPEAT)) more = RunCopyPass(list);
-
-    ShowOutcome(this, job.outcome);
+    const RepeatSettings repeat{IsChecked(IDC_REPEAT), kDefaultMaxPasses};
+    // A stop reaches the loop through the pass's report: the copy dialog reports one
+    // confirmed while its pass was ending too.
+    const PassSeries series =
+        RunPasses(repeat, [&](int passNumber) { return RunCopyPass(list, passNumber); }, {});
+    ShowOutcome(this, OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath));
     SetChecked(IDC_SCHEDULE, false);
 }
 
@@ -172,7 +175,7 @@ int64_t CVelunorDlg::BuildScheduledTime() const {
     return LocalTimeToSeconds(date.year(), date.month(), date.day(), time.hour(), time.minute());
 }
 
-bool CVelunorDlg::RunCopyPass(std::vector<CShare>& list) {
+PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber) {
     CCopyDlg copy(this);
     CopyJob& record = copy.Job();
     record.sources = list;
@@ -189,19 +192,22 @@ bool CVelunorDlg::RunCopyPass(std::vector<CShare>& list) {
         record.destPassword = job.destPassword;
         record.perShareFolder = IsChecked(IDC_PER_SHARE_FOLDER) ? 1 : 0;
     }
-    copy.SetPassNumber(job.outcome.passes + 1);
+    copy.SetPassNumber(passNumber);
     const bool accepted = copy.exec() == QDialog::Accepted;
-    job.outcome.passes += 1;
-    job.outcome.runResult = record.runResult;
-    job.outcome.filesCopied = record.progress.filesCopied.load();
-    job.outcome.filesSkipped = record.progress.filesSkipped.load();
-    job.outcome.filesFailed = record.progress.filesFailed.load();
-    job.outcome.foldersNotListed = record.progress.foldersNotListed.load();
-    job.outcome.resultLogPath = QString::fromStdString(record.resultLogPath);
-    job.outcome.summaryLogPath = QString::fromStdString(record.summaryLogPath);
-    if (!accepted) return false;
-    list = record.sources;
-    return true;
+    PassReport report;
+    report.runResult = record.runResult;
+    report.stopped = copy.StopConfirmed() || record.runResult == 2;
+    report.differences = accepted;
+    report.filesCopied = record.progress.filesCopied.load();
+    report.filesSkipped = record.progress.filesSkipped.load();
+    report.filesFailed = record.progress.filesFailed.load();
+    report.foldersNotListed = record.progress.foldersNotListed.load();
+    report.bytesCopied = record.bytesCopied.load();
+    if (auto log = record.Log()) report.failures = log->Failures();
+    job.resultLogPath = QString::fromStdString(record.resultLogPath);
+    job.summaryLogPath = QString::fromStdString(record.summaryLogPath);
+    if (accepted) list = record.sources;
+    return report;
 }
 
 }  // namespace velunor

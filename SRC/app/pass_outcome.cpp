@@ -4,6 +4,7 @@
 
 #include "app/velunor_app.h"
 #include "dialogs/desktop_open.h"
+#include "dialogs/progress_text.h"
 #include "dialogs/qt_strings.h"
 
 namespace velunor {
@@ -18,28 +19,69 @@ int RunWordId(int runResult) {
     return IDS_RUN_ERROR;
 }
 
+// The job as a whole: a stop confirmed after the last pass had ended still stops it.
+int JobResult(const PassOutcome& outcome) {
+    return outcome.end == PassesEnd::Stopped ? kRunStopped : outcome.runResult;
+}
+
 QString Line(int labelId, const QString& value) { return UiText(labelId) + QStringLiteral(": ") + value; }
 
 }  // namespace
 
+PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
+                      const QString& summaryLogPath) {
+    PassOutcome outcome;
+    outcome.passes = series.passes;
+    outcome.runResult = series.last.runResult;
+    outcome.end = series.end;
+    outcome.maxPasses = maxPasses;
+    outcome.filesCopied = series.last.filesCopied;
+    outcome.filesSkipped = series.last.filesSkipped;
+    outcome.filesFailed = series.last.filesFailed;
+    outcome.foldersNotListed = series.last.foldersNotListed;
+    outcome.totalFilesCopied = series.totalFilesCopied;
+    outcome.totalBytesCopied = series.totalBytesCopied;
+    outcome.resultLogPath = resultLogPath;
+    outcome.summaryLogPath = summaryLogPath;
+    return outcome;
+}
+
+int OutcomeSentenceId(const PassOutcome& outcome) {
+    if (outcome.passes == 0) return IDS_COPY_COMPLETE;
+    switch (JobResult(outcome)) {
+        case kRunDone:
+            return IDS_COPY_COMPLETE;
+        case kRunStopped:
+            return IDS_COPY_STOPPED;
+        default:
+            return IDS_COPY_FAILED;
+    }
+}
+
 QString OutcomeDetails(const PassOutcome& outcome) {
     if (outcome.passes == 0) return {};
     QStringList lines;
+    if (outcome.end == PassesEnd::SameFailures) lines << UiText(IDS_REPEAT_SAME_FAILURES);
+    if (outcome.end == PassesEnd::PassLimit) lines << UiText(IDS_REPEAT_PASS_LIMIT).arg(outcome.maxPasses);
     lines << Line(IDS_LABEL_RESULT, UiText(RunWordId(outcome.runResult)));
     lines << Line(IDS_COUNT_FILES_COPIED, QString::number(outcome.filesCopied));
     lines << Line(IDS_COUNT_FILES_SKIPPED, QString::number(outcome.filesSkipped));
     lines << Line(IDS_COUNT_FILES_FAILED, QString::number(outcome.filesFailed));
     if (outcome.foldersNotListed > 0) lines << Line(IDS_FOLDERS_NOT_LISTED, QString::number(outcome.foldersNotListed));
-    if (outcome.passes > 1) lines << Line(IDS_PASS_COUNT, QString::number(outcome.passes));
+    if (outcome.passes > 1) {
+        lines << Line(IDS_PASS_COUNT, QString::number(outcome.passes));
+        lines << Line(IDS_TOTAL_FILES_COPIED, QString::number(outcome.totalFilesCopied));
+        lines << Line(IDS_TOTAL_BYTES_COPIED, FormatBytes(outcome.totalBytesCopied));
+    }
     if (!outcome.summaryLogPath.isEmpty()) lines << Line(IDS_SUMMARY_LOG, outcome.summaryLogPath);
     return lines.join(QLatin1Char('\n'));
 }
 
 void ShowOutcome(QWidget* parent, const PassOutcome& outcome) {
-    const bool clean = outcome.passes == 0 || outcome.runResult == kRunDone;
+    const bool clean = outcome.passes == 0 || JobResult(outcome) == kRunDone;
     const QString action = outcome.resultLogPath.isEmpty() ? QString() : UiText(IDS_OPEN_RESULT_LOG);
     const bool openLog = CVelunorApp::DoMessageBoxWithAction(
-        parent, UiText(IDS_COPY_COMPLETE), OutcomeDetails(outcome),
+        parent, UiText(OutcomeSentenceId(outcome)), OutcomeDetails(outcome),
         clean ? QMessageBox::Information : QMessageBox::Warning, action);
     if (openLog) OpenOnDesktop(parent, outcome.resultLogPath);
 }

@@ -1,9 +1,12 @@
 #pragma once
-// What the Execute command reports once its passes are over: message 10005 and below it
-// how the last pass ended, its file counts and its summary log, with a button that opens
-// its result log.
+// What the Execute command reports once its passes are over: a sentence that says how the
+// job ended (完了, エラー or 中止), below it why a repetition ended, how the last pass
+// ended, its file counts, the totals of all passes and its summary log, with a button
+// that opens its result log.
 #include <QString>
 #include <cstdint>
+
+#include "engine/pass_loop.h"
 
 class QWidget;
 
@@ -12,18 +15,29 @@ namespace velunor {
 struct PassOutcome {
     int passes = 0;      // passes run; 0 when none started
     int runResult = 0;   // of the last pass: 0 done, 1 failures, 2 stopped
+    PassesEnd end = PassesEnd::Once;
+    int maxPasses = kDefaultMaxPasses;  // the limit the repetition had
     uint64_t filesCopied = 0;
     uint64_t filesSkipped = 0;
     uint64_t filesFailed = 0;
     uint64_t foldersNotListed = 0;  // their contents are in no count
+    uint64_t totalFilesCopied = 0;  // over all passes
+    uint64_t totalBytesCopied = 0;
     QString resultLogPath;
     QString summaryLogPath;
 };
 
+// The outcome of a series of passes whose last one wrote these logs.
+PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
+                      const QString& summaryLogPath);
+
+// The sentence: 10005 only when the job ended 完了; 10016 after failures, 10015 after a stop.
+int OutcomeSentenceId(const PassOutcome& outcome);
+
 // The lines below the sentence; empty when no pass ran.
 QString OutcomeDetails(const PassOutcome& outcome);
 
-// Shows the outcome: the information icon after a clean last pass, the warning icon after
+// Shows the outcome: the information icon after a clean job, the warning icon after
 // failures or a stop. Opens the result log when the user asks for it.
 void ShowOutcome(QWidget* parent, const PassOutcome& outcome);
 

@@ -464,8 +464,8 @@ void CVelunorDlg::OnLogBrowseClicked() {
 }
 
 void CVelunorDlg::OnLogOpenClicked() {
-    // The desktop's file browser opens the folder; only a desktop without any opener is
-    // reported, what the browser makes of the folder is not.
+    // The desktop's file browser opens the folder; an opener that is missing or refuses
+    // is reported.
     OpenOnDesktop(this, ControlText(IDC_LOG_FOLDER));
 }
 

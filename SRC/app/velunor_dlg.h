@@ -84,7 +84,9 @@ public:
     bool BuildSourceShareList(std::vector<CShare>& list);
     bool CheckDestinationAccess(std::string& user, std::string& password);
     int64_t BuildScheduledTime() const;
-    bool RunCopyPass(std::vector<CShare>& list);
+    // One pass behind the copy dialog; after a pass that was neither stopped nor free of
+    // differences, `list` holds the sources as the run left them.
+    PassReport RunCopyPass(std::vector<CShare>& list, int passNumber);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -103,7 +105,9 @@ protected:
         std::string destHost;
         std::string destUser;
         std::string destPassword;
-        PassOutcome outcome;  // of the passes run so far
+        // The logs of the last pass run so far.
+        QString resultLogPath;
+        QString summaryLogPath;
     };
 
 private:

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "engine/copy_types.h"
+#include "engine/pass_loop.h"
 #include "platform/reconnect.h"
 
 namespace velunor::cli {
 
 enum class CliMode { Copy, ListShares, Discover, Help };
 
-// What --repeat runs at most when --max-passes is not given.
-inline constexpr int kDefaultMaxPasses = 10;
+// What --repeat runs at most when --max-passes is not given: the desktop application's limit.
+inline constexpr int kDefaultMaxPasses = velunor::kDefaultMaxPasses;
 
 struct CliOptions {
     CliMode mode = CliMode::Copy;

@@ -11,6 +11,7 @@
 #include "cli/copy_pass.h"
 #include "cli/stop_signal.h"
 #include "engine/job_checks.h"
+#include "engine/pass_loop.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
 #include "res/strings.h"
@@ -60,6 +61,20 @@ bool CheckDestinationFolder(const std::string& folder) {
             return false;
     }
     return false;
+}
+
+PassReport ReportOf(const CopyJob& job, const PassOutcome& pass) {
+    PassReport report;
+    report.runResult = pass.runResult;
+    report.stopped = pass.cancelled;
+    report.differences = pass.differences;
+    report.filesCopied = job.progress.filesCopied.load();
+    report.filesSkipped = job.progress.filesSkipped.load();
+    report.filesFailed = job.progress.filesFailed.load();
+    report.foldersNotListed = job.progress.foldersNotListed.load();
+    report.bytesCopied = job.bytesCopied.load();
+    if (auto log = job.Log()) report.failures = log->Failures();
+    return report;
 }
 
 int ExitCodeOf(const PassOutcome& pass) {
@@ -152,7 +167,7 @@ int RunCopyCommand(const CliOptions& options) {
 
     PassOutcome pass;
     bool everySummaryWritten = true;
-    for (int passNumber = 1;; ++passNumber) {
+    const auto runPass = [&](int) {
         CopyJob job;
         job.sources = sources;
         job.destRoot = destRoot;
@@ -172,13 +187,16 @@ int RunCopyCommand(const CliOptions& options) {
         }
         pass = RunPass(job);
         everySummaryWritten = ReportLogLoss(pass) && everySummaryWritten;
-        const bool more = !pass.cancelled && pass.differences;
-        if (!more || !options.repeat || StopSignalReceived()) break;
-        if (passNumber >= options.maxPasses) {
-            Say("stopped at the pass limit (--max-passes " + std::to_string(passNumber) +
-                "); the last pass still found differences");
-            break;
-        }
+        return ReportOf(job, pass);
+    };
+    const PassSeries series =
+        RunPasses(RepeatSettings{options.repeat, options.maxPasses}, runPass, [] { return StopSignalReceived(); });
+    if (series.end == PassesEnd::PassLimit) {
+        Say("stopped at the pass limit (--max-passes " + std::to_string(series.passes) +
+            "); the last pass still found differences");
+    } else if (series.end == PassesEnd::SameFailures) {
+        Say("stopped repeating after pass " + std::to_string(series.passes) +
+            ": it copied nothing and failed on the same items as the pass before, which another pass cannot change");
     }
     // stdout names only a summary log that exists.
     if (pass.summaryWritten) std::printf("%s\n", pass.summaryLogPath.c_str());

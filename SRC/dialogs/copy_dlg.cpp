@@ -133,6 +133,7 @@ bool CCopyDlg::StopRequest() {
 void CCopyDlg::reject() {
     if (!IsControlEnabled(kCancelButton)) return;  // the stop has been asked for already
     if (!CVelunorApp::AskYesNo(this, IDS_CONFIRM_CANCEL)) return;
+    stopConfirmed = true;
     EnableControl(kCancelButton, false);
     if (!StopRequest()) QTimer::singleShot(kStopLimitMs, this, &CCopyDlg::AbandonRun);
 }

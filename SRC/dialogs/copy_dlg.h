@@ -37,6 +37,10 @@ public:
     // The pass this dialog runs when passes repeat (1 for the first); shown from the second.
     void SetPassNumber(int number) { passNumber = number; }
 
+    // True once the user has answered はい to "コピー処理を中止しますか?", also when the run
+    // had ended meanwhile: the stop ends the passes either way.
+    bool StopConfirmed() const { return stopConfirmed; }
+
     // "中止", Escape and the close box: ask, then request the stop. The dialog stays open
     // until the run reports its end.
     void reject() override;
@@ -68,6 +72,7 @@ private:
     QIcon folderIcon;
     QTimer countTimer;
     int passNumber = 1;
+    bool stopConfirmed = false;
     QElapsedTimer runClock;
     // Recent (milliseconds since start, bytes) readings: the current rate is taken over them.
     std::deque<std::pair<int64_t, uint64_t>> rateSamples;

@@ -5,6 +5,8 @@
 
 #include "log/log_format.h"
 #include "log/log_lock.h"
+#include "log/log_names.h"
+#include "log/log_vocabulary.h"
 
 namespace velunor {
 
@@ -21,10 +23,10 @@ void LogFile::BeginRun(const std::string& forceFullText, const std::string& dest
     forceFullText_ = forceFullText;
     destination_ = destination;
     // Paths are UTF-8 on this system, so the name needs no narrowing.
-    const std::string base = LogBaseName(logFolder_, stem_, startTime);
+    const std::string base = ClaimLogBaseName(LogBaseName(logFolder_, stem_, startTime));
     startTime_ = startTime;
-    resultLogPath_ = base + ".log";
-    summaryLogPath_ = base + "_summary.log";
+    resultLogPath_ = base + kResultLogSuffix;
+    summaryLogPath_ = base + kSummaryLogSuffix;
 
     const HeaderLabels& l = ctrl_.Labels();
     const int width = ctrl_.HeaderWidth();
@@ -60,6 +62,7 @@ void LogFile::LogItem(int category, int status, const std::string& path,
             NoteLoss(file);
         }
         CountItem(category, status);
+        if (status == StatusError) failures_.Add(category, path);
     } catch (...) {
     }
 }
@@ -142,6 +145,11 @@ std::string LogFile::ResultLogPath() const {
 std::string LogFile::SummaryLogPath() const {
     std::lock_guard lock(logLock);
     return summaryLogPath_;
+}
+
+FailureSet LogFile::Failures() const {
+    std::lock_guard lock(logLock);
+    return failures_;
 }
 
 std::int64_t LogFile::Count(int category, int status) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/append_file.h"
+#include "log/failure_set.h"
 #include "log/log_ctrl.h"
 #include "log/log_time.h"
 
@@ -16,6 +17,7 @@ namespace velunor {
 
 class LogFile {
 public:
+
     // `logFolder` loses its trailing "/"; `stem` starts both file names; the
     // controller is copied. Every registered counter starts at 0.
     LogFile(std::string logFolder, std::string stem, const LogCtrl& ctrl);
@@ -45,6 +47,8 @@ public:
     const std::string& LogFolder() const { return logFolder_; }
     std::string ResultLogPath() const;
     std::string SummaryLogPath() const;
+    // The items logged with StatusError so far.
+    FailureSet Failures() const;
     // Outcomes counted so far; 0 for anything unregistered.
     std::int64_t Count(int category, int status) const;
     std::int64_t Total(int category) const;
@@ -71,6 +75,7 @@ private:
     LogTime startTime_ = 0;
     LogTime endTime_ = 0;
     std::vector<CategoryCounts> counts_;  // parallel to ctrl_.Categories()
+    FailureSet failures_;
     bool linesLost_ = false;
     bool summaryWritten_ = false;
     bool ended_ = false;

@@ -20,6 +20,12 @@ enum StringId : int {
     IDS_RATE_FORMAT = 10012,        // "%1": an amount of data per second
     IDS_BYTE_UNITS = 10013,         // the units of amounts of data, separated by spaces
     IDS_SOURCE_SMB1 = 10014,        // check box: the source host may speak only SMB1
+    IDS_COPY_STOPPED = 10015,       // the passes ended with a stop
+    IDS_COPY_FAILED = 10016,        // the last pass ended with failures
+    IDS_REPEAT_SAME_FAILURES = 10017,  // why the repetition ended: the same items failed again
+    IDS_REPEAT_PASS_LIMIT = 10018,  // "%1": the pass limit that ended the repetition
+    IDS_TOTAL_FILES_COPIED = 10019, // label: files copied over all passes
+    IDS_TOTAL_BYTES_COPIED = 10020, // label: data copied over all passes
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,

@@ -2,7 +2,10 @@
 // and the share display. The pass itself stands still here until it is told to stop, so
 // the messages a run would post are posted by the test.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -165,6 +168,51 @@ private slots:
         dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 1, 1);
         QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    // The run ends while "コピー処理を中止しますか?" is still open: the pass's own result
+    // stands, but the はい that follows is kept, so no further pass starts.
+    void aStopConfirmedAfterTheRunEndedIsStillKept() {
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        OpenWithShare(dlg);
+        // The question runs its own loop: the test acts from a timer inside it.
+        bool stopConfirmedWhileAsked = true, finished = false, answered = false;
+        QTimer step;
+        step.setInterval(10);
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (question == nullptr) return;
+            if (!finished) {
+                stopConfirmedWhileAsked = dlg.StopConfirmed();
+                run.release.Set();
+                dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 1);
+                finished = true;
+            } else if (!dlg.isVisible() && !answered) {
+                answered = true;
+                step.stop();
+                question->button(QMessageBox::Yes)->click();
+            }
+        });
+        step.start();
+        dlg.ControlAs<QAbstractButton>(2)->click();
+        QTRY_VERIFY(answered);
+        QVERIFY(!stopConfirmedWhileAsked);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(dlg.StopConfirmed());
+    }
+
+    void answeringNoIsNoStop() {
+        CCopyDlg dlg(nullptr, RunUntilStopped);
+        OpenWithShare(dlg);
+        MessageBoxCatcher catcher(QMessageBox::No);
+        dlg.ControlAs<QAbstractButton>(2)->click();
+        QTRY_VERIFY(catcher.Seen().shown);
+        QVERIFY(!dlg.StopConfirmed());
+        MessageBoxCatcher yes(QMessageBox::Yes);
+        dlg.ControlAs<QAbstractButton>(2)->click();
+        QTRY_VERIFY(!dlg.isVisible());
+        QVERIFY(dlg.StopConfirmed());
     }
 
     // A run stuck in a call that never returns: the confirmed stop still ends the

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "app/main_controls.h"
 #include "app/velunor_dlg.h"
 #include "dialogs/copy_dlg.h"
+#include "dialogs/desktop_open.h"
 #include "fixture/samba_fixture.h"
 #include "modal_answerer.h"
 #include "res/strings.h"
@@ -67,6 +70,12 @@ int CountInSummaries(const QString& logFolder, const QString& text) {
         count += QString::fromUtf8(file.readAll()).count(text);
     }
     return count;
+}
+
+void TickOnly(CVelunorDlg& dlg, const QString& share) {
+    auto* list = dlg.ControlAs<QListWidget>(IDC_SRC_SHARES);
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setCheckState(list->item(row)->text() == share ? Qt::Checked : Qt::Unchecked);
 }
 
 // Stands in for the desktop's opener.
@@ -137,6 +146,8 @@ class ExecuteFlowTest : public QObject {
 private slots:
     void initTestCase() {
         CVelunorDlg::SetBrowseProviderFactory([] { return std::vector<std::unique_ptr<BrowseProvider>>{}; });
+        // No opener program: Qt's desktop services open paths, through the handlers tests register.
+        SetDesktopOpener(QString());
         test::SambaPairOptions options;
         options.sourceShares = {{"docs", "", ""}, {"photos", "", ""}, {"extra", "", ""}, {"bulk", "", ""}};
         servers = test::SambaPair::Start(options);
@@ -376,9 +387,60 @@ private slots:
         WriteFile(dest.toStdString() + "/docs", "in the way\n");
         auto dlg = PrepareJob(answerer, dest, logs);
         Execute(*dlg);
-        QCOMPARE(answerer.messages, (QStringList{Msg(IDS_DEST_NOT_EMPTY), Msg(IDS_COPY_COMPLETE)}));
+        // A pass with failures is not reported as a completion.
+        QCOMPARE(answerer.messages, (QStringList{Msg(IDS_DEST_NOT_EMPTY), Msg(IDS_COPY_FAILED)}));
         QCOMPARE(answerer.icons.value(1), QMessageBox::Warning);
         QVERIFY(answerer.details.value(1).split('\n').contains(Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_ERROR)));
+    }
+
+    // A folder the account may not read fails in every pass: the second pass copies
+    // nothing and fails on the same folder, so the repetition ends there and says why.
+    void aRepeatThatOnlyFailsAgainEndsWithTheErrorSentence() {
+        const fs::path closed = fs::path(servers->Source().SharePath("extra")) / "closed";
+        fs::create_directories(closed);
+        ::chmod(closed.c_str(), 0700);
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        TickOnly(*dlg, "extra");
+        dlg->SetChecked(IDC_REPEAT, true);
+        Execute(*dlg);
+        fs::remove_all(closed);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_FAILED)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Warning);
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_START)), 2);
+        const QStringList details = answerer.details.value(0).split('\n');
+        QCOMPARE(details.value(0), Msg(IDS_REPEAT_SAME_FAILURES));
+        QVERIFY(details.contains(Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_ERROR)));
+        QVERIFY(details.contains(Msg(IDS_PASS_COUNT) + ": 2"));
+        // The last pass copied nothing; the first one copied extra.txt.
+        QVERIFY(details.contains(Msg(IDS_COUNT_FILES_COPIED) + ": 0"));
+        QVERIFY(details.contains(Msg(IDS_TOTAL_FILES_COPIED) + ": 1"));
+        QVERIFY(details.contains(Msg(IDS_TOTAL_BYTES_COPIED) + ": 6 バイト"));
+    }
+
+    // 中止 during the first of repeated passes: no further pass, and the final message
+    // says the job was stopped.
+    void aStoppedRunEndsThePassesWithTheStopSentence() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        TickOnly(*dlg, "bulk");
+        dlg->SetChecked(IDC_REPEAT, true);
+        QTimer stopper;
+        stopper.setInterval(20);
+        QObject::connect(&stopper, &QTimer::timeout, [&stopper] {
+            auto* copy = qobject_cast<CCopyDlg*>(QApplication::activeModalWidget());
+            if (copy == nullptr || copy->ProcessedFiles() == 0) return;
+            stopper.stop();
+            copy->ControlAs<QAbstractButton>(2)->click();
+        });
+        stopper.start();
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, (QStringList{Msg(IDS_CONFIRM_CANCEL), Msg(IDS_COPY_STOPPED)}));
+        QCOMPARE(answerer.icons.value(1), QMessageBox::Warning);
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_START)), 1);
+        QVERIFY(answerer.details.value(1).split('\n').contains(Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_CANCELLED)));
     }
 
     void theTypedSourceAccountListsWithoutThePrompt() {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 
 #include "app/main_controls.h"
 #include "app/velunor_dlg.h"
+#include "dialogs/desktop_open.h"
 #include "message_box_catcher.h"
 #include "platform/fake_services.h"
 #include "platform/services.h"
@@ -59,6 +61,8 @@ private slots:
     void initTestCase() {
         // A network with nothing to browse: no test sends anything beyond this machine.
         CVelunorDlg::SetBrowseProviderFactory([] { return std::vector<std::unique_ptr<BrowseProvider>>{}; });
+        // No opener program: Qt's desktop services open paths, through the handlers tests register.
+        SetDesktopOpener(QString());
     }
 
     void initialState() {
@@ -388,6 +392,53 @@ private slots:
             QVERIFY(catcher.Seen().text.contains("xdg-utils"));
             QCOMPARE(catcher.Seen().icon, QMessageBox::Critical);
         }
+    }
+
+    // 開く with an opener program that starts but fails (xdg-open: 1 bad arguments, 2 no
+    // such file, 3 no program for the path, 4 that program failed): the user is told,
+    // whatever the status; only 0 is an opened folder.
+    void anOpenerThatFailsIsReportedWhateverItsExitStatus_data() {
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("opened") << 0 << false;
+        for (int status : {1, 2, 3, 4, 127}) QTest::newRow(qPrintable(QString("exit %1").arg(status))) << status << true;
+    }
+
+    void anOpenerThatFailsIsReportedWhateverItsExitStatus() {
+        QFETCH(int, exitStatus);
+        QFETCH(bool, reported);
+        const QString folder = QDir::temp().filePath(QStringLiteral("velunor-opener-%1").arg(QCoreApplication::applicationPid()));
+        QDir().mkpath(folder);
+        const QString opener = folder + "/opener";
+        const QString seen = folder + "/seen";
+        QFile::remove(seen);
+        {
+            QFile script(opener);
+            QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(seen).arg(exitStatus).toUtf8());
+        }
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SetDesktopOpener(opener);
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_LOG_FOLDER, "/var/log/velunor logs");
+        MessageBoxCatcher catcher(QMessageBox::Ok);
+        bool answered = false, opened = false;
+        OpenOnDesktop(&dlg, dlg.ControlText(IDC_LOG_FOLDER), [&](bool result) {
+            answered = true;
+            opened = result;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        SetDesktopOpener(QString());
+        QFile given(seen);
+        QVERIFY(given.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(given.readAll()), QStringLiteral("/var/log/velunor logs"));
+        QCOMPARE(opened, !reported);
+        QCOMPARE(catcher.Seen().shown, reported);
+        if (reported) {
+            QCOMPARE(catcher.Seen().text, QString::fromStdString(LoadString(IDS_ERR_NO_OPENER)));
+            QCOMPARE(catcher.Seen().icon, QMessageBox::Critical);
+        }
+        QDir(folder).removeRecursively();
     }
 
     void listingErrorsAreReported_data() {

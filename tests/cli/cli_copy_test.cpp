@@ -231,20 +231,22 @@ TEST_F(CliCopyTest, RepeatRunsASecondPassAndStopsWhenItFindsNothing) {
     EXPECT_NE(logs.find(LoadString(IDS_ITEM_SKIPPED) + " : \\\\127.0.0.2\\data\\readme.txt"), std::string::npos);
 }
 
-// One file that fails in every pass finds differences in every pass: the limit
-// (given, or the default for unattended runs) ends the run, whose exit code is
-// that of its last pass.
-TEST_F(CliCopyTest, RepeatEndsAtItsPassLimitWhileAFileKeepsFailing) {
+// A folder that fails in every pass finds differences in every pass. Once a pass has
+// copied nothing and failed on the same items as the pass before, another pass cannot
+// change anything: the repetition ends there, before the limit, and says why; a limit
+// of one ends it first. The exit code is that of the last pass.
+TEST_F(CliCopyTest, RepeatEndsWhenAPassOnlyFailsAgainOrAtItsPassLimit) {
     const std::string closed = pair_->Source().SharePath("data") + "/closed";
     fs::create_directories(closed);
     ::chmod(closed.c_str(), 0700);
     struct Case {
         std::vector<std::string> extra;
         size_t passes;
+        std::string said;
     };
-    const Case cases[] = {{{"--repeat", "--max-passes", "3"}, 3},
-                          {{"--repeat", "--max-passes=1"}, 1},
-                          {{"--repeat"}, size_t(cli::kDefaultMaxPasses)}};
+    const Case cases[] = {{{"--repeat", "--max-passes", "3"}, 2, "failed on the same items as the pass before"},
+                          {{"--repeat", "--max-passes=1"}, 1, "(--max-passes 1)"},
+                          {{"--repeat"}, 2, "failed on the same items as the pass before"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra.back());
         for (const std::string& folder : {logs_, dest_})
@@ -252,13 +254,17 @@ TEST_F(CliCopyTest, RepeatEndsAtItsPassLimitWhileAFileKeepsFailing) {
         CliResult r = RunCli(LocalJob(c.extra));
         EXPECT_EQ(r.exitCode, 1) << r.err;
         std::string logs;
+        size_t summaries = 0;
         for (const auto& e : fs::directory_iterator(logs_)) {
             if (e.path().filename().string().find("_summary") == std::string::npos) logs += ReadFile(e.path());
+            else ++summaries;
         }
         size_t runs = 0;
         for (size_t pos = 0; (pos = logs.find(LoadString(IDS_LABEL_START), pos)) != std::string::npos; ++pos) ++runs;
         EXPECT_EQ(runs, c.passes) << logs;
-        EXPECT_NE(r.err.find("(--max-passes " + std::to_string(c.passes) + ")"), std::string::npos) << r.err;
+        // Every pass has files of its own.
+        EXPECT_EQ(summaries, c.passes);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
 }
 

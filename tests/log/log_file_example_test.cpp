@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "log/copy_run_log.h"
@@ -208,15 +210,46 @@ TEST_F(LogFileExampleTest, ClockSetBackShowsSignedFields) {
               std::string::npos);
 }
 
-TEST_F(LogFileExampleTest, SecondRunInSameMinuteAppendsToBothFiles) {
+// Runs that start in the same minute never share files: each later one takes the next
+// free suffix, and the earlier files keep their bytes.
+TEST_F(LogFileExampleTest, RunsInTheSameMinuteGetFilesOfTheirOwn) {
     RunRecordedCopy(dir_.Str(), kStart, kEnd);
     RunRecordedCopy(dir_.Str(), kStart + 20, kEnd + 20);
-    auto later = [](const std::string& text) {
-        return ReplaceAll(ReplaceAll(text, "09:05:07", "09:05:27"), "09:12:41", "09:13:01");
+    RunRecordedCopy(dir_.Str(), kStart + 40, kEnd + 40);
+    auto later = [](const std::string& text, const char* start, const char* end) {
+        return ReplaceAll(ReplaceAll(text, "09:05:07", start), "09:12:41", end);
     };
-    EXPECT_EQ(ReadFile(dir_.Path() / kResultName), kRecordedResult + later(kRecordedResult));
-    EXPECT_EQ(ReadFile(dir_.Path() / kSummaryName), kRecordedSummary + later(kRecordedSummary));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(ReadFile(dir_.Path() / kResultName), kRecordedResult);
+    EXPECT_EQ(ReadFile(dir_.Path() / kSummaryName), kRecordedSummary);
+    EXPECT_EQ(ReadFile(dir_.Path() / "velunor_202405140905_2.log"), later(kRecordedResult, "09:05:27", "09:13:01"));
+    EXPECT_EQ(ReadFile(dir_.Path() / "velunor_202405140905_2_summary.log"),
+              later(kRecordedSummary, "09:05:27", "09:13:01"));
+    EXPECT_EQ(ReadFile(dir_.Path() / "velunor_202405140905_3.log"), later(kRecordedResult, "09:05:47", "09:13:21"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 6);
+}
+
+// Whichever of a run's files an earlier run left, its name is taken; a name that was
+// never used is not skipped.
+TEST_F(LogFileExampleTest, ANameIsTakenByAnyLogFileOfAnEarlierRun) {
+    struct Case {
+        std::vector<std::string> left;
+        std::string expectedResultName;
+    };
+    const Case cases[] = {
+        {{}, kResultName},
+        {{kSummaryName}, "velunor_202405140905_2.log"},
+        {{"velunor_202405140905_errors.log"}, "velunor_202405140905_2.log"},
+        {{kResultName, "velunor_202405140905_2_summary.log"}, "velunor_202405140905_3.log"},
+        {{"velunor_202405140905_3.log"}, kResultName},
+    };
+    for (const Case& c : cases) {
+        logtest::TempDir dir;
+        for (const std::string& name : c.left) std::ofstream(dir.Path() / name) << "earlier\r\n";
+        LogFile log(dir.Str(), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+        log.BeginRun(LoadString(IDS_OFF), R"(\\fs02\backup)", kStart);
+        EXPECT_EQ(log.ResultLogPath(), dir.Str() + "/" + c.expectedResultName);
+        for (const std::string& name : c.left) EXPECT_EQ(ReadFile(dir.Path() / name), "earlier\r\n") << name;
+    }
 }
 
 TEST_F(LogFileExampleTest, TrailingSlashesOfFolderAreRemoved) {

@@ -73,7 +73,7 @@ void Perform(const RunScript& run, const std::string& folder, std::latch& go) {
     log.EndRun(run.result, run.end);
 }
 
-// Both runs start in the same minute with the same folder, so they share both files.
+// Both runs start in the same minute with the same folder.
 class LogFileThreadsTest : public logtest::LogTest {
 protected:
     logtest::TempDir dir_;
@@ -81,55 +81,29 @@ protected:
     RunScript b_{"hostB", LoadString(IDS_OFF), LoadString(IDS_RUN_ERROR), kStart + 1, kStart + 200};
 };
 
-TEST_F(LogFileThreadsTest, ConcurrentRunsNeverMixInsideLinesOrBlocks) {
+TEST_F(LogFileThreadsTest, ConcurrentRunsInOneMinuteWriteFilesOfTheirOwn) {
     std::latch go(2);
     {
         std::jthread first([&] { Perform(a_, dir_.Str(), go); });
         std::jthread second([&] { Perform(b_, dir_.Str(), go); });
     }
 
-    // The file must be an interleaving of whole blocks that keeps each run's order.
-    const std::string text = ReadFile(dir_.Path() / "velunor_202405140905.log");
-    const std::vector<std::string> blocksA = ExpectedBlocks(a_);
-    const std::vector<std::string> blocksB = ExpectedBlocks(b_);
-    std::size_t pos = 0, ia = 0, ib = 0;
-    bool switched = false;
-    char last = 0;
-    while (pos < text.size()) {
-        if (ia < blocksA.size() && text.compare(pos, blocksA[ia].size(), blocksA[ia]) == 0) {
-            pos += blocksA[ia++].size();
-            switched |= last == 'b';
-            last = 'a';
-        } else if (ib < blocksB.size() &&
-                   text.compare(pos, blocksB[ib].size(), blocksB[ib]) == 0) {
-            pos += blocksB[ib++].size();
-            switched |= last == 'a';
-            last = 'b';
-        } else {
-            FAIL() << "mixed or unexpected text at byte " << pos << ": "
-                   << text.substr(pos, 200);
-        }
-    }
-    EXPECT_EQ(ia, blocksA.size());
-    EXPECT_EQ(ib, blocksB.size());
-    if (!switched) GTEST_LOG_(INFO) << "the two runs did not overlap this time";
-
-    // Each summary is written whole by one operation.
-    const std::string summary = ReadFile(dir_.Path() / "velunor_202405140905_summary.log");
-    const std::size_t second = summary.find(LabelLine("結果", 14, ""), 1);
-    ASSERT_NE(second, std::string::npos);
-    const std::string one = summary.substr(0, second);
-    const std::string two = summary.substr(second);
-    const bool aFirst = one.find("hostA") != std::string::npos;
+    // Both started in the same minute: each has files of its own, whole and in its order.
+    const std::string first = ReadFile(dir_.Path() / "velunor_202405140905.log");
+    const std::string second = ReadFile(dir_.Path() / "velunor_202405140905_2.log");
+    const bool aFirst = first.find("hostA") != std::string::npos;
     const RunScript* order[2] = {aFirst ? &a_ : &b_, aFirst ? &b_ : &a_};
-    const std::string* parts[2] = {&one, &two};
+    const std::string* texts[2] = {&first, &second};
+    const char* summaries[2] = {"velunor_202405140905_summary.log", "velunor_202405140905_2_summary.log"};
     for (int k = 0; k < 2; ++k) {
-        const std::string& part = *parts[k];
         const RunScript& run = *order[k];
-        EXPECT_EQ(part.rfind(LabelLine("結果", 14, run.result) + "\r\n", 0), 0u);
-        EXPECT_EQ(part.find(run.tag == "hostA" ? "hostB" : "hostA"), std::string::npos);
-        EXPECT_NE(part.find(LabelLine("総ファイル数", 30,
-                                      std::to_string(kSources * kItemsPerSource)) + "\r\n"),
+        std::string expected;
+        for (const std::string& block : ExpectedBlocks(run)) expected += block;
+        EXPECT_EQ(*texts[k], expected) << run.tag;
+        const std::string summary = ReadFile(dir_.Path() / summaries[k]);
+        EXPECT_EQ(summary.rfind(LabelLine("結果", 14, run.result) + "\r\n", 0), 0u);
+        EXPECT_EQ(summary.find(run.tag == "hostA" ? "hostB" : "hostA"), std::string::npos);
+        EXPECT_NE(summary.find(LabelLine("総ファイル数", 30, std::to_string(kSources * kItemsPerSource)) + "\r\n"),
                   std::string::npos);
     }
 }

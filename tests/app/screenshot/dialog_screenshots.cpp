@@ -142,17 +142,25 @@ int main(int argc, char** argv) {
         release.Set();
         dialog.hide();
     }
-    for (int runResult : {0, 1}) {
-        // The final message, after a clean run and after one with failures.
+    for (int runResult : {0, 1, 2}) {
+        // The final message, after a clean run, after one with failures that stayed the
+        // same in the second pass, and after a stop.
         velunor::PassOutcome outcome;
         outcome.passes = 2;
         outcome.runResult = runResult;
-        outcome.filesCopied = runResult == 0 ? 0 : 12;
+        outcome.end = runResult == 0   ? velunor::PassesEnd::NoDifferences
+                      : runResult == 1 ? velunor::PassesEnd::SameFailures
+                                       : velunor::PassesEnd::Stopped;
+        outcome.filesCopied = runResult == 1 ? 0 : 12;
         outcome.filesSkipped = 15873;
         outcome.filesFailed = runResult == 0 ? 0 : 3;
+        outcome.totalFilesCopied = 15897;
+        outcome.totalBytesCopied = 52ull * 1024 * 1024 * 1024 + 300ull * 1024 * 1024;
         outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191930.log");
         outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191930_summary.log");
-        const QString name = runResult == 0 ? QStringLiteral("outcome-message") : QStringLiteral("outcome-message-errors");
+        const QString name = runResult == 0   ? QStringLiteral("outcome-message")
+                             : runResult == 1 ? QStringLiteral("outcome-message-errors")
+                                              : QStringLiteral("outcome-message-stopped");
         QTimer::singleShot(500, [&] {
             QWidget* box = QApplication::activeModalWidget();
             if (box == nullptr) {

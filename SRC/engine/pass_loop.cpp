@@ -1,0 +1,42 @@
+#include "engine/pass_loop.h"
+
+namespace velunor {
+
+namespace {
+
+// Nothing more can change by repeating: the pass copied nothing, and what failed is what
+// failed before.
+bool StuckOnTheSameFailures(const PassReport& pass, const PassReport& previous) {
+    return pass.filesCopied == 0 && !pass.failures.Empty() && pass.failures == previous.failures;
+}
+
+}  // namespace
+
+PassSeries RunPasses(const RepeatSettings& settings, const RunOnePass& runPass, const StopConfirmed& stopConfirmed) {
+    PassSeries series;
+    const auto stopAsked = [&] { return stopConfirmed && stopConfirmed(); };
+    for (;;) {
+        const PassReport previous = series.last;
+        series.last = runPass(series.passes + 1);
+        ++series.passes;
+        series.totalFilesCopied += series.last.filesCopied;
+        series.totalBytesCopied += series.last.bytesCopied;
+        const PassReport& pass = series.last;
+        if (pass.stopped || pass.runResult == 2 || stopAsked()) {
+            series.end = PassesEnd::Stopped;
+        } else if (!settings.repeat) {
+            series.end = PassesEnd::Once;
+        } else if (!pass.differences) {
+            series.end = PassesEnd::NoDifferences;
+        } else if (series.passes > 1 && StuckOnTheSameFailures(pass, previous)) {
+            series.end = PassesEnd::SameFailures;
+        } else if (series.passes >= settings.maxPasses) {
+            series.end = PassesEnd::PassLimit;
+        } else {
+            continue;
+        }
+        return series;
+    }
+}
+
+}  // namespace velunor
