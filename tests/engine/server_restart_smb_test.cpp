@@ -1,6 +1,7 @@
-// A source server that crashes and boots again in the middle of a run (every
-// smbd process killed at once, started again 1.5 s later): the run waits for it,
-// tries the item in progress again and ends complete, whenever the crash comes.
+// A server that crashes and boots again in the middle of a run (every smbd
+// process killed at once, started again 1.5 s later): the run waits for it, tries
+// the item in progress again and ends complete, whenever the crash comes and
+// whichever end it hits.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,6 +30,7 @@ struct RestartCase {
     Moment moment;
     bool remote;
     uint32_t reconnectMinutes = 2;  // 0: the run does not wait
+    bool destinationRestarts = false;  // the destination server, not the source
 };
 
 void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.label; }
@@ -113,7 +115,7 @@ TEST_P(ServerRestartTest, TheRunWaitsForTheServerAndEndsComplete) {
         return false;
     };
     while (!due() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
-    const bool restarted = pair_->Source().KillAndRestart(1500);
+    const bool restarted = (c.destinationRestarts ? pair_->Dest() : pair_->Source()).KillAndRestart(1500);
     run.join();
     ASSERT_TRUE(restarted);
     if (c.reconnectMinutes == 0) {
@@ -139,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, ServerRestartTest,
                                            RestartCase{"DuringALargeFileToALocalFolder", Moment::DuringALargeFile, false},
                                            RestartCase{"DuringALargeFileToTheOtherServer", Moment::DuringALargeFile, true},
                                            RestartCase{"BetweenFiles", Moment::BetweenFiles, true},
+                                           RestartCase{"DestinationDuringALargeFile", Moment::DuringALargeFile, true,
+                                                       2, true},
                                            RestartCase{"AtTheShareListingWithoutWaiting", Moment::AtTheShareListing,
                                                        false, 0}),
                          [](const auto& info) { return std::string(info.param.label); });
