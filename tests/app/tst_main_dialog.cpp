@@ -16,7 +16,7 @@
 #include "app/velunor_dlg.h"
 #include "dialogs/desktop_open.h"
 #include "message_box_catcher.h"
-#include "platform/fake_services.h"
+#include "fakes/fake_services.h"
 #include "platform/services.h"
 #include "net/share_listing.h"
 #include "res/strings.h"

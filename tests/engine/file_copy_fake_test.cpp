@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/file_copy.h"
-#include "platform/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 #include "platform/services.h"
 
 namespace velunor {

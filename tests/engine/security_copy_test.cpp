@@ -19,7 +19,7 @@
 #include "engine/security_copy.h"
 #include "fixture/samba_fixture.h"
 #include "net/share.h"
-#include "platform/fake_services.h"
+#include "fakes/fake_services.h"
 #include "platform/services.h"
 
 namespace velunor::test {

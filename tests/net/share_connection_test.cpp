@@ -8,8 +8,8 @@
 #include "fixture/samba_fixture.h"
 #include "net/share.h"
 #include "net/smb1_source.h"
-#include "platform/fake_file_system.h"
-#include "platform/fake_services.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_services.h"
 #include "platform/services.h"
 
 namespace velunor {

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "fs_env.h"
-#include "platform/fake_file_system.h"
-#include "platform/fake_services.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_services.h"
 #include "platform/real_file_system.h"
 #include "platform/thread.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "fixture/samba_fixture.h"
-#include "platform/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 #include "platform/network_client.h"
 #include "platform/path_map.h"
 #include "platform/real_file_system.h"

@@ -1,4 +1,4 @@
-#include "platform/fake_services.h"
+#include "fakes/fake_services.h"
 
 namespace velunor::platform {
 
