@@ -1,5 +1,6 @@
 #pragma once
 // The about box, template 100.
+#include "app/app_layer.h"
 #include "dialogs/template_dialog.h"
 
 namespace velunor {

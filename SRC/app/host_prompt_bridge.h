@@ -3,6 +3,7 @@
 // the prompt is shown by the user-interface thread, owned by the main window, while the
 // worker waits for the answer. Once closed, every question (pending or new) is answered
 // with cancel, so no worker waits for a window that is gone.
+#include "app/app_layer.h"
 #include <QPointer>
 #include <QWidget>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers of the controls of the main dialog (template 103).
 // The sides of a share listing, kSourceSide and kDestSide, come with the listing itself.
+#include "app/app_layer.h"
 #include "net/share_listing.h"
 
 namespace velunor {

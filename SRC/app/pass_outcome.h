@@ -3,6 +3,7 @@
 // job ended (完了, エラー or 中止), below it why a repetition ended, how the last pass
 // ended, its file counts, the totals of all passes and its summary log, with a button
 // that opens its result log.
+#include "app/app_layer.h"
 #include <QString>
 #include <cstdint>
 

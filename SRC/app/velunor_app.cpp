@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/velunor_dlg.h"
+#include "dialogs/message_box.h"
 #include "dialogs/stock_icons.h"
 #include "dialogs/qt_strings.h"
 
@@ -42,38 +43,21 @@ int CVelunorApp::InitInstance() {
     return 0;
 }
 
-QMessageBox::StandardButton CVelunorApp::DoMessageBox(QWidget* parent, const QString& text,
-                                                      QMessageBox::Icon icon,
+// The message boxes themselves live with the dialogs, which show them too.
+QMessageBox::StandardButton CVelunorApp::DoMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                                                       QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, UiText(IDS_APP_TITLE), text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return velunor::DoMessageBox(parent, text, icon, buttons);
 }
 
 bool CVelunorApp::DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details,
                                          QMessageBox::Icon icon, const QString& actionText) {
-    QMessageBox box(icon, UiText(IDS_APP_TITLE), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(details);
-    QPushButton* action = actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::ActionRole);
-    box.setDefaultButton(QMessageBox::Ok);
-    // Escape and the close box answer OK; with a second button Qt would find no answer for them.
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
-    return action != nullptr && box.clickedButton() == action;
+    return velunor::DoMessageBoxWithAction(parent, text, details, icon, actionText);
 }
 
-void CVelunorApp::ShowError(QWidget* parent, int stringId) {
-    DoMessageBox(parent, UiText(stringId), QMessageBox::Critical, QMessageBox::Ok);
-}
+void CVelunorApp::ShowError(QWidget* parent, int stringId) { velunor::ShowError(parent, stringId); }
 
-bool CVelunorApp::AskYesNo(QWidget* parent, int stringId) {
-    return DoMessageBox(parent, UiText(stringId), QMessageBox::Question,
-                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
+bool CVelunorApp::AskYesNo(QWidget* parent, int stringId) { return velunor::AskYesNo(parent, stringId); }
 
-void CVelunorApp::ShowInformation(QWidget* parent, int stringId) {
-    DoMessageBox(parent, UiText(stringId), QMessageBox::Information, QMessageBox::Ok);
-}
+void CVelunorApp::ShowInformation(QWidget* parent, int stringId) { velunor::ShowInformation(parent, stringId); }
 
 }  // namespace velunor

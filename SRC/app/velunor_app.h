@@ -1,6 +1,7 @@
 #pragma once
 // The application object: starts the user interface, runs the main dialog and shows every
 // message box of the system.
+#include "app/app_layer.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QTranslator>

@@ -1,6 +1,7 @@
 #pragma once
 // The main dialog, template 103: where the user states a job. Its enable rules recompute
 // every control's state from the controls' contents; nothing about enabled states is stored.
+#include "app/app_layer.h"
 #include <QDateTime>
 #include <QIcon>
 #include <QStringList>

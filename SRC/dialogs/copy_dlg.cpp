@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "app/velunor_app.h"
+#include "dialogs/message_box.h"
 #include "dialogs/progress_text.h"
 #include "dialogs/qt_strings.h"
 #include "dialogs/stock_icons.h"
@@ -132,7 +132,7 @@ bool CCopyDlg::StopRequest() {
 
 void CCopyDlg::reject() {
     if (!IsControlEnabled(kCancelButton)) return;  // the stop has been asked for already
-    if (!CVelunorApp::AskYesNo(this, IDS_CONFIRM_CANCEL)) return;
+    if (!AskYesNo(this, IDS_CONFIRM_CANCEL)) return;
     stopConfirmed = true;
     EnableControl(kCancelButton, false);
     if (!StopRequest()) QTimer::singleShot(kStopLimitMs, this, &CCopyDlg::AbandonRun);

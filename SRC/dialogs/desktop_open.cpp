@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/velunor_app.h"
+#include "dialogs/message_box.h"
 #include "res/strings.h"
 
 namespace velunor {
@@ -28,7 +28,7 @@ QString& OpenerProgram() {
 }
 
 void Report(QPointer<QWidget> parent, const std::function<void(bool)>& done, bool opened) {
-    if (!opened) CVelunorApp::ShowError(parent.data(), IDS_ERR_NO_OPENER);
+    if (!opened) ShowError(parent.data(), IDS_ERR_NO_OPENER);
     if (done) done(opened);
 }
 

@@ -1,0 +1,42 @@
+#include "dialogs/message_box.h"
+
+#include <QPushButton>
+
+#include "dialogs/qt_strings.h"
+
+namespace velunor {
+
+QMessageBox::StandardButton DoMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                         QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, UiText(IDS_APP_TITLE), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
+                            const QString& actionText) {
+    QMessageBox box(icon, UiText(IDS_APP_TITLE), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(details);
+    QPushButton* action = actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    // Escape and the close box answer OK; with a second button Qt would find no answer for them.
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return action != nullptr && box.clickedButton() == action;
+}
+
+void ShowError(QWidget* parent, int stringId) {
+    DoMessageBox(parent, UiText(stringId), QMessageBox::Critical, QMessageBox::Ok);
+}
+
+bool AskYesNo(QWidget* parent, int stringId) {
+    return DoMessageBox(parent, UiText(stringId), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void ShowInformation(QWidget* parent, int stringId) {
+    DoMessageBox(parent, UiText(stringId), QMessageBox::Information, QMessageBox::Ok);
+}
+
+}  // namespace velunor
