@@ -16,7 +16,7 @@
 #include <QTimeEdit>
 
 #include "app/about_dlg.h"
-#include "app/input_rules.h"
+#include "net/host_text.h"
 #include "app/main_controls.h"
 #include "app/velunor_app.h"
 #include "dialogs/desktop_open.h"
@@ -308,10 +308,9 @@ void CVelunorDlg::OnSourceHostPicked() {
 }
 
 bool CVelunorDlg::IsTypedHostListable(const QString& host) {
-    const std::string text = host.toStdString();
-    // The host rules first; then what the network client can take, so a text it would
-    // refuse is reported at once instead of after a credential prompt.
-    return IsValidHostString(text) && IsListableHost(text);
+    // What the network client would refuse is reported at once instead of after a
+    // credential prompt.
+    return IsAcceptedHostText(host.toStdString());
 }
 
 void CVelunorDlg::StartListingOfPickedHost(int side, const QString& host) {

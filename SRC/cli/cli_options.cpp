@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "net/host_text.h"
+
 #include "engine/job_checks.h"
 
 #include <cstdio>
@@ -156,11 +158,23 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             error = "--list-shares needs --auth FILE";
             return false;
         }
+        if (!IsAcceptedHostText(o.listHost)) {
+            error = "--list-shares takes a host name, NetBIOS name or IP address";
+            return false;
+        }
         o.mode = CliMode::ListShares;
         out = o;
         return true;
     }
     if (o.sourceHost.empty()) { error = "--source-host is required"; return false; }
+    // The same rules as the desktop's host fields, before any connection is tried.
+    for (const auto& [option, host] : {std::pair<const char*, const std::string&>{"--source-host", o.sourceHost},
+                                       {"--dest-host", o.destHost}}) {
+        if (!host.empty() && !IsAcceptedHostText(host)) {
+            error = std::string(option) + " takes a host name, NetBIOS name or IP address";
+            return false;
+        }
+    }
     if (o.shares.empty()) { error = "at least one --share is required"; return false; }
     if (o.sourceAuthFile.empty()) { error = "--source-auth is required"; return false; }
     bool local = !o.destDir.empty();

@@ -18,12 +18,6 @@ struct AddrInfoFree {
 };
 using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoFree>;
 
-void ReplaceAll(std::string& text, char from, char to) {
-    for (char& c : text) {
-        if (c == from) c = to;
-    }
-}
-
 // The numeric text of one resolver answer; an IPv4-mapped IPv6 address becomes
 // its IPv4 address, so both spellings of one address compare equal.
 std::string AddressText(const addrinfo& entry) {
@@ -74,20 +68,6 @@ std::string GetNumericAddress(const std::string& host) {
                 NI_NUMERICHOST | NI_NUMERICSERV);
     numeric[sizeof numeric - 1] = '\0';
     return numeric;
-}
-
-std::string ToIpv6LiteralName(const std::string& host) {
-    if (host.empty()) return {};
-    std::string name = host;
-    ReplaceAll(name, ':', '-');
-    ReplaceAll(name, '%', 's');
-    name += ".ipv6-literal.net";
-    return name;
-}
-
-std::string UncHostName(const std::string& host) {
-    if (host == GetNumericAddress(host)) return ToIpv6LiteralName(host);
-    return host;
 }
 
 bool IsSameHost(const std::string& a, const std::string& b) {

@@ -9,14 +9,6 @@ namespace velunor {
 // that `host` resolves to; the empty text when it does not resolve.
 std::string GetNumericAddress(const std::string& host);
 
-// The ".ipv6-literal.net" name of an IPv6 literal: ":" becomes "-", "%" becomes "s".
-// The empty text stays empty.
-std::string ToIpv6LiteralName(const std::string& host);
-
-// The host text to write into a UNC name: the literal name when `host` is exactly
-// the resolver's own numeric print of an IPv6 address, otherwise `host` unchanged.
-std::string UncHostName(const std::string& host);
-
 // Two host texts name the same host only when they are identical, byte for byte.
 bool IsSameHost(const std::string& a, const std::string& b);
 

@@ -1,6 +1,7 @@
 #include "net/share.h"
 
 #include "net/host_names.h"
+#include "net/host_text.h"
 
 namespace velunor {
 

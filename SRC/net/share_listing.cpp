@@ -1,5 +1,7 @@
 #include "net/share_listing.h"
 
+#include "net/host_text.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -33,20 +35,6 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
-// An IPv6 address as inet_pton reads it, with an optional zone made of letters and
-// digits ("%eth0", "%4"); nothing is resolved.
-bool IsIpv6Literal(const std::string& host) {
-    const auto percent = host.find('%');
-    const std::string address = host.substr(0, percent);
-    in6_addr parsed{};
-    if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) return false;
-    if (percent == std::string::npos) return true;
-    const std::string zone = host.substr(percent + 1);
-    return !zone.empty() && std::all_of(zone.begin(), zone.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0;
-    });
-}
-
 // What connecting the host's IPC$ share under an account said of the account: a
 // refused login (the client reports it as access denied, the same as a refused
 // share, but IPC$ is open to every account the host knows) reads as a logon
@@ -68,18 +56,6 @@ platform::ErrorCode AccountRefusal(platform::ErrorCode connected) {
 }
 
 }  // namespace
-
-std::string ListingHostName(const std::string& host) {
-    if (IsIpv6Literal(host)) return ToIpv6LiteralName(host);
-    // The bracketed form of URLs, as users copy it from elsewhere.
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        const std::string inner = host.substr(1, host.size() - 2);
-        if (IsIpv6Literal(inner)) return ToIpv6LiteralName(inner);
-    }
-    return host;
-}
-
-bool IsListableHost(const std::string& host) { return platform::IsUsableHost(ListingHostName(host)); }
 
 void ClearShareNames(std::int32_t side) { ShareNames(side).Clear(); }
 

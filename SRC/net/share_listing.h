@@ -30,15 +30,6 @@ struct ShareListRequest {
     std::string password;
 };
 
-// The host text as the network client takes it: an IPv6 literal ("::1", "fe80::1%eth0",
-// also in brackets) in its ".ipv6-literal.net" form, which needs no colon; any other text
-// unchanged.
-std::string ListingHostName(const std::string& host);
-
-// False for a host text that no listing could reach because it cannot name a host in a
-// share path (such as "a@b" or "a:b:c"); such a text is refused before any network call.
-bool IsListableHost(const std::string& host);
-
 // sourceShareNames (side non-zero) and destShareNames (side 0). Each call holds
 // the side's lock for its own duration.
 void ClearShareNames(std::int32_t side);

@@ -1,6 +1,7 @@
 #include "net/smb1_source.h"
 
 #include "net/host_names.h"
+#include "net/host_text.h"
 
 namespace velunor {
 

@@ -18,6 +18,7 @@
 #include "message_box_catcher.h"
 #include "fakes/fake_services.h"
 #include "platform/services.h"
+#include "net/host_text.h"
 #include "net/share_listing.h"
 #include "res/strings.h"
 

@@ -162,6 +162,20 @@ std::vector<RefusalCase> RefusalCases() {
          "--parallel takes"},
         {"ParallelNotANumber", [](CliCopyTest& t) { return t.LocalJob({"--parallel", "4x"}); }, 64,
          "--parallel takes"},
+        {"SourceHostThatNamesAUser",
+         [](CliCopyTest& t) {
+             auto a = t.LocalJob();
+             a[1] = "nasuser@127.0.0.2";
+             return a;
+         },
+         64, "--source-host takes"},
+        {"DestHostWithAPort",
+         [](CliCopyTest& t) {
+             auto a = t.RemoteJob(t.destAuth_);
+             a[7] = "127.0.0.3:445";
+             return a;
+         },
+         64, "--dest-host takes"},
         {"ReconnectMinutesAboveADay", [](CliCopyTest& t) { return t.LocalJob({"--reconnect-minutes", "1441"}); },
          64, "--reconnect-minutes takes"},
         {"ReconnectMinutesNotANumber", [](CliCopyTest& t) { return t.LocalJob({"--reconnect-minutes=5m"}); }, 64,

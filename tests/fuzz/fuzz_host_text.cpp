@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/input_rules.h"
+#include "net/host_text.h"
 #include "net/display_text.h"
 #include "net/host_names.h"
 #include "platform/utf8.h"

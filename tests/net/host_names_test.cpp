@@ -1,4 +1,5 @@
 #include "net/host_names.h"
+#include "net/host_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "net/host_text.h"
 #include "net/share_listing.h"
 
 namespace velunor {

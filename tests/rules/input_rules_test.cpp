@@ -1,4 +1,4 @@
-#include "app/input_rules.h"
+#include "net/host_text.h"
 
 #include <gtest/gtest.h>
 

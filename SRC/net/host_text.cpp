@@ -1,4 +1,12 @@
-#include "app/input_rules.h"
+#include "net/host_text.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cctype>
+#include <memory>
 
 #include <algorithm>
 #include <array>
@@ -7,6 +15,8 @@
 
 #include <locale.h>
 #include <wctype.h>
+
+#include "platform/path_map.h"
 
 namespace velunor {
 
@@ -174,6 +184,59 @@ bool IsDnsHostName(const std::string& text) {
 
 bool IsValidHostString(const std::string& text) {
     return IsIpv4Form(text) || IsIpv6Form(text) || IsNetBiosName(text) || IsDnsHostName(text);
+}
+
+bool IsAcceptedHostText(const std::string& text) { return IsValidHostString(text) && IsListableHost(text); }
+
+bool IsIpv6Literal(const std::string& host) {
+    const auto percent = host.find('%');
+    const std::string address = host.substr(0, percent);
+    in6_addr parsed{};
+    if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) return false;
+    if (percent == std::string::npos) return true;
+    const std::string zone = host.substr(percent + 1);
+    return !zone.empty() && std::all_of(zone.begin(), zone.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+std::string ToIpv6LiteralName(const std::string& host) {
+    std::string name = host;
+    if (name.empty()) return name;
+    for (char& c : name) {
+        if (c == ':') c = '-';
+        else if (c == '%') c = 's';
+    }
+    return name + ".ipv6-literal.net";
+}
+
+std::string ListingHostName(const std::string& host) {
+    if (IsIpv6Literal(host)) return ToIpv6LiteralName(host);
+    // The bracketed form of URLs, as users copy it from elsewhere.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        const std::string inner = host.substr(1, host.size() - 2);
+        if (IsIpv6Literal(inner)) return ToIpv6LiteralName(inner);
+    }
+    return host;
+}
+
+bool IsListableHost(const std::string& host) { return platform::IsUsableHost(ListingHostName(host)); }
+
+std::string UncHostName(const std::string& host) {
+    // The resolver reads a C string: a text holding NUL would be read as another.
+    if (host.empty() || host.find('\0') != std::string::npos) return host;
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;  // an address is read, a name is never looked up
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* raw = nullptr;
+    if (getaddrinfo(host.c_str(), "445", &hints, &raw) != 0 || raw == nullptr) return host;
+    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(raw, freeaddrinfo);
+    char numeric[NI_MAXHOST] = {};
+    if (list->ai_addr == nullptr ||
+        getnameinfo(list->ai_addr, list->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST) != 0)
+        return host;
+    return host == numeric ? ToIpv6LiteralName(host) : host;
 }
 
 }  // namespace velunor
