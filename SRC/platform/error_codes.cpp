@@ -17,7 +17,8 @@ constexpr ErrnoMapping kTable[] = {
     {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
     {EHOSTUNREACH, kBadNetPath},  {ENETUNREACH, kBadNetPath},  {ETIMEDOUT, kBadNetPath},
     {ECONNRESET, kBadNetPath},    {EHOSTDOWN, kBadNetPath},    {ECANCELED, kRequestAborted},
-    {EEXIST, kFileExists},
+    {EEXIST, kFileExists},        {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},
+    {ENAMETOOLONG, kPathTooLong}, {EILSEQ, kInvalidName},
 };
 }  // namespace
 
