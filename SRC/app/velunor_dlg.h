@@ -108,6 +108,7 @@ protected:
         // The logs of the last pass run so far.
         QString resultLogPath;
         QString summaryLogPath;
+        QString errorListPath;
     };
 
 private:

@@ -46,6 +46,7 @@ enum StringId : int {
     IDS_REASON_OTHER = 10046,       // "%1": the platform code
     IDS_ERROR_LIST = 10047,         // label of the error list's path in the outcome
     IDS_SHOW_ERRORS = 10048,        // button of the outcome that lists the failed items
+    IDS_COPY_ERRORS = 10049,        // button of the failed items' list that copies it
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,
