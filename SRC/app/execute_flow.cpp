@@ -101,7 +101,7 @@ void CVelunorDlg::ExecuteJob() {
     // confirmed while its pass was ending too.
     const PassSeries series =
         RunPasses(repeat, [&](int passNumber) { return RunCopyPass(list, passNumber); }, {});
-    ShowOutcome(this, OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath));
+    ShowOutcome(this, OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath, job.errorListPath));
     SetChecked(IDC_SCHEDULE, false);
 }
 
@@ -206,6 +206,7 @@ PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber) {
     if (auto log = record.Log()) report.failures = log->Failures();
     job.resultLogPath = QString::fromStdString(record.resultLogPath);
     job.summaryLogPath = QString::fromStdString(record.summaryLogPath);
+    job.errorListPath = QString::fromStdString(record.errorListPath);
     if (accepted) list = record.sources;
     return report;
 }

@@ -4,6 +4,7 @@
 
 #include "app/velunor_app.h"
 #include "dialogs/desktop_open.h"
+#include "dialogs/error_list_dlg.h"
 #include "dialogs/progress_text.h"
 #include "dialogs/qt_strings.h"
 
@@ -29,7 +30,7 @@ QString Line(int labelId, const QString& value) { return UiText(labelId) + QStri
 }  // namespace
 
 PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
-                      const QString& summaryLogPath) {
+                      const QString& summaryLogPath, const QString& errorListPath) {
     PassOutcome outcome;
     outcome.passes = series.passes;
     outcome.runResult = series.last.runResult;
@@ -43,6 +44,7 @@ PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& re
     outcome.totalBytesCopied = series.totalBytesCopied;
     outcome.resultLogPath = resultLogPath;
     outcome.summaryLogPath = summaryLogPath;
+    if (!series.last.failures.Empty()) outcome.errorListPath = errorListPath;
     return outcome;
 }
 
@@ -74,16 +76,24 @@ QString OutcomeDetails(const PassOutcome& outcome) {
         lines << Line(IDS_TOTAL_BYTES_COPIED, FormatBytes(outcome.totalBytesCopied));
     }
     if (!outcome.summaryLogPath.isEmpty()) lines << Line(IDS_SUMMARY_LOG, outcome.summaryLogPath);
+    if (!outcome.errorListPath.isEmpty()) lines << Line(IDS_ERROR_LIST, outcome.errorListPath);
     return lines.join(QLatin1Char('\n'));
 }
 
 void ShowOutcome(QWidget* parent, const PassOutcome& outcome) {
     const bool clean = outcome.passes == 0 || JobResult(outcome) == kRunDone;
-    const QString action = outcome.resultLogPath.isEmpty() ? QString() : UiText(IDS_OPEN_RESULT_LOG);
-    const bool openLog = CVelunorApp::DoMessageBoxWithAction(
-        parent, UiText(OutcomeSentenceId(outcome)), OutcomeDetails(outcome),
-        clean ? QMessageBox::Information : QMessageBox::Warning, action);
-    if (openLog) OpenOnDesktop(parent, outcome.resultLogPath);
+    const QStringList actions{outcome.resultLogPath.isEmpty() ? QString() : UiText(IDS_OPEN_RESULT_LOG),
+                              outcome.errorListPath.isEmpty() ? QString() : UiText(IDS_SHOW_ERRORS)};
+    // The list returns to the message, so the result log can still be opened after it.
+    for (;;) {
+        const int chosen = CVelunorApp::DoMessageBoxWithActions(
+            parent, UiText(OutcomeSentenceId(outcome)), OutcomeDetails(outcome),
+            clean ? QMessageBox::Information : QMessageBox::Warning, actions);
+        if (chosen == 0) OpenOnDesktop(parent, outcome.resultLogPath);
+        if (chosen != 1) return;
+        CErrorListDlg list(parent, outcome.errorListPath);
+        list.exec();
+    }
 }
 
 }  // namespace velunor

@@ -26,11 +26,12 @@ struct PassOutcome {
     uint64_t totalBytesCopied = 0;
     QString resultLogPath;
     QString summaryLogPath;
+    QString errorListPath;  // empty when the last pass failed on nothing
 };
 
 // The outcome of a series of passes whose last one wrote these logs.
 PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
-                      const QString& summaryLogPath);
+                      const QString& summaryLogPath, const QString& errorListPath = {});
 
 // The sentence: 10005 only when the job ended 完了; 10016 after failures, 10015 after a stop.
 int OutcomeSentenceId(const PassOutcome& outcome);
@@ -39,7 +40,7 @@ int OutcomeSentenceId(const PassOutcome& outcome);
 QString OutcomeDetails(const PassOutcome& outcome);
 
 // Shows the outcome: the information icon after a clean job, the warning icon after
-// failures or a stop. Opens the result log when the user asks for it.
+// failures or a stop. Opens the result log, or lists the failed items, when the user asks.
 void ShowOutcome(QWidget* parent, const PassOutcome& outcome);
 
 }  // namespace velunor

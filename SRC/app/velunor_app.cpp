@@ -54,6 +54,11 @@ bool CVelunorApp::DoMessageBoxWithAction(QWidget* parent, const QString& text, c
     return velunor::DoMessageBoxWithAction(parent, text, details, icon, actionText);
 }
 
+int CVelunorApp::DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details,
+                                         QMessageBox::Icon icon, const QStringList& actions) {
+    return velunor::DoMessageBoxWithActions(parent, text, details, icon, actions);
+}
+
 void CVelunorApp::ShowError(QWidget* parent, int stringId) { velunor::ShowError(parent, stringId); }
 
 bool CVelunorApp::AskYesNo(QWidget* parent, int stringId) { return velunor::AskYesNo(parent, stringId); }

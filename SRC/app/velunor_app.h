@@ -4,6 +4,7 @@
 #include "app/app_layer.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTranslator>
 
 namespace velunor {
@@ -37,6 +38,10 @@ public:
     // for one more thing to do besides OK. True when the user chose that button.
     static bool DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details,
                                        QMessageBox::Icon icon, const QString& actionText);
+    // The same with a button per non-empty text of `actions`: the index of the one chosen,
+    // -1 for OK.
+    static int DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details,
+                                       QMessageBox::Icon icon, const QStringList& actions);
     // The usual three: a failure (error icon, OK), a question (Yes/No), a notice (OK).
     static void ShowError(QWidget* parent, int stringId);
     static bool AskYesNo(QWidget* parent, int stringId);

@@ -109,6 +109,7 @@ protected:
         // The logs of the last pass run so far.
         QString resultLogPath;
         QString summaryLogPath;
+        QString errorListPath;
     };
 
 private:

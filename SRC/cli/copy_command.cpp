@@ -9,6 +9,7 @@
 
 #include "cli/auth_file.h"
 #include "cli/copy_pass.h"
+#include "cli/failure_report.h"
 #include "cli/stop_signal.h"
 #include "engine/job_checks.h"
 #include "engine/pass_loop.h"
@@ -198,6 +199,7 @@ int RunCopyCommand(const CliOptions& options) {
         Say("stopped repeating after pass " + std::to_string(series.passes) +
             ": it copied nothing and failed on the same items as the pass before, which another pass cannot change");
     }
+    ReportFailures(pass, stderr);
     // stdout names only a summary log that exists.
     if (pass.summaryWritten) std::printf("%s\n", pass.summaryLogPath.c_str());
     if (!everySummaryWritten) return ExitError;

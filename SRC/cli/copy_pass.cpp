@@ -28,6 +28,8 @@ void TakeLogState(const CopyJob& job, PassOutcome& outcome) {
     if (auto log = job.Log()) {
         outcome.resultLogPath = log->ResultLogPath();
         outcome.summaryLogPath = log->SummaryLogPath();
+        outcome.errorListPath = log->ErrorListPath();
+        outcome.failedItems = log->Failures().count;
         outcome.logLinesLost = log->LinesLost();
         outcome.summaryWritten = log->SummaryWritten();
     }

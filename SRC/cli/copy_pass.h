@@ -1,6 +1,7 @@
 #pragma once
 // One copy pass of velunor-cli: the copy thread runs it while this thread draws
 // progress and turns stop signals into the stop request.
+#include <cstdint>
 #include <string>
 
 #include "engine/copy_job.h"
@@ -13,6 +14,8 @@ struct PassOutcome {
     int runResult = 0;
     std::string resultLogPath;
     std::string summaryLogPath;
+    std::string errorListPath;
+    uint64_t failedItems = 0;  // items logged as errors, each a line of the error list
     // What the log writer could not write.
     bool logLinesLost = false;
     bool summaryWritten = false;

@@ -15,15 +15,24 @@ QMessageBox::StandardButton DoMessageBox(QWidget* parent, const QString& text, Q
 
 bool DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
                             const QString& actionText) {
+    return DoMessageBoxWithActions(parent, text, details, icon, QStringList{actionText}) == 0;
+}
+
+int DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
+                            const QStringList& actions) {
     QMessageBox box(icon, UiText(IDS_APP_TITLE), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(details);
-    QPushButton* action = actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::ActionRole);
+    QList<QPushButton*> buttons;
+    for (const QString& actionText : actions)
+        buttons << (actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::ActionRole));
     box.setDefaultButton(QMessageBox::Ok);
     // Escape and the close box answer OK; with a second button Qt would find no answer for them.
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
-    return action != nullptr && box.clickedButton() == action;
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i] != nullptr && box.clickedButton() == buttons[i]) return i;
+    return -1;
 }
 
 void ShowError(QWidget* parent, int stringId) {

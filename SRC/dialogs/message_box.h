@@ -4,6 +4,7 @@
 // offers the same under its own name.
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -16,6 +17,10 @@ QMessageBox::StandardButton DoMessageBox(QWidget* parent, const QString& text, Q
 // for one more thing to do besides OK. True when the user chose that button.
 bool DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
                             const QString& actionText);
+// The same with several such buttons (an empty text: no button); the index of the one
+// chosen, -1 for OK.
+int DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
+                            const QStringList& actions);
 // The usual three: a failure (error icon, OK), a question (Yes/No), a notice (OK).
 void ShowError(QWidget* parent, int stringId);
 bool AskYesNo(QWidget* parent, int stringId);

@@ -35,8 +35,17 @@ int CopyWatch::WaitMs() const {
     return static_cast<int>(std::clamp<long long>(left, 0, kStopPollMs));
 }
 
-int CopyWatch::Result(int workerResult) const {
-    if (stalled_) return CopyError;
+int CopyWatch::AbandonedResult(CopyRequest& request) const {
+    if (!stalled_) return CopyCancelled;
+    request.failure = platform::kStalled;
+    return CopyError;
+}
+
+int CopyWatch::Result(int workerResult, CopyRequest& request) const {
+    if (stalled_) {
+        request.failure = platform::kStalled;
+        return CopyError;
+    }
     switch (workerResult) {
         case CopyCancelled:
         case CopyDone:

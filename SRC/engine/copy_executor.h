@@ -47,10 +47,11 @@ public:
     // How long to wait for news before the next Check.
     int WaitMs() const;
     bool Stalled() const { return stalled_; }
-    // The result of a copy that ended with `workerResult` after this watch.
-    int Result(int workerResult) const;
+    // The result of a copy that ended with `workerResult` after this watch; a stall
+    // becomes the request's failure.
+    int Result(int workerResult, CopyRequest& request) const;
     // The result of an abandoned copy.
-    int AbandonedResult() const { return stalled_ ? CopyError : CopyCancelled; }
+    int AbandonedResult(CopyRequest& request) const;
 
 private:
     using Clock = std::chrono::steady_clock;

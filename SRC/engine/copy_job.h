@@ -85,6 +85,7 @@ struct CopyJob {
     // result (0 done, 1 failures, 2 stopped).
     std::string resultLogPath;
     std::string summaryLogPath;
+    std::string errorListPath;  // holds a line per failed item; absent when none failed
     int runResult = 0;
 
     // The stop request: what the "中止" button and Ctrl-C do.

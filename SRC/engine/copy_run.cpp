@@ -5,6 +5,7 @@
 
 #include "engine/acl_editing.h"
 #include "engine/copy_pipeline.h"
+#include "engine/failure_reasons.h"
 #include "engine/tree_walk.h"
 #include "log/copy_run_log.h"
 #include "log/log_file.h"
@@ -56,6 +57,7 @@ uint32_t CopyThread(CopyJob& job) {
     log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
     job.resultLogPath = log.ResultLogPath();
     job.summaryLogPath = log.SummaryLogPath();
+    job.errorListPath = log.ErrorListPath();
 
     const bool remoteDest = !job.destUser.empty();
     CShare dest;
@@ -89,7 +91,8 @@ uint32_t CopyThread(CopyJob& job) {
         if (platform::WithReconnect(share.host, [&share] { return share.TryConnect(true); }) != platform::kSuccess) {
             runResult = RunFailed;
             ++job.progress.foldersNotListed;
-            log.LogItem(CategoryFolder, StatusError, share.GetRemoteName(), "");
+            log.LogItem(CategoryFolder, StatusError, share.GetRemoteName(), "",
+                        Failure(FailedPart::Folder, IDS_REASON_SHARE_REFUSED));
             continue;
         }
         const std::string destSubPath = job.perShareFolder != 0 ? "\\" + share.shareName : std::string();

@@ -67,11 +67,12 @@ public:
                 case CopyWatch::Step::Abandon:
                     // Deliberately never joined or freed: its routine may never return.
                     (void)thread_.release();
-                    return watch.AbandonedResult();
+                    return watch.AbandonedResult(request);
             }
         }
         request.aclEntriesDropped = copy->request.aclEntriesDropped;
-        return watch.Result(thread_->ExitCode());
+        request.failure = copy->request.failure;
+        return watch.Result(thread_->ExitCode(), request);
     }
 
 private:

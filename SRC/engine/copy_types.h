@@ -44,6 +44,8 @@ struct CopyRequest {
     // With copyAcl: entries of the source's DACL that the destination's text
     // form cannot carry, dropped on the way. Set by the copy.
     size_t aclEntriesDropped = 0;
+    // With a failed result: the platform's code for why. Set by the copy.
+    platform::ErrorCode failure = 0;
 };
 
 // Files copied at once when nothing else is asked for, and the most allowed. One

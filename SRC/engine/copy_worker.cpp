@@ -46,13 +46,17 @@ int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
     uint32_t attributes = 0;
     if (files.Exists(request.source)) {
         if (files.GetAttributes(request.source, attributes) != platform::kSuccess) return CopyError;
-        if (attributes & platform::kAttrEncrypted) return CopyEncryptionError;
+        if (attributes & platform::kAttrEncrypted) {
+            request.failure = platform::kEncryptionFailed;
+            return CopyEncryptionError;
+        }
     }
     if (files.Exists(request.destination)) {
         if (files.GetAttributes(request.destination, attributes) != platform::kSuccess) return CopyError;
         if (attributes & platform::kAttrReadOnly) ClearReadOnly(request.destination);
     }
-    return CopyData(params) == platform::kSuccess ? CopyDone : CopyError;
+    request.failure = CopyData(params);
+    return request.failure == platform::kSuccess ? CopyDone : CopyError;
 }
 
 }  // namespace
@@ -60,9 +64,10 @@ int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
 // The copy primitive carries the times and attributes with the data, so no
 // second time copy follows it.
 int32_t CopyWorker(CopyWorkerParams& params) {
-    const CopyRequest& request = *params.request;
+    CopyRequest& request = *params.request;
 
     ErrorCode error = CopyData(params);
+    request.failure = error;
     if (error != platform::kSuccess) {
         if (params.cancelRequested->load() != 0) return CopyCancelled;
         if (error != platform::kAccessDenied)
@@ -73,7 +78,7 @@ int32_t CopyWorker(CopyWorkerParams& params) {
     // Data and times stay whatever happens to the descriptor; the next pass
     // sees the descriptor differ and tries it again.
     if (params.copyAcl != 0 && !ApplySourceSecurity(request.source, request.destination, params.targetSystem,
-                                                    &params.request->aclEntriesDropped))
+                                                    &request.aclEntriesDropped, &request.failure))
         return CopyAclError;
     return CopyDone;
 }

@@ -57,7 +57,8 @@ public:
                             return CopyError;
                         }
                         request.aclEntriesDropped = static_cast<size_t>(done.aclEntriesDropped);
-                        return watch.Result(done.result);
+                        request.failure = done.failure;
+                        return watch.Result(done.result, request);
                     }
                     break;
                 case FrameChannel::Received::TimedOut:
@@ -69,14 +70,14 @@ public:
                 case CopyWatch::Step::TellStop:
                     if (!channel_->Send(FrameType::Cancel, {})) {
                         Stop();
-                        return watch.AbandonedResult();
+                        return watch.AbandonedResult(request);
                     }
                     break;
                 case CopyWatch::Step::Abandon:
                     // Stuck in a call that does not return: the process goes with it;
                     // its temporary file is removed by the next copy of that file.
                     Stop();
-                    return watch.AbandonedResult();
+                    return watch.AbandonedResult(request);
             }
         }
     }

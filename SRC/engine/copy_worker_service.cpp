@@ -63,6 +63,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     WorkerDone done;
     done.result = CopyWorker(params);
     done.aclEntriesDropped = copy.request.aclEntriesDropped;
+    done.failure = copy.request.failure;
     return done;
 }
 

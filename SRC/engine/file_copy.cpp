@@ -17,10 +17,14 @@ std::atomic<uint32_t> watchdogMs{kDefaultCopyWatchdogMs};
 
 int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
     SecurityTransfer transfer;
-    if (!PrepareSourceSecurity(request.source, targetSystem, transfer)) return CopyAclError;
+    if (!PrepareSourceSecurity(request.source, targetSystem, transfer)) {
+        request.failure = platform::kGenericFailure;
+        return CopyAclError;
+    }
     request.aclEntriesDropped = transfer.droppedEntries;
     if (DestinationSecurityMatches(request.destination, transfer)) return CopySkipped;
-    return WriteDestinationSecurity(request.destination, transfer) ? CopyDone : CopyAclError;
+    request.failure = WriteDestinationSecurityCode(request.destination, transfer);
+    return request.failure == platform::kSuccess ? CopyDone : CopyAclError;
 }
 
 bool UnchangedAsListed(const CopyRequest& request, int32_t forceFullCopy, int32_t copyAcl) {

@@ -36,8 +36,12 @@ bool PrepareSourceSecurity(const std::string& source, const std::string& targetS
     return true;
 }
 
+platform::ErrorCode WriteDestinationSecurityCode(const std::string& destination, const SecurityTransfer& transfer) {
+    return platform::Security().Write(destination, transfer.descriptor);
+}
+
 bool WriteDestinationSecurity(const std::string& destination, const SecurityTransfer& transfer) {
-    return platform::Security().Write(destination, transfer.descriptor) == platform::kSuccess;
+    return WriteDestinationSecurityCode(destination, transfer) == platform::kSuccess;
 }
 
 bool DestinationSecurityMatches(const std::string& destination, const SecurityTransfer& transfer) {
@@ -51,11 +55,15 @@ bool DestinationSecurityMatches(const std::string& destination, const SecurityTr
 }
 
 bool ApplySourceSecurity(const std::string& source, const std::string& destination,
-                         const std::string& targetSystem, size_t* droppedEntries) {
+                         const std::string& targetSystem, size_t* droppedEntries,
+                         platform::ErrorCode* failure) {
     SecurityTransfer transfer;
     bool prepared = PrepareSourceSecurity(source, targetSystem, transfer);
     if (droppedEntries) *droppedEntries = transfer.droppedEntries;
-    return prepared && WriteDestinationSecurity(destination, transfer);
+    const platform::ErrorCode code =
+        prepared ? WriteDestinationSecurityCode(destination, transfer) : platform::kGenericFailure;
+    if (failure) *failure = code;
+    return code == platform::kSuccess;
 }
 
 }  // namespace velunor

@@ -31,8 +31,13 @@ bool WriteDestinationSecurity(const std::string& destination, const SecurityTran
 bool DestinationSecurityMatches(const std::string& destination, const SecurityTransfer& transfer);
 
 // PrepareSourceSecurity, then WriteDestinationSecurity. True on success;
-// `droppedEntries` (may be null) receives the count of uncarried entries.
+// `droppedEntries` (may be null) receives the count of uncarried entries, `failure` (may
+// be null) the write's code, or kGenericFailure when the source side could not be prepared.
 bool ApplySourceSecurity(const std::string& source, const std::string& destination,
-                         const std::string& targetSystem, size_t* droppedEntries = nullptr);
+                         const std::string& targetSystem, size_t* droppedEntries = nullptr,
+                         platform::ErrorCode* failure = nullptr);
+
+// WriteDestinationSecurity with the platform's code.
+platform::ErrorCode WriteDestinationSecurityCode(const std::string& destination, const SecurityTransfer& transfer);
 
 }  // namespace velunor

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/destination_listing.h"
+#include "engine/failure_reasons.h"
 #include "engine/file_copy.h"
 #include "engine/path_forms.h"
 #include "engine/security_copy.h"
@@ -39,6 +40,15 @@ bool IsLink(const std::string& path) {
 // entry is logged as an error of its category and nothing is written for it.
 enum class Refusal { None, UnsafeName, NameTaken, Link, Loop };
 
+ErrorNote RefusalNote(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::UnsafeName: return Failure(FailedPart::Name, IDS_REASON_INVALID_NAME);
+        case Refusal::NameTaken: return Failure(FailedPart::Name, IDS_REASON_CASE_TWIN);
+        case Refusal::Loop: return Failure(FailedPart::Link, IDS_REASON_FOLDER_LOOP);
+        default: return Failure(FailedPart::Link, IDS_REASON_SOURCE_LINK);
+    }
+}
+
 Refusal RefuseEntry(const platform::DirEntry& entry, FolderNames& names, const FolderAncestry& ancestry) {
     // Never followed: such a name could write outside the destination.
     if (!IsSafeEntryName(entry.name)) return Refusal::UnsafeName;
@@ -62,7 +72,7 @@ std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntr
 EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::string& destFolder,
                                     const std::string& destHost, int32_t copyAcl,
                                     int32_t forceFullCopy, int32_t* differencesFound,
-                                    size_t* aclEntriesDropped) {
+                                    size_t* aclEntriesDropped, platform::ErrorCode* failure) {
     auto& files = platform::Files();
     const std::string targetSystem = destHost.empty() ? kLocalTargetSystem : destHost;
     bool applySecurity = false;
@@ -71,10 +81,13 @@ EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::
     } else {
         platform::ErrorCode created = files.CreateFolder(destFolder);
         *differencesFound = 1;
-        if (created != platform::kSuccess) return EnsureFolderResult::FolderFailure;
+        if (created != platform::kSuccess) {
+            if (failure) *failure = created;
+            return EnsureFolderResult::FolderFailure;
+        }
         applySecurity = copyAcl != 0;
     }
-    if (applySecurity && !ApplySourceSecurity(sourceFolder, destFolder, targetSystem, aclEntriesDropped)) {
+    if (applySecurity && !ApplySourceSecurity(sourceFolder, destFolder, targetSystem, aclEntriesDropped, failure)) {
         *differencesFound = 1;
         return EnsureFolderResult::SecurityFailure;
     }
@@ -127,17 +140,19 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
         case CopyEncryptionError:
             Merge(state, WalkFailure);
             *w.differencesFound = 1;
-            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED));
+            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED),
+                          DataFailure(platform::kEncryptionFailed));
             break;
         case CopyAclError:
             Merge(state, WalkFailure);
             *w.differencesFound = 1;
-            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL));
+            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL),
+                          AclFailure(request.failure));
             break;
         default:
             Merge(state, WalkFailure);
             *w.differencesFound = 1;
-            w.log.LogItem(CategoryFile, StatusError, display, "");
+            w.log.LogItem(CategoryFile, StatusError, display, "", DataFailure(request.failure));
             break;
     }
     PostFileDone(w.window);
@@ -152,9 +167,10 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     const std::string sourceFolder = w.share.GetExtendedRemoteName() + relativePath;
     const std::string destFolder = ToExtendedPath(w.destRoot) + destSubPath;
     const std::string sourceDisplay = ToDisplayPath(sourceFolder);
-    auto failWith = [&w, &sourceDisplay, &finished](std::string detail) {
-        w.pipeline.Then([&w, sourceDisplay, detail = std::move(detail), finished = std::move(finished)] {
-            w.log.LogItem(CategoryFolder, StatusError, sourceDisplay, detail);
+    auto failWith = [&w, &sourceDisplay, &finished](std::string detail, ErrorNote note) {
+        w.pipeline.Then([&w, sourceDisplay, detail = std::move(detail), note = std::move(note),
+                         finished = std::move(finished)] {
+            w.log.LogItem(CategoryFolder, StatusError, sourceDisplay, detail, note);
             finished(WalkFailure);
         });
     };
@@ -162,7 +178,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // Below the destination root the user chose, a link is never written through.
     if (!destSubPath.empty() && IsLink(destFolder)) {
         *w.differencesFound = 1;
-        failWith("");
+        failWith("", Failure(FailedPart::Link, IDS_REASON_DEST_LINK));
         return;
     }
 
@@ -170,13 +186,14 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // contents are copied, and its own item says "エラー (ACL)" after them.
     bool securityFailed = false;
     size_t aclEntriesDropped = 0;
+    platform::ErrorCode folderFailure = platform::kSuccess;
     switch (EnsureDestFolder(sourceFolder, destFolder, w.destHost, w.copyAcl, w.forceFullCopy, w.differencesFound,
-                             &aclEntriesDropped)) {
+                             &aclEntriesDropped, &folderFailure)) {
         case EnsureFolderResult::SecurityFailure:
             securityFailed = true;
             break;
         case EnsureFolderResult::FolderFailure:
-            failWith("");
+            failWith("", FolderFailure(folderFailure));
             return;
         case EnsureFolderResult::Ready:
             break;
@@ -195,7 +212,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     if (!listing) {
         *w.differencesFound = 1;
         if (w.progress) ++w.progress->foldersNotListed;
-        failWith(error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "");
+        failWith(error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "", FolderFailure(error));
         return;
     }
 
@@ -218,11 +235,12 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
         }
         if (entry.name != "." && entry.name != "..") {
             const std::string sourcePath = sourceFolder + "\\" + entry.name;
-            if (RefuseEntry(entry, names, ancestors) != Refusal::None) {
+            if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
                 Merge(*state, WalkFailure);
                 *w.differencesFound = 1;
-                w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory()] {
-                    w.log.LogItem(folder ? CategoryFolder : CategoryFile, StatusError, display, "");
+                w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory(),
+                                 note = RefusalNote(refusal)] {
+                    w.log.LogItem(folder ? CategoryFolder : CategoryFile, StatusError, display, "", note);
                     if (!folder) {
                         if (w.progress) w.progress->EndFile(CopyError);
                         PostFileDone(w.window);
@@ -264,12 +282,15 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     }
     listing.reset();
 
-    w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, finished = std::move(finished)] {
+    w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, folderFailure,
+                     finished = std::move(finished)] {
         if (*state == WalkSuccess)
             w.log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped), "");
         else if (*state != WalkCancelled)
             w.log.LogItem(CategoryFolder, StatusError, sourceDisplay,
-                          securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "");
+                          securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "",
+                          securityFailed ? AclFailure(folderFailure)
+                                         : Failure(FailedPart::Folder, IDS_REASON_CONTENTS_FAILED));
         finished(*state);
     });
 }

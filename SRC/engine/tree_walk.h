@@ -20,11 +20,12 @@ enum class EnsureFolderResult { Ready, FolderFailure, SecurityFailure };
 // Makes the destination folder exist (one level: its parent must exist), carrying
 // the source folder's descriptor across when asked. Creating a folder, and every
 // failure, sets `differencesFound`. `aclEntriesDropped` receives the count of
-// DACL entries whose type the destination's form cannot hold.
+// DACL entries whose type the destination's form cannot hold, `failure` (may be null)
+// the platform's code of a failure.
 EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::string& destFolder,
                                     const std::string& destHost, int32_t copyAcl,
                                     int32_t forceFullCopy, int32_t* differencesFound,
-                                    size_t* aclEntriesDropped);
+                                    size_t* aclEntriesDropped, platform::ErrorCode* failure = nullptr);
 
 // The path of an item as the log shows it, with the count of dropped DACL
 // entries after it when there were any.

@@ -223,12 +223,13 @@ std::string EncodeDone(const WorkerDone& done) {
     Writer w;
     w.U32(static_cast<uint32_t>(done.result));
     w.U64(done.aclEntriesDropped);
+    w.U32(done.failure);
     return w.Take();
 }
 
 bool DecodeDone(const std::string& payload, WorkerDone& out) {
     Reader r(payload);
-    return r.I32(out.result) && r.U64(out.aclEntriesDropped) && r.AtEnd();
+    return r.I32(out.result) && r.U64(out.aclEntriesDropped) && r.U32(out.failure) && r.AtEnd();
 }
 
 }  // namespace velunor

@@ -51,6 +51,7 @@ struct WorkerCopy {
 struct WorkerDone {
     int32_t result = CopyError;
     uint64_t aclEntriesDropped = 0;
+    uint32_t failure = 0;  // the platform's code for a failed result
 };
 
 std::string EncodeSetup(const WorkerSetup& setup);

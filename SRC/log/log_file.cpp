@@ -27,6 +27,7 @@ void LogFile::BeginRun(const std::string& forceFullText, const std::string& dest
     startTime_ = startTime;
     resultLogPath_ = base + kResultLogSuffix;
     summaryLogPath_ = base + kSummaryLogSuffix;
+    errorListPath_ = base + kErrorListSuffix;
 
     const HeaderLabels& l = ctrl_.Labels();
     const int width = ctrl_.HeaderWidth();
@@ -48,7 +49,7 @@ void LogFile::BeginSource(const std::string& source) {
 }
 
 void LogFile::LogItem(int category, int status, const std::string& path,
-                      const std::string& overrideWord) {
+                      const std::string& overrideWord, const ErrorNote& note) {
     // Logging an outcome must never end the walk that reports it.
     try {
         std::lock_guard lock(logLock);
@@ -62,7 +63,12 @@ void LogFile::LogItem(int category, int status, const std::string& path,
             NoteLoss(file);
         }
         CountItem(category, status);
-        if (status == StatusError) failures_.Add(category, path);
+        if (status == StatusError) {
+            failures_.Add(category, path);
+            AppendFile errors(errorListPath_);
+            errors.WriteLine(ErrorListLine(path, note));
+            NoteLoss(errors);
+        }
     } catch (...) {
     }
 }
@@ -145,6 +151,11 @@ std::string LogFile::ResultLogPath() const {
 std::string LogFile::SummaryLogPath() const {
     std::lock_guard lock(logLock);
     return summaryLogPath_;
+}
+
+std::string LogFile::ErrorListPath() const {
+    std::lock_guard lock(logLock);
+    return errorListPath_;
 }
 
 FailureSet LogFile::Failures() const {

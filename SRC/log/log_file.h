@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/append_file.h"
+#include "log/error_list.h"
 #include "log/failure_set.h"
 #include "log/log_ctrl.h"
 #include "log/log_time.h"
@@ -29,9 +30,10 @@ public:
     // Starts the block of one source share (before it is connected).
     void BeginSource(const std::string& source);
     // One file or folder outcome. An empty `overrideWord` means the registered
-    // item word. An unregistered (category, status) is ignored.
+    // item word. An unregistered (category, status) is ignored. An error's `note`
+    // goes, with the path, to the error list.
     void LogItem(int category, int status, const std::string& path,
-                 const std::string& overrideWord);
+                 const std::string& overrideWord, const ErrorNote& note = {});
     // Writes the closing lines of the result log and the whole summary log.
     // Only the first call writes; after it the run's log is closed and later
     // BeginSource and LogItem calls are dropped, so a caller that ends the log
@@ -47,6 +49,8 @@ public:
     const std::string& LogFolder() const { return logFolder_; }
     std::string ResultLogPath() const;
     std::string SummaryLogPath() const;
+    // The error list's path; the file exists once an error has been logged.
+    std::string ErrorListPath() const;
     // The items logged with StatusError so far.
     FailureSet Failures() const;
     // Outcomes counted so far; 0 for anything unregistered.
@@ -72,6 +76,7 @@ private:
     std::vector<std::string> sources_;
     std::string resultLogPath_;
     std::string summaryLogPath_;
+    std::string errorListPath_;
     LogTime startTime_ = 0;
     LogTime endTime_ = 0;
     std::vector<CategoryCounts> counts_;  // parallel to ctrl_.Categories()

@@ -17,8 +17,10 @@ constexpr ErrnoMapping kTable[] = {
     {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
     {EHOSTUNREACH, kBadNetPath},  {ENETUNREACH, kBadNetPath},  {ETIMEDOUT, kBadNetPath},
     {ECONNRESET, kBadNetPath},    {EHOSTDOWN, kBadNetPath},    {ECANCELED, kRequestAborted},
-    {EEXIST, kFileExists},        {ECONNABORTED, kConnectionLost}, {EPIPE, kConnectionLost},
-    {ENOTCONN, kConnectionLost},  {ENETRESET, kConnectionLost},
+    {EEXIST, kFileExists},        {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},
+    {ENAMETOOLONG, kPathTooLong}, {EILSEQ, kInvalidName},
+    {ECONNABORTED, kConnectionLost}, {EPIPE, kConnectionLost}, {ENOTCONN, kConnectionLost},
+    {ENETRESET, kConnectionLost},
 };
 }  // namespace
 

@@ -13,6 +13,11 @@ inline constexpr ErrorCode kAccessDenied = 5;
 inline constexpr ErrorCode kNoMoreFiles = 18;
 inline constexpr ErrorCode kGenericFailure = 31;  // any failure no caller tells apart
 inline constexpr ErrorCode kFileExists = 80;
+inline constexpr ErrorCode kDiskFull = 112;
+inline constexpr ErrorCode kInvalidName = 123;     // a name the target cannot hold
+inline constexpr ErrorCode kPathTooLong = 206;
+// A copy made no progress for the watchdog's time and was abandoned.
+inline constexpr ErrorCode kStalled = 1460;
 inline constexpr ErrorCode kBadNetPath = 53;       // host unreachable / network path not found
 // An established connection went away under a request (reset, server restarted).
 inline constexpr ErrorCode kConnectionLost = 64;

@@ -26,6 +26,27 @@ enum StringId : int {
     IDS_REPEAT_PASS_LIMIT = 10018,  // "%1": the pass limit that ended the repetition
     IDS_TOTAL_FILES_COPIED = 10019, // label: files copied over all passes
     IDS_TOTAL_BYTES_COPIED = 10020, // label: data copied over all passes
+    // Why an item failed, in its line of the error list.
+    IDS_REASON_ACCESS_DENIED = 10030,
+    IDS_REASON_INVALID_NAME = 10031,
+    IDS_REASON_PATH_TOO_LONG = 10032,
+    IDS_REASON_DISK_FULL = 10033,
+    IDS_REASON_CHANGED = 10034,
+    IDS_REASON_CASE_TWIN = 10035,
+    IDS_REASON_FOLDER_LOOP = 10036,
+    IDS_REASON_STALLED = 10037,
+    IDS_REASON_OWNER_REFUSED = 10038,
+    IDS_REASON_NOT_FOUND = 10039,
+    IDS_REASON_ENCRYPTED = 10040,
+    IDS_REASON_SOURCE_LINK = 10041,
+    IDS_REASON_DEST_LINK = 10042,
+    IDS_REASON_SHARE_REFUSED = 10043,
+    IDS_REASON_CONTENTS_FAILED = 10044,
+    IDS_REASON_NETWORK = 10045,
+    IDS_REASON_OTHER = 10046,       // "%1": the platform code
+    IDS_ERROR_LIST = 10047,         // label of the error list's path in the outcome
+    IDS_SHOW_ERRORS = 10048,        // button of the outcome that lists the failed items
+    IDS_COPY_ERRORS = 10049,        // button of the failed items' list that copies it
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,
@@ -53,6 +74,18 @@ enum StringId : int {
     IDS_FOLDERS_NOT_LISTED = 11015,
     IDS_ON = 12001,
     IDS_OFF = 12002,
+    // What failed, in the error list.
+    IDS_PART_DATA = 11020,
+    IDS_PART_FOLDER = 11021,
+    IDS_PART_ACL = 11022,
+    IDS_PART_NAME = 11023,
+    IDS_PART_LINK = 11024,
+    IDS_PART_CHANGED = 11025,
+    IDS_PART_STALLED = 11026,
+    // Headings of the failed items' table.
+    IDS_COLUMN_PATH = 11027,
+    IDS_COLUMN_PART = 11028,
+    IDS_COLUMN_REASON = 11029,
     IDS_ITEM_DONE = 13001,
     IDS_ITEM_SKIPPED = 13002,
     IDS_ITEM_ERROR = 13003,

@@ -291,6 +291,40 @@ TEST_F(CliCopyTest, APassWithFailuresExitsWithOne) {
     EXPECT_FALSE(r.out.empty());
 }
 
+// stderr carries the error list's first lines as they are, then the count and the list's path.
+TEST_F(CliCopyTest, FailedItemsAreListedOnStderrWithTheirReasons) {
+    struct Case {
+        int lockedFiles;
+        size_t linesShown;
+    };
+    for (const Case c : {Case{1, 2}, Case{25, 20}}) {
+        SCOPED_TRACE(c.lockedFiles);
+        SetUp();
+        const std::string data = pair_->Source().SharePath("data");
+        for (int i = 0; i < c.lockedFiles; ++i) {
+            const std::string name = data + "/locked" + std::to_string(100 + i) + ".txt";
+            ASSERT_TRUE(WriteTree(data, {{"locked" + std::to_string(100 + i) + ".txt", "x", 1700000000000000000LL}}));
+            ::chmod(name.c_str(), 0600);  // owned by root: the share's user may not read it
+        }
+        CliResult r = RunCli(LocalJob());
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        const std::string list = Trim(r.out).substr(0, Trim(r.out).size() - std::string("_summary.log").size()) +
+                                 "_errors.log";
+        EXPECT_NE(r.err.find("\\\\127.0.0.2\\data\\locked100.txt\tデータ\tアクセスが拒否されました\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(static_cast<size_t>(std::count(r.err.begin(), r.err.end(), '\t')), c.linesShown * 2) << r.err;
+        EXPECT_NE(r.err.find("velunor-cli: " + std::to_string(c.lockedFiles + 1) +
+                             " items failed; every one is listed with its reason in " + list + "\n"),
+                  std::string::npos)
+            << r.err;
+        // Every shown line is the error list's line, byte for byte but for the line end.
+        const std::string file = ReadFile(list);
+        EXPECT_EQ(static_cast<size_t>(std::count(file.begin(), file.end(), '\n')), static_cast<size_t>(c.lockedFiles + 1));
+        const size_t firstLine = file.find("\r\n");
+        EXPECT_NE(r.err.find(file.substr(0, firstLine) + "\n"), std::string::npos) << file;
+    }
+}
+
 TEST_F(CliCopyTest, APastScheduleStartsAtOnce) {
     CliResult r = RunCli(LocalJob({"--schedule", "2001/01/01 00:00"}), 30000);
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -218,6 +218,47 @@ TEST_F(CopyRunSmbTest, AFolderThatRefusesListingIsAnAccessErrorAndItsParentAnErr
     ExpectSameData(localDest_ + "/data");
 }
 
+// What real servers refuse, each failed item's line in the error list says why.
+TEST_F(CopyRunSmbTest, TheErrorListSaysWhatFailedAndWhyForEachFailedItem) {
+    const std::string data = pair_->Source().SharePath("data");
+    fs::create_directories(data + "/nested/closed");
+    ::chmod((data + "/nested/closed").c_str(), 0700);  // owned by root: the share's user may not list it
+    ASSERT_TRUE(WriteTree(data, {{"locked.txt", "secret", 1700000000000000000LL},
+                                 {"twins/Twin.txt", "upper", 1700000000000000000LL},
+                                 {"twins/twin.txt", "lower", 1700000000000000000LL}}));
+    ::chmod((data + "/locked.txt").c_str(), 0600);  // nor read this
+    fs::create_directory_symlink(".", data + "/twins/again");  // Samba shows it as the folder itself
+
+    CopyJob job;
+    FillRemoteJob(job, {Source("data")});  // an SMB destination holds one name of each case
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 1);
+    const std::string list = ReadWholeFile(job.errorListPath);
+    struct Expected {
+        std::string path, part, reason;
+    };
+    const std::string twin = list.find("\\twins\\twin.txt\t") != std::string::npos ? "twin.txt" : "Twin.txt";
+    const Expected expected[] = {
+        {"\\\\127.0.0.2\\data\\locked.txt", "データ", "アクセスが拒否されました"},
+        {"\\\\127.0.0.2\\data\\nested\\closed", "フォルダー", "アクセスが拒否されました"},
+        {"\\\\127.0.0.2\\data\\nested", "フォルダー", "フォルダー内の項目でエラーが発生しました"},
+        {"\\\\127.0.0.2\\data\\twins\\" + twin, "名前", "大文字と小文字だけが異なる名前と重なります"},
+        {"\\\\127.0.0.2\\data\\twins\\again", "リンク", "フォルダーのループです"},
+        {"\\\\127.0.0.2\\data\\twins", "フォルダー", "フォルダー内の項目でエラーが発生しました"},
+        {"\\\\127.0.0.2\\data", "フォルダー", "フォルダー内の項目でエラーが発生しました"},
+    };
+    for (const Expected& e : expected)
+        EXPECT_NE(list.find(e.path + "\t" + e.part + "\t" + e.reason + "\r\n"), std::string::npos) << e.path << "\n" << list;
+    // One line per item the result log calls an error, and nothing else.
+    size_t errors = 0;
+    const std::string errorLine = "\r\n" + LoadString(IDS_RUN_ERROR);  // "エラー" and "エラー (…)" lines
+    for (size_t at = report.resultLog.find(errorLine); at != std::string::npos;
+         at = report.resultLog.find(errorLine, at + 1))
+        ++errors;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<std::ptrdiff_t>(std::size(expected)));
+    EXPECT_EQ(errors, std::size(expected)) << report.resultLog;
+}
+
 TEST_F(CopyRunSmbTest, ASourceShareThatCannotBeConnectedIsLoggedAndTheNextShareCopies) {
     ASSERT_TRUE(WriteTree(pair_->Source().SharePath("総務"), {{"規程.txt", "x", 1700000000000000000LL}}));
     CopyJob job;

@@ -17,6 +17,7 @@
 #include "engine/run_harness.h"
 #include "engine/tree_walk.h"
 #include "log/copy_run_log.h"
+#include "log/error_list.h"
 #include "log/log_vocabulary.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_services.h"
@@ -198,6 +199,68 @@ TEST_F(TreeWalkFakeTest, ProgressCountsEachOutcomeAndNamesTheLastFile) {
     const std::string last = progress_.CurrentFile();
     EXPECT_EQ(last.rfind("\\\\nas\\data\\", 0), 0u) << last;
     EXPECT_NE(ResultLog().find(last), std::string::npos) << last;
+}
+
+// Causes no server shows on demand: each failed file's line in the error list names
+// what failed and why, byte for byte.
+TEST_F(TreeWalkFakeTest, EachFailedFileGetsItsReasonInTheErrorList) {
+    struct Case {
+        const char* name;
+        ErrorCode code;
+        int part;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"full disk", platform::kDiskFull, IDS_PART_DATA, "移行先の空き容量が足りません"},
+        {"path too long", platform::kPathTooLong, IDS_PART_NAME, "パスが長すぎます"},
+        {"changed during copy", platform::kSourceChanged, IDS_PART_CHANGED, "コピー中に変更されました"},
+        {"refused", platform::kAccessDenied, IDS_PART_DATA, "アクセスが拒否されました"},
+        {"no reason known", 4242, IDS_PART_DATA, "エラーが発生しました (コード 4242)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeFileSystem fresh;
+        platform::ScopedServices scoped({&fresh, &network_, &security_, &accounts_});
+        fresh.AddFolder(kDestRoot);
+        fresh.AddFile("\\\\nas\\data\\f.txt", "data", kTime);
+        fresh.FailOn(platform::FakeOp::Copy, "\\\\?\\UNC\\nas\\data\\f.txt", c.code);
+        LogFile log(logFolder_ + "/" + std::to_string(c.code), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+        fs::create_directories(logFolder_ + "/" + std::to_string(c.code));
+        log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
+        EXPECT_EQ(WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stopEvent_, &cancel_, &differences_, &window_,
+                           log, nullptr, &progress_),
+                  WalkFailure);
+        EXPECT_EQ(ReadWholeFile(log.ErrorListPath()),
+                  "\\\\nas\\data\\f.txt\t" + LoadString(c.part) + "\t" + c.reason + "\r\n" +
+                      "\\\\nas\\data\t" + LoadString(IDS_PART_FOLDER) + "\tフォルダー内の項目でエラーが発生しました\r\n");
+    }
+}
+
+// A copy that makes no progress is given up by the watchdog and listed as stalled.
+TEST_F(TreeWalkFakeTest, AStalledCopyIsListedAsStalled) {
+    fake_.AddFile("\\\\nas\\data\\slow.bin", "never arrives", kTime);
+    fake_.StallCopies(true);
+    SetCopyWatchdogMs(200);
+    EXPECT_EQ(Walk(), WalkFailure);
+    SetCopyWatchdogMs(kDefaultCopyWatchdogMs);
+    const auto lines = ReadErrorListLines(log_->ErrorListPath(), 10);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "\\\\nas\\data\\slow.bin\t応答なし\t60 秒間応答がありません");
+}
+
+// Folders: one the destination link stands in for, a listing refused, a case twin, a
+// link and a loop each say why.
+TEST_F(TreeWalkFakeTest, RefusedEntriesAndFoldersGetTheirReasons) {
+    fake_.AddFile("\\\\nas\\data\\a.txt", "a", kTime);
+    files_.Inject("\\\\?\\UNC\\nas\\data", DirEntry{"..\\evil.txt", platform::FileInfo{}});
+    fake_.AddFolder("\\\\nas\\data\\linked");
+    files_.MarkReparse("\\\\?\\UNC\\nas\\data\\linked");
+    EXPECT_EQ(Walk(), WalkFailure);
+    const std::string list = ReadWholeFile(log_->ErrorListPath());
+    EXPECT_NE(list.find("\\\\nas\\data\\..\\evil.txt\t名前\t移行先で使えない名前です\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("\\\\nas\\data\\linked\tリンク\tリンクまたはリパースポイントのため、たどりません\r\n"),
+              std::string::npos)
+        << list;
 }
 
 // DACL entries whose type the destination's form cannot hold are dropped one by

@@ -225,7 +225,8 @@ TEST_F(LogFileExampleTest, RunsInTheSameMinuteGetFilesOfTheirOwn) {
     EXPECT_EQ(ReadFile(dir_.Path() / "velunor_202405140905_2_summary.log"),
               later(kRecordedSummary, "09:05:27", "09:13:01"));
     EXPECT_EQ(ReadFile(dir_.Path() / "velunor_202405140905_3.log"), later(kRecordedResult, "09:05:47", "09:13:21"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 6);
+    // Each run's result log, summary log and error list (the recorded run has errors).
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 9);
 }
 
 // Whichever of a run's files an earlier run left, its name is taken; a name that was

@@ -1,0 +1,72 @@
+#include "engine/failure_reasons.h"
+
+#include <string>
+
+#include "res/strings.h"
+
+namespace velunor {
+
+namespace {
+
+using namespace platform;
+
+int PartWordId(FailedPart part) {
+    switch (part) {
+        case FailedPart::Data: return IDS_PART_DATA;
+        case FailedPart::Folder: return IDS_PART_FOLDER;
+        case FailedPart::Acl: return IDS_PART_ACL;
+        case FailedPart::Name: return IDS_PART_NAME;
+        case FailedPart::Link: return IDS_PART_LINK;
+        case FailedPart::Changed: return IDS_PART_CHANGED;
+        case FailedPart::Stalled: return IDS_PART_STALLED;
+    }
+    return IDS_PART_DATA;
+}
+
+std::string ReasonFor(ErrorCode code) {
+    int id = 0;
+    switch (code) {
+        case kAccessDenied: id = IDS_REASON_ACCESS_DENIED; break;
+        case kInvalidName: id = IDS_REASON_INVALID_NAME; break;
+        case kPathTooLong: id = IDS_REASON_PATH_TOO_LONG; break;
+        case kDiskFull: id = IDS_REASON_DISK_FULL; break;
+        case kSourceChanged: id = IDS_REASON_CHANGED; break;
+        case kStalled: id = IDS_REASON_STALLED; break;
+        case kFileNotFound:
+        case kPathNotFound: id = IDS_REASON_NOT_FOUND; break;
+        case kEncryptionFailed: id = IDS_REASON_ENCRYPTED; break;
+        case kBadNetPath: id = IDS_REASON_NETWORK; break;
+        default: break;
+    }
+    if (id != 0) return LoadString(id);
+    // A code no reason names is still shown, so that it can be looked up.
+    std::string text = LoadString(IDS_REASON_OTHER);
+    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(code));
+    return text;
+}
+
+ErrorNote Note(FailedPart part, std::string reason) { return {LoadString(PartWordId(part)), std::move(reason)}; }
+
+}  // namespace
+
+ErrorNote DataFailure(ErrorCode code) {
+    if (code == kSourceChanged) return Note(FailedPart::Changed, ReasonFor(code));
+    if (code == kStalled) return Note(FailedPart::Stalled, ReasonFor(code));
+    if (code == kInvalidName || code == kPathTooLong) return Note(FailedPart::Name, ReasonFor(code));
+    return Note(FailedPart::Data, ReasonFor(code));
+}
+
+ErrorNote FolderFailure(ErrorCode code) {
+    if (code == kInvalidName || code == kPathTooLong) return Note(FailedPart::Name, ReasonFor(code));
+    return Note(FailedPart::Folder, ReasonFor(code));
+}
+
+ErrorNote AclFailure(ErrorCode code) {
+    // Setting an owner other than oneself is what an ordinary account is refused.
+    if (code == kAccessDenied) return Note(FailedPart::Acl, LoadString(IDS_REASON_OWNER_REFUSED));
+    return Note(FailedPart::Acl, ReasonFor(code));
+}
+
+ErrorNote Failure(FailedPart part, int reasonId) { return Note(part, LoadString(reasonId)); }
+
+}  // namespace velunor

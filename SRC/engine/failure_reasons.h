@@ -1,0 +1,20 @@
+#pragma once
+// What failed for an item the walk logs as an error, and the reason the user reads for
+// it, made from the platform code where one exists.
+#include "log/error_list.h"
+#include "platform/error_codes.h"
+
+namespace velunor {
+
+enum class FailedPart { Data, Folder, Acl, Name, Link, Changed, Stalled };
+
+// A file whose copy failed with `code` (kSourceChanged and kStalled give their own parts).
+ErrorNote DataFailure(platform::ErrorCode code);
+// A folder that could not be created, listed or connected.
+ErrorNote FolderFailure(platform::ErrorCode code);
+// A descriptor that could not be read or written.
+ErrorNote AclFailure(platform::ErrorCode code);
+// Any other cause: the part and the reason's string number.
+ErrorNote Failure(FailedPart part, int reasonId);
+
+}  // namespace velunor
