@@ -30,6 +30,15 @@ long MillisUntil(HttpPostBatch::Clock::time_point deadline) {
     return std::max<long>(1, static_cast<long>(left.count()));
 }
 
+// A transfer's own time limit, rounded up so that it runs out at or after the batch's
+// deadline, never just before it: a slot that came free a moment early would start
+// another request that the deadline then cuts off.
+long TransferMillis(HttpPostBatch::Clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - HttpPostBatch::Clock::now()) + std::chrono::milliseconds(1);
+    return std::max<long>(1, static_cast<long>(left.count()));
+}
+
 // One request in flight, with everything libcurl reads from while it runs.
 struct Transfer {
     std::size_t tag = 0;
@@ -65,7 +74,7 @@ std::unique_ptr<Transfer> MakeTransfer(std::size_t tag, std::string url, std::st
     if (headers) headers = curl_slist_append(headers, "Expect:");
     transfer->headers.reset(headers);
     if (!headers) return nullptr;
-    const long millis = MillisUntil(deadline);
+    const long millis = TransferMillis(deadline);
     const bool ok =
         curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str()) == CURLE_OK &&
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
