@@ -36,6 +36,7 @@ std::string ReasonFor(ErrorCode code) {
         case kPathNotFound: id = IDS_REASON_NOT_FOUND; break;
         case kEncryptionFailed: id = IDS_REASON_ENCRYPTED; break;
         case kBadNetPath: id = IDS_REASON_NETWORK; break;
+        case kConnectionLost: id = IDS_REASON_CONNECTION_LOST; break;
         default: break;
     }
     if (id != 0) return LoadString(id);

@@ -47,6 +47,7 @@ enum StringId : int {
     IDS_ERROR_LIST = 10047,         // label of the error list's path in the outcome
     IDS_SHOW_ERRORS = 10048,        // button of the outcome that lists the failed items
     IDS_COPY_ERRORS = 10049,        // button of the failed items' list that copies it
+    IDS_REASON_CONNECTION_LOST = 10050,
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,

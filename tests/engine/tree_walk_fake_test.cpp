@@ -215,6 +215,8 @@ TEST_F(TreeWalkFakeTest, EachFailedFileGetsItsReasonInTheErrorList) {
         {"path too long", platform::kPathTooLong, IDS_PART_NAME, "パスが長すぎます"},
         {"changed during copy", platform::kSourceChanged, IDS_PART_CHANGED, "コピー中に変更されました"},
         {"refused", platform::kAccessDenied, IDS_PART_DATA, "アクセスが拒否されました"},
+        {"connection gone for good", platform::kConnectionLost, IDS_PART_DATA,
+         "接続が切れ、再接続の待ち時間内に戻りませんでした"},
         {"no reason known", 4242, IDS_PART_DATA, "エラーが発生しました (コード 4242)"},
     };
     for (const Case& c : cases) {
