@@ -194,16 +194,9 @@ PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber) {
     }
     copy.SetPassNumber(passNumber);
     const bool accepted = copy.exec() == QDialog::Accepted;
-    PassReport report;
-    report.runResult = record.runResult;
+    PassReport report = CountsOfPass(record);
     report.stopped = copy.StopConfirmed() || record.runResult == 2;
     report.differences = accepted;
-    report.filesCopied = record.progress.filesCopied.load();
-    report.filesSkipped = record.progress.filesSkipped.load();
-    report.filesFailed = record.progress.filesFailed.load();
-    report.foldersNotListed = record.progress.foldersNotListed.load();
-    report.bytesCopied = record.bytesCopied.load();
-    if (auto log = record.Log()) report.failures = log->Failures();
     job.resultLogPath = QString::fromStdString(record.resultLogPath);
     job.summaryLogPath = QString::fromStdString(record.summaryLogPath);
     job.errorListPath = QString::fromStdString(record.errorListPath);

@@ -65,16 +65,10 @@ bool CheckDestinationFolder(const std::string& folder) {
 }
 
 PassReport ReportOf(const CopyJob& job, const PassOutcome& pass) {
-    PassReport report;
+    PassReport report = CountsOfPass(job);
     report.runResult = pass.runResult;
     report.stopped = pass.cancelled;
     report.differences = pass.differences;
-    report.filesCopied = job.progress.filesCopied.load();
-    report.filesSkipped = job.progress.filesSkipped.load();
-    report.filesFailed = job.progress.filesFailed.load();
-    report.foldersNotListed = job.progress.foldersNotListed.load();
-    report.bytesCopied = job.bytesCopied.load();
-    if (auto log = job.Log()) report.failures = log->Failures();
     return report;
 }
 

@@ -12,6 +12,18 @@ bool StuckOnTheSameFailures(const PassReport& pass, const PassReport& previous) 
 
 }  // namespace
 
+PassReport CountsOfPass(const CopyJob& job) {
+    PassReport report;
+    report.runResult = job.runResult;
+    report.filesCopied = job.progress.filesCopied.load();
+    report.filesSkipped = job.progress.filesSkipped.load();
+    report.filesFailed = job.progress.filesFailed.load();
+    report.foldersNotListed = job.progress.foldersNotListed.load();
+    report.bytesCopied = job.bytesCopied.load();
+    if (auto log = job.Log()) report.failures = log->Failures();
+    return report;
+}
+
 PassSeries RunPasses(const RepeatSettings& settings, const RunOnePass& runPass, const StopConfirmed& stopConfirmed) {
     PassSeries series;
     const auto stopAsked = [&] { return stopConfirmed && stopConfirmed(); };

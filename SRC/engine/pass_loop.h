@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/copy_job.h"
 #include "log/failure_set.h"
 
 namespace velunor {
@@ -25,6 +26,10 @@ struct PassReport {
     uint64_t bytesCopied = 0;
     FailureSet failures;        // the items it logged as failed
 };
+
+// What a finished pass of `job` counted and failed on; whether it was stopped and
+// found differences is the front end's to fill in.
+PassReport CountsOfPass(const CopyJob& job);
 
 // Why the passes ended.
 enum class PassesEnd {

@@ -82,14 +82,7 @@ TEST_P(ServerRestartTest, TheRunWaitsForTheServerAndEndsComplete) {
     job.recordCopiedFiles = 1;
     job.perShareFolder = 0;
     job.reconnectMinutes = c.reconnectMinutes;
-    if (c.remote) {
-        job.destRoot = "\\\\127.0.0.3\\backup";
-        job.destHost = "127.0.0.3";
-        job.destUser = "fsuser";
-        job.destPassword = "fspass";
-    } else {
-        job.destRoot = localRoot;
-    }
+    AimAtDestination(job, c.remote, localRoot);
 
     std::atomic<int> filesDone{0};
     std::atomic<bool> shareBegun{false};
