@@ -10,9 +10,12 @@
 #include "app/velunor_dlg.h"
 #include "dialogs/check_account_dlg.h"
 #include "dialogs/copy_dlg.h"
+#include "dialogs/message_box.h"
+#include "dialogs/qt_strings.h"
 #include "dialogs/query_account_dlg.h"
 #include "dialogs/schedule_wait_dlg.h"
 #include "engine/job_checks.h"
+#include "engine/owner_right.h"
 #include "engine/pass_loop.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
@@ -82,6 +85,7 @@ void CVelunorDlg::ExecuteJob() {
         if (!CheckDestinationAccess(job.destUser, job.destPassword)) return;
         WriteBackAccount(IDC_DEST_USER, IDC_DEST_PASSWORD, job.destUser, job.destPassword);
         destShare = MakeDestinationShare(job.destUser, job.destPassword);
+        if (IsChecked(IDC_COPY_ACL) && !ConfirmOwnerRight(destShare)) return;
     } else {
         job.destRoot = Text(ControlText(IDC_DEST_FOLDER));
     }
@@ -167,6 +171,12 @@ bool CVelunorDlg::CheckDestinationAccess(std::string& user, std::string& passwor
     user = share.userName;
     password = share.password;
     return true;
+}
+
+bool CVelunorDlg::ConfirmOwnerRight(CShare& destShare) {
+    if (CheckOwnerRight(job.destRoot, destShare) != OwnerRight::Refused) return true;
+    const QString text = UiText(IDS_ASK_OWNER_REFUSED).arg(QString::fromStdString(destShare.userName));
+    return DoMessageBox(this, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 int64_t CVelunorDlg::BuildScheduledTime() const {

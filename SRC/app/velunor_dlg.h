@@ -84,6 +84,9 @@ public:
     static bool TestLogFolderWritable(const QString& folder);
     bool BuildSourceShareList(std::vector<CShare>& list);
     bool CheckDestinationAccess(std::string& user, std::string& password);
+    // With ACLs copied to a share: false when the account may not set owners and the
+    // user chose not to go on.
+    bool ConfirmOwnerRight(CShare& destShare);
     int64_t BuildScheduledTime() const;
     // One pass behind the copy dialog; after a pass that was neither stopped nor free of
     // differences, `list` holds the sources as the run left them.

@@ -12,6 +12,7 @@
 #include "cli/failure_report.h"
 #include "cli/stop_signal.h"
 #include "engine/job_checks.h"
+#include "engine/owner_right.h"
 #include "engine/pass_loop.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
@@ -141,6 +142,11 @@ int RunCopyCommand(const CliOptions& options) {
             return ExitRefused;
         }
         destRoot = "\\\\" + options.destHost + "\\" + options.destShare;
+        if (options.copyAcl && !options.assumeYes && CheckOwnerRight(destRoot, destShare) == OwnerRight::Refused) {
+            Say(FormatString(IDS_ASK_OWNER_REFUSED, destShare.userName));
+            Say("not confirmed: give --yes to copy ACLs with an account that may not set owners");
+            return ExitRefused;
+        }
     } else if (!CheckDestinationFolder(destRoot)) {
         return ExitRefused;
     }

@@ -15,9 +15,29 @@ enum : int { kCancelButton = 2, kShareIcon = 1027, kSharePath = 1028, kProgress 
 constexpr uint32_t kStopPollMs = 100;
 }  // namespace
 
-int32_t CheckAccountThread(std::vector<CShare>& shares, platform::Event& stop, platform::Event& resume,
-                           platform::MessageTarget& window) {
-    // The dialog changes a record only while this thread waits on `resume`.
+namespace {
+
+// A refused share tried with the account the user gave for another share of its host.
+bool PassesWithCorrection(const CShare& share, const AccountCorrections& corrections,
+                          std::optional<AccountCorrections::Account>& adopted) {
+    const auto account = corrections.For(share);
+    if (!account) return false;
+    CShare corrected = share;
+    corrected.userName = account->userName;
+    corrected.password = account->password;
+    if (corrected.TryConnect(true) != platform::kSuccess) return false;
+    corrected.Disconnect();
+    adopted = account;
+    return true;
+}
+
+}  // namespace
+
+int32_t CheckAccountThread(std::vector<CShare>& shares, const AccountCorrections& corrections,
+                           std::vector<std::optional<AccountCorrections::Account>>& adopted, platform::Event& stop,
+                           platform::Event& resume, platform::MessageTarget& window) {
+    // The dialog changes a record only while this thread waits on `resume`, and reads
+    // `adopted` only after this thread's last message.
     for (std::size_t i = 0; i < shares.size();) {
         if (stop.Wait(kStopPollMs)) {
             window.post(platform::WM_CHECK_CANCELLED, 0, 0);
@@ -38,6 +58,10 @@ int32_t CheckAccountThread(std::vector<CShare>& shares, platform::Event& stop, p
         if (result == platform::kSmb1Only) {
             window.post(platform::WM_CHECK_CANCELLED, result, 0);
             return 0;
+        }
+        if (i < adopted.size() && PassesWithCorrection(share, corrections, adopted[i])) {
+            ++i;
+            continue;
         }
         if (stop.Wait(kStopPollMs)) {
             window.post(platform::WM_CHECK_CANCELLED, 0, 0);
@@ -93,7 +117,10 @@ void CCheckAccountDlg::StartCheckThread() {
     resumeEvent = std::make_unique<platform::Event>(platform::Event::ResetMode::Auto);
     checkThread = std::make_unique<platform::Thread>();
     auto window = SharedMessageWindow();
-    if (!checkThread->Start([this, window] { return CheckAccountThread(shares, *stopEvent, *resumeEvent, *window); })) {
+    adopted.assign(shares.size(), std::nullopt);
+    if (!checkThread->Start([this, window] {
+            return CheckAccountThread(shares, corrections, adopted, *stopEvent, *resumeEvent, *window);
+        })) {
         checkThread.reset();
         End(QDialog::Rejected);
     }
@@ -139,6 +166,11 @@ void CCheckAccountDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intpt
             OnNeedCredentials(wParam);
             break;
         case platform::WM_CHECK_DONE:
+            for (std::size_t i = 0; i < adopted.size() && i < shares.size(); ++i) {
+                if (!adopted[i]) continue;
+                shares[i].userName = adopted[i]->userName;
+                shares[i].password = adopted[i]->password;
+            }
             End(QDialog::Accepted);
             break;
         case platform::WM_CHECK_CANCELLED:
@@ -160,6 +192,7 @@ void CCheckAccountDlg::OnNeedCredentials(std::size_t index) {
     CQueryAccountDlg prompt(shares[index], 1, this);
     if (prompt.exec() == QDialog::Accepted) {
         shares[index] = prompt.GetShare();
+        if (shares[index].skip == 0) corrections.Remember(shares[index]);
         resumeEvent->Set();
         return;
     }

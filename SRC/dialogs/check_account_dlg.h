@@ -6,9 +6,11 @@
 #include <QIcon>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dialogs/template_dialog.h"
+#include "net/account_corrections.h"
 #include "net/share.h"
 #include "platform/events.h"
 #include "platform/thread.h"
@@ -45,6 +47,10 @@ private:
     void End(int result);
 
     std::vector<CShare> shares;
+    // Corrections made at the prompts, for the host's other shares; and the shares the
+    // worker found passing with one, applied to `shares` once the worker is done.
+    AccountCorrections corrections;
+    std::vector<std::optional<AccountCorrections::Account>> adopted;
     bool initialised = false;
     bool ended = false;
     platform::ErrorCode refusal = 0;
@@ -54,11 +60,14 @@ private:
 };
 
 // The worker: checks shares[i] in order and reports through `window`. Between two shares
-// and before each prompt it waits up to 100 ms for `stop`; after asking for credentials
-// it waits for `resume` and checks the same share again; a host that speaks only SMB1
-// (without the option) ends the check at once with WM_CHECK_CANCELLED and that code
-// as wParam. Exit code 0.
-int32_t CheckAccountThread(std::vector<CShare>& shares, platform::Event& stop, platform::Event& resume,
-                           platform::MessageTarget& window);
+// and before each prompt it waits up to 100 ms for `stop`; a share that refuses its own
+// account is tried with its host's correction, if any, and passes with it (adopted[i]
+// then holds that account, for the dialog to take over after WM_CHECK_DONE); else the
+// worker asks for credentials, waits for `resume` and checks the same share again; a
+// host that speaks only SMB1 (without the option) ends the check at once with
+// WM_CHECK_CANCELLED and that code as wParam. Exit code 0.
+int32_t CheckAccountThread(std::vector<CShare>& shares, const AccountCorrections& corrections,
+                           std::vector<std::optional<AccountCorrections::Account>>& adopted, platform::Event& stop,
+                           platform::Event& resume, platform::MessageTarget& window);
 
 }  // namespace velunor

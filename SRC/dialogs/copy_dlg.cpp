@@ -18,7 +18,7 @@ namespace velunor {
 namespace {
 enum : int { kCancelButton = 2, kSourceIcon = 1035, kSourcePath = 1036, kDestIcon = 1037, kDestPath = 1038,
              kFileCount = 1039, kPassNumber = 1070, kCurrentFile = 1071, kBytesCopied = 1072, kRate = 1073,
-             kElapsed = 1074, kOutcomes = 1075 };
+             kElapsed = 1074, kOutcomes = 1075, kFilesInFlight = 1076 };
 // A few times a second: often enough to see a large file move, rarely enough to cost nothing.
 constexpr int kCountRefreshMs = 250;
 // The current rate is the rate over this last stretch of the run.
@@ -86,7 +86,11 @@ void CCopyDlg::RefreshProgress() {
 }
 
 void CCopyDlg::ShowCurrentFile() {
-    const QString path = QString::fromStdString(job.progress.CurrentFile());
+    const CopyProgress::Shown shown = job.progress.Current();
+    // One file at a time needs no count.
+    if (shown.inFlight > 1) SetControlText(kFilesInFlight, UiText(IDS_FILES_IN_FLIGHT).arg(shown.inFlight));
+    ShowControl(kFilesInFlight, shown.inFlight > 1);
+    const QString path = QString::fromStdString(shown.path);
     auto* label = ControlAs<QLabel>(kCurrentFile);
     if (path.isEmpty()) {
         label->clear();

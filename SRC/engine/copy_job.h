@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/copy_progress.h"
 #include "engine/copy_types.h"
 #include "log/log_file.h"
 #include "net/share.h"
@@ -15,44 +16,6 @@
 #include "platform/reconnect.h"
 
 namespace velunor {
-
-// What a progress display shows of a running pass besides the bytes: the file being
-// copied and the outcomes so far. The walk writes it; any thread may read it.
-class CopyProgress {
-public:
-    // A file's copy begins: its path as the log shows it, and its size.
-    void BeginFile(const std::string& path, uint64_t size) {
-        std::lock_guard lock(mutex_);
-        currentFile_ = path;
-        currentFileSize_ = size;
-    }
-    // Its outcome, a CopyResult: copied, skipped, or any failure; a stopped copy counts nowhere.
-    void EndFile(int copyResult) {
-        if (copyResult == CopyDone) ++filesCopied;
-        else if (copyResult == CopySkipped) ++filesSkipped;
-        else if (copyResult != CopyCancelled) ++filesFailed;
-    }
-    std::string CurrentFile() const {
-        std::lock_guard lock(mutex_);
-        return currentFile_;
-    }
-    uint64_t CurrentFileSize() const {
-        std::lock_guard lock(mutex_);
-        return currentFileSize_;
-    }
-
-    std::atomic<uint64_t> filesCopied{0};
-    std::atomic<uint64_t> filesSkipped{0};
-    std::atomic<uint64_t> filesFailed{0};
-    // Folders (shares too) that could not be listed, whole or in part: what they
-    // hold is in no count, so totals are "at least", not the share's contents.
-    std::atomic<uint64_t> foldersNotListed{0};
-
-private:
-    mutable std::mutex mutex_;
-    std::string currentFile_;
-    uint64_t currentFileSize_ = 0;
-};
 
 struct CopyJob {
     // Filled by whoever starts the pass; the copy thread only reads them.

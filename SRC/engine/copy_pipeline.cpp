@@ -45,6 +45,13 @@ CopyPipeline::~CopyPipeline() {
     for (std::thread& worker : workers_) worker.join();
 }
 
+CopyProgress::FileTicket CopyPipeline::BeginFlight(CopyRequest& request, const std::string& displayPath) {
+    if (!progress_) return {};
+    CopyProgress::FileTicket flight = progress_->BeginFile(displayPath, SizeOf(request));
+    request.fileBytesCopied = flight.MovedBytes();
+    return flight;
+}
+
 void CopyPipeline::Work() {
     // Each worker thread copies through a worker process of its own (see
     // CopyOneFile), which ends with the thread.
@@ -61,9 +68,10 @@ void CopyPipeline::Work() {
         int result = CopyCancelled;
         // Copies not begun when a stop comes are not begun at all.
         if (cancelRequested_->load() == 0) {
-            if (progress_) progress_->BeginFile(entry->displayPath, SizeOf(entry->request));
+            const CopyProgress::FileTicket flight = BeginFlight(entry->request, entry->displayPath);
             result = CopyOneFile(entry->request, cancelRequested_, entry->forceFullCopy, entry->copyAcl,
                                  entry->targetSystem);
+            entry->request.fileBytesCopied = nullptr;  // the counter ends with the ticket
         }
         {
             std::lock_guard lock(mutex_);
@@ -77,8 +85,12 @@ void CopyPipeline::Work() {
 void CopyPipeline::Copy(CopyRequest request, const std::string& displayPath, int32_t forceFullCopy,
                         int32_t copyAcl, const std::string& targetSystem, CopyDoneFn done) {
     if (!Parallel()) {
-        if (progress_) progress_->BeginFile(displayPath, SizeOf(request));
-        int result = CopyOneFile(request, cancelRequested_, forceFullCopy, copyAcl, targetSystem);
+        int result = CopyCancelled;
+        {
+            const CopyProgress::FileTicket flight = BeginFlight(request, displayPath);
+            result = CopyOneFile(request, cancelRequested_, forceFullCopy, copyAcl, targetSystem);
+            request.fileBytesCopied = nullptr;
+        }
         done(request, result);
         return;
     }

@@ -44,6 +44,9 @@ private:
     struct Entry;
 
     void Work();
+    // Counts the copy in flight for the progress display while the ticket lives,
+    // with the bytes it moves.
+    CopyProgress::FileTicket BeginFlight(CopyRequest& request, const std::string& displayPath);
     // Runs the finished entries at the head of the queue; with `wait`, waits
     // for the head until the queue holds fewer than `below` entries.
     void Drain(size_t below);

@@ -28,7 +28,10 @@ public:
             const std::string& targetSystem) override {
         auto copy = std::make_shared<ThreadCopy>();
         copy->request = request;
+        // The copy thread may outlive this call (a stalled copy is left behind): it
+        // counts into its own record only, and this thread passes the bytes on.
         copy->request.bytesCopied = &copy->moved;
+        copy->request.fileBytesCopied = nullptr;
         copy->params.request = &copy->request;
         copy->params.cancelRequested = &copy->runCancel;
         copy->params.copyAcl = copyAcl;
@@ -45,7 +48,7 @@ public:
         uint64_t passedOn = 0;
         auto passOn = [&] {
             const uint64_t moved = copy->moved.load();
-            if (request.bytesCopied && moved > passedOn) request.bytesCopied->fetch_add(moved - passedOn);
+            if (moved > passedOn) AddMovedBytes(request, moved - passedOn);
             passedOn = moved;
         };
         for (;;) {

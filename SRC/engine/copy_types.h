@@ -41,12 +41,20 @@ struct CopyRequest {
     uint32_t sideVariant = 0;
     // Bytes moved are added here as they arrive (progress display); may be null.
     std::atomic<uint64_t>* bytesCopied = nullptr;
+    // The same for this file alone, so a display can tell the copies in flight apart; may be null.
+    std::atomic<uint64_t>* fileBytesCopied = nullptr;
     // With copyAcl: entries of the source's DACL that the destination's text
     // form cannot carry, dropped on the way. Set by the copy.
     size_t aclEntriesDropped = 0;
     // With a failed result: the platform's code for why. Set by the copy.
     platform::ErrorCode failure = 0;
 };
+
+// Adds bytes a copy has moved to the counters the request names.
+inline void AddMovedBytes(const CopyRequest& request, uint64_t bytes) {
+    if (request.bytesCopied) request.bytesCopied->fetch_add(bytes);
+    if (request.fileBytesCopied) request.fileBytesCopied->fetch_add(bytes);
+}
 
 // Files copied at once when nothing else is asked for, and the most allowed. One
 // copies on the walk's own thread, one file after another.

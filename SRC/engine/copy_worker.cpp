@@ -14,7 +14,7 @@ ErrorCode CopyData(CopyWorkerParams& params) {
     CopyRequest& request = *params.request;
     uint64_t reported = 0;
     auto progress = [&](uint64_t copied, uint64_t /*total*/) {
-        if (request.bytesCopied && copied > reported) request.bytesCopied->fetch_add(copied - reported);
+        if (copied > reported) AddMovedBytes(request, copied - reported);
         reported = copied;
         params.progress.Set();
         if (params.progressHook) params.progressHook();

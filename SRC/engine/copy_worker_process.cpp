@@ -46,7 +46,7 @@ public:
                     if (type == FrameType::Progress) {
                         uint64_t moved = 0;
                         if (DecodeProgress(payload, moved) && moved > passedOn) {
-                            if (request.bytesCopied) request.bytesCopied->fetch_add(moved - passedOn);
+                            AddMovedBytes(request, moved - passedOn);
                             passedOn = moved;
                         }
                         watch.Progressed();

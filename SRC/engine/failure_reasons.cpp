@@ -41,9 +41,7 @@ std::string ReasonFor(ErrorCode code) {
     }
     if (id != 0) return LoadString(id);
     // A code no reason names is still shown, so that it can be looked up.
-    std::string text = LoadString(IDS_REASON_OTHER);
-    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(code));
-    return text;
+    return FormatString(IDS_REASON_OTHER, std::to_string(code));
 }
 
 ErrorNote Note(FailedPart part, std::string reason) { return {LoadString(PartWordId(part)), std::move(reason)}; }

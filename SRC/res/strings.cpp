@@ -29,6 +29,8 @@ const std::map<int, std::string>& Table() {
         {10018, "繰り返しの上限 (%1 回) に達したため、繰り返しを終了しました。"},
         {10019, "全実行でコピーしたファイル数"},
         {10020, "全実行でコピーしたデータ量"},
+        {10021, "%1 件を同時にコピー中"},
+        {10022, "移行先のアカウント「%1」には、ファイルの所有者を設定する権限がありません。このままでは、データはコピーされますが、ACL 情報はファイルごとに「エラー (ACL)」になります (移行先の管理者で接続してください)。コピーを続行しますか?"},
         {10030, "アクセスが拒否されました"},
         {10031, "移行先で使えない名前です"},
         {10032, "パスが長すぎます"},
@@ -110,6 +112,12 @@ const std::string& LoadString(int id) {
     const auto& table = Table();
     auto it = table.find(id);
     return it == table.end() ? empty : it->second;
+}
+
+std::string FormatString(int id, const std::string& argument) {
+    std::string text = LoadString(id);
+    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, argument);
+    return text;
 }
 
 }  // namespace velunor

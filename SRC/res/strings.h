@@ -26,6 +26,8 @@ enum StringId : int {
     IDS_REPEAT_PASS_LIMIT = 10018,  // "%1": the pass limit that ended the repetition
     IDS_TOTAL_FILES_COPIED = 10019, // label: files copied over all passes
     IDS_TOTAL_BYTES_COPIED = 10020, // label: data copied over all passes
+    IDS_FILES_IN_FLIGHT = 10021,    // "%1": files being copied at once, in the copy dialog
+    IDS_ASK_OWNER_REFUSED = 10022,  // "%1": the destination account that may not set owners
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,
     IDS_REASON_INVALID_NAME = 10031,
@@ -101,5 +103,7 @@ enum StringId : int {
 
 // The text of string `id` (UTF-8); the empty text for an unknown number.
 const std::string& LoadString(int id);
+// The text of string `id` with its "%1" replaced by `argument`.
+std::string FormatString(int id, const std::string& argument);
 
 }  // namespace velunor

@@ -53,6 +53,38 @@ class CopyDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Several copies at once: the dialog names the one with the most bytes still to move
+    // and says how many are in flight; one at a time, it says nothing of a count.
+    void parallelCopiesShowTheLargestRemainderAndTheCountInFlight() {
+        HeldRun run;
+        platform::Event begun{platform::Event::ResetMode::Manual};
+        platform::Event endSmall{platform::Event::ResetMode::Manual};
+        CCopyDlg dlg(nullptr, [&](CopyJob& job) {
+            auto big = job.progress.BeginFile("\\\\NAS01\\総務\\backup.vhdx", 300ULL << 20);
+            auto small1 = job.progress.BeginFile("\\\\NAS01\\総務\\a.docx", 20000);
+            auto small2 = job.progress.BeginFile("\\\\NAS01\\総務\\b.docx", 30000);
+            big.MovedBytes()->store(1ULL << 20);
+            begun.Set();
+            endSmall.Wait(platform::kWaitInfinite);
+            small1 = {};
+            small2 = {};
+            return run.Routine()(job);
+        });
+        OpenWithShare(dlg);
+        QVERIFY(begun.Wait(10000));
+        auto* file = dlg.ControlAs<QLabel>(1071);
+        QTRY_COMPARE(file->toolTip(), QStringLiteral("\\\\NAS01\\総務\\backup.vhdx"));
+        QTRY_VERIFY(!dlg.Control(1076)->isHidden());
+        QCOMPARE(dlg.ControlText(1076), QStringLiteral("3 件を同時にコピー中"));
+        endSmall.Set();
+        // The large file alone: no count.
+        QTRY_VERIFY(dlg.Control(1076)->isHidden());
+        QCOMPARE(file->toolTip(), QStringLiteral("\\\\NAS01\\総務\\backup.vhdx"));
+        run.release.Set();
+        dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 1);
+        QTRY_VERIFY(!dlg.isVisible());
+    }
+
     // A large file: the dialog shows it, the data moved, the time and the outcomes so far
     // while the run is still on its first file count.
     void progressShowsTheFileTheBytesAndTheOutcomesWhileTheRunGoesOn() {

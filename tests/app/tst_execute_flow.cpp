@@ -150,6 +150,8 @@ private slots:
         SetDesktopOpener(QString());
         test::SambaPairOptions options;
         options.sourceShares = {{"docs", "", ""}, {"photos", "", ""}, {"extra", "", ""}, {"bulk", "", ""}};
+        // backup and owners as an ordinary account sees them; adminned administered by it.
+        options.destShares = {{"backup", "", ""}, {"owners", "", ""}, {"adminned", "", "admin users = fsuser"}};
         servers = test::SambaPair::Start(options);
         QVERIFY(servers);
         const fs::path source = servers->Source().SharePath("docs");
@@ -195,16 +197,17 @@ private slots:
         auto dlg = PrepareJob(answerer, dest, logs, "wrong");
         answerer.sharePrompt = [](const SeenPrompt&) { return PromptAnswer{"nasuser", "naspass"}; };
         Execute(*dlg);
-        // One prompt per ticked share, each with the skip box.
-        QCOMPARE(answerer.sharePrompts.size(), 2);
-        for (const SeenPrompt& prompt : answerer.sharePrompts) QVERIFY(prompt.skipShown);
+        // One prompt for the host: its answer is tried on the host's other share before
+        // anyone is asked again.
+        QCOMPARE(answerer.sharePrompts.size(), 1);
+        QVERIFY(answerer.sharePrompts[0].skipShown);
         QCOMPARE(answerer.sharePrompts[0].target, QStringLiteral("\\\\127.0.0.2\\docs"));
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
         QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
         // The corrected password is the main window's now: the next Execute asks nothing.
         QCOMPARE(dlg->ControlText(IDC_SRC_PASSWORD), QStringLiteral("naspass"));
         Execute(*dlg);
-        QCOMPARE(answerer.sharePrompts.size(), 2);
+        QCOMPARE(answerer.sharePrompts.size(), 1);
         QCOMPARE(answerer.messages.last(), Msg(IDS_COPY_COMPLETE));
     }
 
@@ -212,13 +215,15 @@ private slots:
         ModalAnswerer answerer;
         const QString dest = NewFolder("local"), logs = NewFolder("logs");
         auto dlg = PrepareJob(answerer, dest, logs, "wrong");
+        // A skip is no correction: the next share of the host is still asked for.
         answerer.sharePrompt = [](const SeenPrompt& seen) {
-            if (seen.target.endsWith("photos")) return PromptAnswer{{}, {}, true};
+            if (seen.target.endsWith("docs")) return PromptAnswer{{}, {}, true};
             return PromptAnswer{"nasuser", "naspass"};
         };
         Execute(*dlg);
+        QCOMPARE(answerer.sharePrompts.size(), 2);
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
-        QCOMPARE(FilesIn(dest), QStringList{"docs"});
+        QCOMPARE(FilesIn(dest), QStringList{"photos"});
     }
 
     void everyShareSkippedIsReported() {
@@ -262,6 +267,41 @@ private slots:
         Execute(*dlg);  // into the destination that now holds the copy: asked, and Yes
         QCOMPARE(answerer.sharePrompts.size(), 1);
         QVERIFY(answerer.messages.endsWith(Msg(IDS_COPY_COMPLETE)));
+    }
+
+    // ACLs to a share whose account may not set owners: asked before anything is copied.
+    void copyingAclsAsksFirstWhenTheAccountMayNotSetOwners_data() {
+        QTest::addColumn<QString>("share");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("ordinary account, no") << "owners" << false << true;
+        QTest::newRow("ordinary account, yes") << "owners" << true << true;
+        QTest::newRow("administrator") << "adminned" << true << false;
+    }
+    void copyingAclsAsksFirstWhenTheAccountMayNotSetOwners() {
+        QFETCH(QString, share);
+        QFETCH(bool, goOn);
+        QFETCH(bool, asked);
+        const fs::path disk = servers->Dest().SharePath(share.toStdString());
+        for (const auto& entry : fs::directory_iterator(disk)) fs::remove_all(entry.path());
+        ModalAnswerer answerer;
+        const QString question = Msg(IDS_ASK_OWNER_REFUSED).arg("fsuser");
+        answerer.messageBox = [&](const QString& text) {
+            if (text == question) return goOn ? QMessageBox::Yes : QMessageBox::No;
+            return text.endsWith('?') ? QMessageBox::Yes : QMessageBox::Ok;
+        };
+        auto dlg = PrepareJob(answerer, QString(), NewFolder("logs"));
+        SelectRemoteDestination(*dlg, kDestAddress, "fspass", share);
+        dlg->SetChecked(IDC_COPY_ACL, true);
+        Execute(*dlg);
+        QCOMPARE(answerer.messages.contains(question), asked);
+        if (asked) QCOMPARE(answerer.messages.value(0), question);  // before anything else
+        QStringList left;
+        for (const auto& entry : fs::directory_iterator(disk)) left << QString::fromStdString(entry.path().filename());
+        left.sort();
+        // The check's own probe never stays behind.
+        QCOMPARE(left, goOn ? (QStringList{"docs", "photos"}) : QStringList{});
+        dlg->SetChecked(IDC_COPY_ACL, false);
     }
 
     void theSameHostOnBothSidesIsRefused_data() {

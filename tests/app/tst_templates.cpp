@@ -66,6 +66,7 @@ const std::vector<TemplateCase>& Templates() {
           // The progress details below the bar.
           {1070, Kind::Static, "(実行回数)", true},
           {1071, Kind::Static, "(ファイル名)", false},
+          {1076, Kind::Static, "(同時コピー数)", true},
           {1072, Kind::Static, "(データ量)", false},
           {1073, Kind::Static, "(転送速度)", false},
           {1074, Kind::Static, "(経過時間)", false},

@@ -70,5 +70,28 @@ TEST(CliCopyAclTest, ACopyAclRunBetweenTheHostsEndsDoneAndTheNextRunFindsNothing
         << secondLog;
 }
 
+// An account that may not give files other owners would fail every file's ACL: the run
+// says so and copies nothing, unless told to go on.
+TEST(CliCopyAclTest, AnAccountThatMayNotSetOwnersIsRefusedWithoutYes) {
+    std::unique_ptr<SambaPair> pair = SambaPair::Start();
+    ASSERT_NE(pair, nullptr) << "the servers did not start";
+    ASSERT_TRUE(WriteTree(pair->Source().SharePath("data"), {{"a.txt", "a", 1700000000000000000LL}}));
+    const std::string scratch = pair->NewTempDir("cli");
+    std::vector<std::string> args{"--source-host", "127.0.0.2", "--share", "data", "--source-auth",
+                                  WriteAuthFile(scratch, "source.auth", "nasuser", "naspass"),
+                                  "--dest-host", "127.0.0.3", "--dest-share", "backup", "--dest-auth",
+                                  WriteAuthFile(scratch, "dest.auth", "fsuser", "fspass"), "--copy-acl",
+                                  "--log-folder", pair->NewTempDir("logs")};
+    CliResult refused = RunCli(args);
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_NE(refused.err.find(FormatString(IDS_ASK_OWNER_REFUSED, "fsuser")), std::string::npos) << refused.err;
+    EXPECT_TRUE(fs::is_empty(pair->Dest().SharePath("backup")));  // the check's probe is gone too
+
+    args.push_back("--yes");
+    CliResult goneOn = RunCli(args);
+    EXPECT_EQ(goneOn.exitCode, 1) << goneOn.err;  // data copied, owners refused
+    EXPECT_EQ(ReadText(pair->Dest().SharePath("backup") + "/data/a.txt"), "a");
+}
+
 }  // namespace
 }  // namespace velunor::test

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "engine/owner_right.h"
 #include "engine/ace_lists.h"
 #include "engine/copy_run.h"
 #include "engine/run_harness.h"
@@ -299,6 +300,35 @@ TEST_F(AclMigrationSmbTest, ARefusedDescriptorKeepsTheDataAndIsTriedAgainNextPas
     EXPECT_NE(second.resultLog.find(Item(IDS_ITEM_SKIPPED, std::string(kSourceRoot) + "\\foreign-owner.txt")),
               std::string::npos) << second.resultLog;
 }
+
+// Before a run: whether the destination's account may give files other owners. The
+// probe it makes for that is gone afterwards, and nothing of the user's is touched.
+struct OwnerRightCase {
+    const char* share;
+    bool refused;
+};
+
+void PrintTo(const OwnerRightCase& c, std::ostream* os) { *os << c.share; }
+
+class OwnerRightCheckTest : public AclMigrationSmbTest, public ::testing::WithParamInterface<OwnerRightCase> {};
+
+TEST_P(OwnerRightCheckTest, TellsARefusalAndLeavesNothingBehind) {
+    const OwnerRightCase& c = GetParam();
+    const std::string disk = pair_->Dest().SharePath(c.share);
+    ASSERT_TRUE(WriteTree(disk, {{"user.txt", "the user's", 1700000000000000000LL}}));
+    CShare dest = Dest(c.share);
+    const OwnerRight right = CheckOwnerRight(std::string("\\\\127.0.0.3\\") + c.share, dest);
+    if (c.refused) EXPECT_EQ(right, OwnerRight::Refused);
+    else EXPECT_NE(right, OwnerRight::Refused);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(disk)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"user.txt"});
+    EXPECT_EQ(ReadWholeFile(disk + "/user.txt"), "the user's");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, OwnerRightCheckTest,
+                         ::testing::Values(OwnerRightCase{"plain", true},     // an ordinary account
+                                           OwnerRightCase{"backup", false}));  // the share's administrator
 
 }  // namespace
 }  // namespace velunor::test

@@ -250,6 +250,7 @@ public:
         return walked_.get();
     }
     std::string ResultLog() const { return ReadWholeFile(log_.ResultLogPath()); }
+    const CopyProgress& Progress() const { return progress_; }
 
 private:
     platform::FakeNetworkClient network_;
@@ -273,6 +274,11 @@ TEST_F(CopyPipelineTest, AStalledCopyHoldsUpNoOtherWorkerAndKeepsItsPlaceInTheLo
     // Every other file to copy (38: one is unchanged) is copied while the first one hangs.
     for (int i = 0; i < 1000 && files.Others() < 38; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(files.Others(), 38);
+    // The display names the copy the run waits for, not the last one begun.
+    for (int i = 0; i < 1000 && walk.Progress().Current().inFlight != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(walk.Progress().Current().inFlight, 1u);
+    EXPECT_EQ(walk.Progress().CurrentFile(), "\\\\nas\\data\\f0.txt");
     files.Release();
     ASSERT_EQ(walk.Result(), WalkFailure);
     const std::string result = walk.ResultLog();

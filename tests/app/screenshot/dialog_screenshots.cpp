@@ -2,6 +2,8 @@
 //   velunor_screenshots OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QFileDialog>
 #include <QPixmap>
 #include <QProgressBar>
@@ -17,12 +19,14 @@
 #include "app/velunor_dlg.h"
 #include "dialogs/check_account_dlg.h"
 #include "dialogs/copy_dlg.h"
+#include "dialogs/error_list_dlg.h"
 #include "dialogs/query_account_dlg.h"
 #include "dialogs/query_host_account_dlg.h"
 #include "dialogs/schedule_wait_dlg.h"
 #include "dialogs/stock_icons.h"
 #include "platform/events.h"
 #include "platform/messages.h"
+#include "log/error_list.h"
 #include "res/strings.h"
 
 namespace {
@@ -117,10 +121,17 @@ int main(int argc, char** argv) {
         velunor::CCopyDlg dialog(nullptr, [&release](velunor::CopyJob& job) {
             for (int i = 0; i < 12000; ++i) job.progress.EndFile(i % 40 == 0 ? velunor::CopyDone : velunor::CopySkipped);
             for (int i = 0; i < 3; ++i) job.progress.EndFile(velunor::CopyError);
-            job.progress.BeginFile("\\\\NAS01\\総務\\アーカイブ\\2024年度\\プロジェクト資料\\設計レビュー\\"
-                                   "仮想マシンのバックアップ\\server-2019-full-backup.vhdx",
-                                   4ULL << 30);
-            while (!release.Wait(50)) job.bytesCopied.fetch_add(5ULL << 20);
+            // Four copies at once: the large image and three small documents beside it.
+            const auto image = job.progress.BeginFile("\\\\NAS01\\総務\\アーカイブ\\2024年度\\プロジェクト資料\\"
+                                                      "設計レビュー\\仮想マシンのバックアップ\\server-2019-full-backup.vhdx",
+                                                      4ULL << 30);
+            const auto first = job.progress.BeginFile("\\\\NAS01\\総務\\議事録\\2024-11.docx", 48000);
+            const auto second = job.progress.BeginFile("\\\\NAS01\\総務\\議事録\\2024-12.docx", 52000);
+            const auto third = job.progress.BeginFile("\\\\NAS01\\総務\\名簿.xlsx", 31000);
+            while (!release.Wait(50)) {
+                job.bytesCopied.fetch_add(5ULL << 20);
+                image.MovedBytes()->fetch_add(5ULL << 20);
+            }
             return 0u;
         });
         dialog.SetPassNumber(2);
@@ -142,6 +153,26 @@ int main(int argc, char** argv) {
         release.Set();
         dialog.hide();
     }
+    // An error list as a run with three failed items writes it.
+    const QTemporaryDir scratch;
+    const QString errorList = scratch.filePath(QStringLiteral("velunor_202612191930_errors.log"));
+    {
+        using namespace velunor;
+        const std::string lines =
+            ErrorListLine("\\\\NAS01\\総務\\経理\\2023年度決算.xlsx", {LoadString(IDS_PART_DATA), LoadString(IDS_REASON_ACCESS_DENIED)}) +
+            "\r\n" +
+            ErrorListLine("\\\\NAS01\\総務\\共有:メモ.txt", {LoadString(IDS_PART_NAME), LoadString(IDS_REASON_INVALID_NAME)}) +
+            "\r\n" +
+            ErrorListLine("\\\\NAS01\\総務\\アーカイブ", {LoadString(IDS_PART_ACL), LoadString(IDS_REASON_OWNER_REFUSED)}) +
+            "\r\n";
+        QFile file(errorList);
+        ok &= file.open(QIODevice::WriteOnly) && file.write(lines.data(), static_cast<qint64>(lines.size())) ==
+                                                     static_cast<qint64>(lines.size());
+    }
+    {
+        velunor::CErrorListDlg dialog(nullptr, errorList);
+        ok &= Save(&dialog, folder, QStringLiteral("error-list"));
+    }
     for (int runResult : {0, 1, 2}) {
         // The final message, after a clean run, after one with failures that stayed the
         // same in the second pass, and after a stop.
@@ -158,6 +189,7 @@ int main(int argc, char** argv) {
         outcome.totalBytesCopied = 52ull * 1024 * 1024 * 1024 + 300ull * 1024 * 1024;
         outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191930.log");
         outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191930_summary.log");
+        if (runResult == 1) outcome.errorListPath = QStringLiteral("/srv/logs/velunor_202612191930_errors.log");
         const QString name = runResult == 0   ? QStringLiteral("outcome-message")
                              : runResult == 1 ? QStringLiteral("outcome-message-errors")
                                               : QStringLiteral("outcome-message-stopped");
