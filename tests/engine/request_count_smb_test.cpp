@@ -11,7 +11,9 @@
 // close: while the file is open Samba answers with its old write time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -35,8 +37,8 @@ constexpr long long kTimeNs = 1700000000123456700LL;
 constexpr const char* kRequestLogging = "log level = 1 smb2:10\n";
 constexpr const char* kDispatchMark = "opcode[";
 
-// The requests a server has dispatched so far, by operation name.
-std::map<std::string, size_t> Requests(const SambaServer& server) {
+// The requests a server's log shows so far, by operation name.
+std::map<std::string, size_t> LoggedRequests(const SambaServer& server) {
     std::map<std::string, size_t> counts;
     for (const auto& entry : fs::directory_iterator(server.StateDir() + "/log")) {
         if (entry.path().filename().string().rfind("log.", 0) != 0) continue;
@@ -47,6 +49,20 @@ std::map<std::string, size_t> Requests(const SambaServer& server) {
             at += std::string(kDispatchMark).size();
             counts[line.substr(at, line.find(']', at) - at)]++;
         }
+    }
+    return counts;
+}
+
+// The requests a server has dispatched so far. smbd may write a request's log line
+// after its reply has gone out, so on a loaded machine the last request of a copy can
+// show up late, inside the next copy's count: the log is read until it stands still.
+std::map<std::string, size_t> Requests(const SambaServer& server) {
+    auto counts = LoggedRequests(server);
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto again = LoggedRequests(server);
+        if (again == counts) break;
+        counts = std::move(again);
     }
     return counts;
 }
