@@ -22,6 +22,9 @@ const char* CliUsage() {
            "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
            "              [--parallel N] [--reconnect-minutes N] [--source-smb1]\n"
+           "  velunor-cli --verify [--verify-content] --source-host HOST --share NAME [...] --source-auth FILE\n"
+           "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
+           "              [--no-share-folder] [--log-folder DIR] [--source-smb1]\n"
            "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
@@ -33,6 +36,9 @@ const char* CliUsage() {
            "SIGTERM and a first Ctrl-C stop gracefully; a second Ctrl-C stops at once.\n"
            "--source-smb1 lets the source host be an old one that speaks only SMB1 (NT1),\n"
            "which has no encryption and is unsafe: use it only to move data off such a host.\n"
+           "--verify compares every file and folder with the destination and writes a verify log\n"
+           "(sizes and last-write times; --verify-content also the content of both sides); it exits\n"
+           "0 only when nothing differs.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
 
@@ -85,7 +91,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
         {"--repeat", &o.repeat},                   {"--yes", &o.assumeYes},
-        {"--source-smb1", &o.sourceSmb1},
+        {"--source-smb1", &o.sourceSmb1},          {"--verify", &o.verify},
+        {"--verify-content", &o.verifyContent},
     };
     std::map<std::string, std::function<void(const std::string&)>> valued = {
         {"--source-host", [&](const std::string& v) { o.sourceHost = v; }},
@@ -189,6 +196,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     }
     if (local && o.destDir[0] != '/') {
         error = "--dest-dir must be an absolute folder";
+        return false;
+    }
+    if (o.verifyContent) o.verify = true;
+    if (o.verify && (o.repeat || o.forceFullCopy || o.copyAcl || o.recordCopiedFiles || o.schedule)) {
+        // A verify copies nothing: options of a copy would be silently ignored.
+        error = "--verify cannot be combined with options of a copy";
         return false;
     }
     if (o.repeat && o.forceFullCopy) {

@@ -40,6 +40,8 @@ struct CliOptions {
     // Minutes a request waits for a connection that went away; --reconnect-minutes N.
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
     bool sourceSmb1 = false;    // --source-smb1: the source host may speak only SMB1 (NT1)
+    bool verify = false;        // --verify: compare the shares with the destination, copy nothing
+    bool verifyContent = false; // --verify-content: also compare every file's content
     std::string listHost;       // --list-shares HOST
     std::string listAuthFile;   // --auth FILE
 };

@@ -11,6 +11,7 @@
 #include "cli/copy_pass.h"
 #include "cli/failure_report.h"
 #include "cli/stop_signal.h"
+#include "cli/verify_command.h"
 #include "engine/job_checks.h"
 #include "engine/owner_right.h"
 #include "engine/pass_loop.h"
@@ -142,12 +143,18 @@ int RunCopyCommand(const CliOptions& options) {
             return ExitRefused;
         }
         destRoot = "\\\\" + options.destHost + "\\" + options.destShare;
-        if (options.copyAcl && !options.assumeYes && CheckOwnerRight(destRoot, destShare) == OwnerRight::Refused) {
-            Say(FormatString(IDS_ASK_OWNER_REFUSED, destShare.userName));
-            Say("not confirmed: give --yes to copy ACLs with an account that may not set owners");
-            return ExitRefused;
-        }
     } else if (!CheckDestinationFolder(destRoot)) {
+        return ExitRefused;
+    }
+    // As in the dialog: only one share to a remote share may go without its folder.
+    const bool perShareFolder = !(remoteDest && sources.size() == 1 && options.noShareFolder);
+    if (options.verify)
+        return RunVerify(sources, destRoot, remoteDest ? &destShare : nullptr, perShareFolder, options.verifyContent,
+                         logFolder);
+    if (remoteDest && options.copyAcl && !options.assumeYes &&
+        CheckOwnerRight(destRoot, destShare) == OwnerRight::Refused) {
+        Say(FormatString(IDS_ASK_OWNER_REFUSED, destShare.userName));
+        Say("not confirmed: give --yes to copy ACLs with an account that may not set owners");
         return ExitRefused;
     }
     if (IsDestinationNonEmpty(destRoot, remoteDest ? &destShare : nullptr) && !options.assumeYes) {
@@ -183,8 +190,7 @@ int RunCopyCommand(const CliOptions& options) {
             job.destHost = options.destHost;
             job.destUser = destShare.userName;
             job.destPassword = destShare.password;
-            // As in the dialog: only one share to a remote share may go without its folder.
-            job.perShareFolder = (sources.size() == 1 && options.noShareFolder) ? 0 : 1;
+            job.perShareFolder = perShareFolder ? 1 : 0;
         }
         pass = RunPass(job);
         everySummaryWritten = ReportLogLoss(pass) && everySummaryWritten;

@@ -36,10 +36,6 @@ bool IsLink(const std::string& path) {
            (info.attributes & platform::kAttrReparsePoint) != 0;
 }
 
-// Why a source entry is not taken: kept apart from the copy so that every such
-// entry is logged as an error of its category and nothing is written for it.
-enum class Refusal { None, UnsafeName, NameTaken, Link, Loop };
-
 ErrorNote RefusalNote(Refusal refusal) {
     switch (refusal) {
         case Refusal::UnsafeName: return Failure(FailedPart::Name, IDS_REASON_INVALID_NAME);
@@ -47,17 +43,6 @@ ErrorNote RefusalNote(Refusal refusal) {
         case Refusal::Loop: return Failure(FailedPart::Link, IDS_REASON_FOLDER_LOOP);
         default: return Failure(FailedPart::Link, IDS_REASON_SOURCE_LINK);
     }
-}
-
-Refusal RefuseEntry(const platform::DirEntry& entry, FolderNames& names, const FolderAncestry& ancestry) {
-    // Never followed: such a name could write outside the destination.
-    if (!IsSafeEntryName(entry.name)) return Refusal::UnsafeName;
-    // A later twin ("Case.txt" after "case.txt") would overwrite the first one's copy.
-    if (!names.FirstOfItsName(entry.name)) return Refusal::NameTaken;
-    if (!entry.IsDirectory()) return Refusal::None;
-    if (entry.info.attributes & platform::kAttrReparsePoint) return Refusal::Link;
-    if (ancestry.Contains(entry.info.fileId)) return Refusal::Loop;
-    return Refusal::None;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/path_forms.h"
 #include "platform/side_names.h"
 #include "platform/utf8.h"
 
@@ -60,6 +61,17 @@ FolderAncestry FolderAncestry::Below(uint64_t folderId) const {
 
 bool FolderAncestry::Contains(uint64_t folderId) const {
     return folderId != 0 && std::find(ids_.begin(), ids_.end(), folderId) != ids_.end();
+}
+
+Refusal RefuseEntry(const platform::DirEntry& entry, FolderNames& names, const FolderAncestry& ancestry) {
+    // Never followed: such a name could write outside the destination.
+    if (!IsSafeEntryName(entry.name)) return Refusal::UnsafeName;
+    // A later twin ("Case.txt" after "case.txt") would overwrite the first one's copy.
+    if (!names.FirstOfItsName(entry.name)) return Refusal::NameTaken;
+    if (!entry.IsDirectory()) return Refusal::None;
+    if (entry.info.attributes & platform::kAttrReparsePoint) return Refusal::Link;
+    if (ancestry.Contains(entry.info.fileId)) return Refusal::Loop;
+    return Refusal::None;
 }
 
 }  // namespace velunor

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace velunor {
 
 // The name as a destination that ignores case compares it: upper-cased code
@@ -54,5 +56,13 @@ public:
 private:
     std::vector<uint64_t> ids_;
 };
+
+// Why a source entry is not taken: kept apart from the copy so that every such
+// entry is logged as an error of its category and nothing is written for it.
+enum class Refusal { None, UnsafeName, NameTaken, Link, Loop };
+
+// The refusal of one source entry of a folder whose names so far `names` holds
+// (and notes this one), below the folders of `ancestry`.
+Refusal RefuseEntry(const platform::DirEntry& entry, FolderNames& names, const FolderAncestry& ancestry);
 
 }  // namespace velunor

@@ -45,4 +45,17 @@ std::string ClaimLogBaseName(const std::string& base) {
     return Candidate(base, kMaxSuffix);
 }
 
+std::string ClaimLogFile(const std::string& base, const std::string& suffix) {
+    for (int n = 1; n <= kMaxSuffix; ++n) {
+        const std::string path = Candidate(base, n) + suffix;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return base + suffix;
+    }
+    return Candidate(base, kMaxSuffix) + suffix;
+}
+
 }  // namespace velunor

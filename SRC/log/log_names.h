@@ -9,6 +9,7 @@ namespace velunor {
 inline constexpr const char* kResultLogSuffix = ".log";
 inline constexpr const char* kSummaryLogSuffix = "_summary.log";
 inline constexpr const char* kErrorListSuffix = "_errors.log";
+inline constexpr const char* kVerifyLogSuffix = "_verify.log";
 
 // The first of `base`, `base`_2, `base`_3, … that no earlier run's log file holds,
 // claimed by creating its result log (empty, exclusively). Something other than a regular
@@ -16,5 +17,10 @@ inline constexpr const char* kErrorListSuffix = "_errors.log";
 // there, as it would with any unwritable log. When the folder refuses new files the
 // name is `base`.
 std::string ClaimLogBaseName(const std::string& base);
+
+// The first of `base``suffix`, `base`_2`suffix`, … that no file holds, claimed by creating
+// it (empty, exclusively): for a log that is a run of its own, such as a verify log. When
+// no file can be made, the first name.
+std::string ClaimLogFile(const std::string& base, const std::string& suffix);
 
 }  // namespace velunor

@@ -81,6 +81,14 @@ struct CopyOrder {
         : sourcePath(std::move(source)), destinationPath(std::move(destination)) {}
 };
 
+// One file open for reading, from its start.
+class ByteReader {
+public:
+    virtual ~ByteReader() = default;
+    // Bytes read (0 at the end) or -1 with `error` set.
+    virtual long long Read(void* buffer, size_t size, ErrorCode& error) = 0;
+};
+
 // Called after each chunk of a copy with bytes copied so far and the total.
 using CopyProgress = std::function<void(uint64_t copied, uint64_t total)>;
 
@@ -112,6 +120,13 @@ public:
     virtual FileTime TimePrecision(const std::string& path) = 0;
     // Deletes one file (a read-only file is refused with 5).
     virtual ErrorCode RemoveFile(const std::string& path) = 0;
+    // Opens a file to read its content (a comparison of two ends; copies use Copy).
+    // Where nothing can be read this way, fails with kGenericFailure.
+    virtual ErrorCode OpenRead(const std::string& path, std::unique_ptr<ByteReader>& out) {
+        (void)path;
+        out.reset();
+        return kGenericFailure;
+    }
     // True when names in the folder `path` are compared without regard to case,
     // so "A.txt" and "a.txt" would be one file there.
     virtual bool NamesIgnoreCase(const std::string& path) {

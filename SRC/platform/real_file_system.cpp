@@ -120,6 +120,10 @@ public:
         if (rc == kSuccess) size = info.size;
         return rc;
     }
+    ErrorCode OpenRead(const std::string& path, std::unique_ptr<ByteReader>& out) override {
+        Target t = Resolve(path);
+        return WithReconnect(t.Host(), [&] { return t.backend->OpenRead(t.Name(), out); });
+    }
     FileTime TimePrecision(const std::string& path) override { return Resolve(path).backend->TimePrecision(); }
     bool NamesIgnoreCase(const std::string& path) override { return Resolve(path).backend->NamesIgnoreCase(); }
     ErrorCode RemoveFile(const std::string& path) override {

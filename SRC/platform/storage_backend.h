@@ -8,13 +8,6 @@
 
 namespace velunor::platform {
 
-class ByteReader {
-public:
-    virtual ~ByteReader() = default;
-    // Bytes read (0 at the end) or -1 with `error` set.
-    virtual long long Read(void* buffer, size_t size, ErrorCode& error) = 0;
-};
-
 class ByteWriter {
 public:
     virtual ~ByteWriter() = default;

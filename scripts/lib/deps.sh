@@ -4,7 +4,7 @@ VELUNOR_PACKAGES=(
   libgtest-dev libgmock-dev googletest
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsmbclient-dev samba-dev samba samba-vfs-modules smbclient
-  libexpat1-dev libcurl4-openssl-dev
+  libexpat1-dev libcurl4-openssl-dev libxxhash-dev
   clang libclang-rt-14-dev
   libnss-wrapper python3-samba
   wsdd iproute2 procps time

@@ -157,6 +157,8 @@ std::vector<RefusalCase> RefusalCases() {
          "--max-passes takes"},
         {"MaxPassesNegative", [](CliCopyTest& t) { return t.LocalJob({"--repeat", "--max-passes", "-2"}); }, 64,
          "--max-passes takes"},
+        {"VerifyWithACopyOption", [](CliCopyTest& t) { return t.LocalJob({"--verify-content", "--repeat"}); }, 64,
+         "--verify cannot be combined"},
         {"ParallelZero", [](CliCopyTest& t) { return t.LocalJob({"--parallel", "0"}); }, 64, "--parallel takes"},
         {"ParallelAboveTheLimit", [](CliCopyTest& t) { return t.LocalJob({"--parallel=17"}); }, 64,
          "--parallel takes"},

@@ -28,6 +28,9 @@ public:
     platform::FileTime TimePrecision(const std::string& p) override { return inner_.TimePrecision(p); }
     ErrorCode RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
     bool NamesIgnoreCase(const std::string& p) override { return inner_.NamesIgnoreCase(p); }
+    ErrorCode OpenRead(const std::string& p, std::unique_ptr<platform::ByteReader>& o) override {
+        return inner_.OpenRead(p, o);
+    }
     ErrorCode Copy(const platform::CopyOrder& order, const platform::CopyProgress& progress,
                    const std::atomic<int32_t>* cancel) override {
         return inner_.Copy(order, progress, cancel);

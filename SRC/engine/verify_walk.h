@@ -1,0 +1,56 @@
+#pragma once
+// Verify: compares a share's tree with its copy without copying anything, so an
+// administrator can show that the destination holds what the source holds.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/copy_types.h"
+
+namespace velunor {
+
+enum class VerifyKind {
+    // Differences: the copy is not (or no longer) what the source holds.
+    MissingAtDestination,
+    OnlyAtDestination,  // deleted at the source since, or never there
+    TypeDiffers,        // a file on one side, a folder on the other
+    SizeDiffers,
+    TimeDiffers,        // last-write time, at the precision the destination holds
+    ContentDiffers,     // same size and time, other bytes
+    Unreadable,         // a side could not be listed or read: nothing is proved
+    // Entries the copy refuses by design: no copy would ever make them match.
+    CaseTwin,
+    FolderLoop,
+    Link,
+    UnsafeName,
+};
+
+bool IsDifference(VerifyKind kind);
+// The verify log's word for a finding (a string number).
+int VerifyWordId(VerifyKind kind);
+
+struct VerifyFinding {
+    VerifyKind kind;
+    std::string path;  // as the log shows it: the source's path, the destination's for OnlyAtDestination
+};
+
+struct VerifyCounts {
+    uint64_t filesCompared = 0;
+    uint64_t foldersCompared = 0;
+    uint64_t differences = 0;
+    uint64_t excluded = 0;
+    uint64_t bytesRead = 0;  // content read by --verify-content, both sides
+    bool stopped = false;
+};
+
+using VerifySink = std::function<void(const VerifyFinding&)>;
+
+// Compares the folder `sourceRoot` with `destinationRoot` (engine form), and all
+// below, calling `sink` for every finding in walk order (depth first, each folder's
+// entries in listing order, then what only the destination holds). With
+// `compareContent`, files whose size and time agree are read on both sides and
+// compared by a hash. `cancel` (may be null) stops the walk.
+void VerifyTree(const std::string& sourceRoot, const std::string& destinationRoot, bool compareContent,
+                const CancelFlag* cancel, const VerifySink& sink, VerifyCounts& counts);
+
+}  // namespace velunor

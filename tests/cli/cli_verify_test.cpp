@@ -1,0 +1,129 @@
+// velunor-cli --verify against the two test hosts: after a copy, every difference
+// planted on either server's disk is found, what the copy refuses by design is named
+// as such, and nothing is written at the destination.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/cli_job_fixture.h"
+#include "res/strings.h"
+
+namespace velunor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long long kTimeNs = 1700000000000000000LL;
+
+// Every file below `root` with its size and last-write time, for "nothing changed".
+std::map<std::string, std::pair<uintmax_t, long long>> Snapshot(const std::string& root) {
+    std::map<std::string, std::pair<uintmax_t, long long>> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        out[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0,
+                                  st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return out;
+}
+
+// Changes one byte in the middle of `path` and puts its last-write time back.
+void ChangeOneByteKeepingTheTime(const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(st.st_size / 2));
+        file.put('!');
+    }
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class CliVerifyTest : public CliCopyTest {
+protected:
+    void SetUp() override {
+        CliCopyTest::SetUp();
+        const std::string source = pair_->Source().SharePath("data");
+        for (const auto& e : fs::directory_iterator(source)) fs::remove_all(e.path());
+        ASSERT_TRUE(WriteTree(source, {{"same.txt", "same", kTimeNs},
+                                       {"changed.txt", "before", kTimeNs},
+                                       {"inplace.bin", std::string(4096, 'x'), kTimeNs},
+                                       {"gone.txt", "to be deleted", kTimeNs},
+                                       {"sub/deep.txt", "deep", kTimeNs},
+                                       {"Twin.txt", "upper", kTimeNs},
+                                       {"twin.txt", "lower", kTimeNs}}));
+        CliResult copy = RunCli(RemoteJob(destAuth_, {"--yes"}));
+        // The twin is refused by design, so the copy itself ends with an error.
+        ASSERT_EQ(copy.exitCode, 1) << copy.err;
+        // What happens on the servers after the copy.
+        ASSERT_TRUE(WriteTree(source, {{"new.txt", "new", kTimeNs}, {"changed.txt", "after, longer", kTimeNs}}));
+        fs::remove(source + "/gone.txt");
+        ChangeOneByteKeepingTheTime(pair_->Dest().SharePath("backup") + "/data/inplace.bin");
+    }
+
+    std::string Line(int wordId, const std::string& path) { return LoadString(wordId) + " : " + path + "\r\n"; }
+};
+
+TEST_F(CliVerifyTest, FindsEveryPlantedDifferenceAndWritesNothing) {
+    const std::string backup = pair_->Dest().SharePath("backup");
+    const auto before = Snapshot(backup);
+    struct Case {
+        const char* label;
+        std::vector<std::string> extra;
+        bool content;
+    };
+    for (const Case& c : {Case{"sizes and times", {"--verify"}, false},
+                          Case{"content too", {"--verify-content"}, true}}) {
+        SCOPED_TRACE(c.label);
+        CliResult r = RunCli(RemoteJob(destAuth_, c.extra));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        const std::string logPath = Trim(r.out);
+        ASSERT_NE(logPath.find("_verify.log"), std::string::npos) << r.out;
+        const std::string log = ReadFile(logPath);
+        const std::string src = "\\\\127.0.0.2\\data\\";
+        EXPECT_NE(log.find(Line(IDS_VERIFY_MISSING, src + "new.txt")), std::string::npos) << log;
+        EXPECT_NE(log.find(Line(IDS_VERIFY_SIZE, src + "changed.txt")), std::string::npos) << log;
+        EXPECT_NE(log.find(Line(IDS_VERIFY_ONLY_AT_DEST, "\\\\127.0.0.3\\backup\\data\\gone.txt")), std::string::npos)
+            << log;
+        // The second twin: no copy could ever make it match on a destination that ignores case.
+        EXPECT_NE(log.find(Line(IDS_VERIFY_CASE_TWIN, src + "twin.txt")), std::string::npos) << log;
+        // Same size and time, one byte apart: only a content comparison sees it.
+        EXPECT_EQ(log.find(Line(IDS_VERIFY_CONTENT, src + "inplace.bin")) != std::string::npos, c.content) << log;
+        for (const char* same : {"same.txt", "sub\\deep.txt", "Twin.txt"})
+            EXPECT_EQ(log.find(src + same + "\r\n"), std::string::npos) << same << "\n" << log;
+        // With the content, both sides of each file whose size and time agree are read
+        // (same, inplace, deep and the first twin: 4 + 4096 + 4 + 5 bytes); nothing without.
+        const size_t bytesLabel = log.find(LoadString(IDS_VERIFY_BYTES_READ));
+        ASSERT_NE(bytesLabel, std::string::npos) << log;
+        const size_t value = log.find(" : ", bytesLabel) + 3;
+        EXPECT_EQ(log.substr(value, log.find("\r\n", value) - value), c.content ? "8218" : "0") << log;
+        EXPECT_NE(log.find(LoadString(IDS_VERIFY_DIFFERS) + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(r.err.find(LoadString(IDS_VERIFY_MISSING) + " : " + src + "new.txt"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Snapshot(backup), before);
+}
+
+TEST_F(CliVerifyTest, ACopyThatMatchesExitsZero) {
+    // A share that holds nothing the copy refuses, copied and left alone.
+    const std::string source = pair_->Source().SharePath("big");
+    ASSERT_TRUE(WriteTree(source, {{"a.txt", "a", kTimeNs}, {"folder/b.txt", "b", kTimeNs}}, {"empty"}));
+    std::vector<std::string> job{"--source-host", "127.0.0.2", "--share", "big", "--source-auth", sourceAuth_,
+                                 "--dest-dir", dest_, "--log-folder", logs_};
+    ASSERT_EQ(RunCli(job).exitCode, 0);
+    job.push_back("--verify-content");
+    CliResult r = RunCli(job);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = ReadFile(Trim(r.out));
+    EXPECT_NE(log.find(LoadString(IDS_VERIFY_MATCH) + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" : 4\r\n"), std::string::npos) << log;  // bytes read: "a" and "b" on both sides
+}
+
+}  // namespace
+}  // namespace velunor::test
