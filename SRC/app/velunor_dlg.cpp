@@ -499,11 +499,12 @@ bool CVelunorDlg::StartHostDiscovery() {
     hostDiscoveryThread.reset();
     auto window = SharedMessageWindow();
     auto providers = std::make_shared<std::vector<std::unique_ptr<BrowseProvider>>>(ProviderFactory()());
+    FoundHosts* found = &foundHosts;
     auto thread = std::make_unique<platform::Thread>();
-    const bool started = thread->Start([window, providers] {
+    const bool started = thread->Start([window, found, providers] {
         std::vector<BrowseProvider*> sources;
         for (const auto& provider : *providers) sources.push_back(provider.get());
-        return HostDiscoveryThread(*window, sources);
+        return HostDiscoveryThread(*window, *found, sources);
     });
     if (!started) return false;
     hostDiscoveryThread = std::move(thread);
@@ -531,6 +532,7 @@ void CVelunorDlg::StartShareListing(int side, const QString& host) {
         thread.reset();
     }
     request.window = &MessageWindow();
+    request.results = &listedShares;
     request.side = side;
     request.host = nextHost.toStdString();
     request.prompt = &hostPrompt;
@@ -545,19 +547,23 @@ void CVelunorDlg::StartShareListing(int side, const QString& host) {
     ShowControl(busyMarker, thread != nullptr);
 }
 
-QStringList CVelunorDlg::ListedShareNames(int side) const {
-    QStringList names;
-    // The count is read again before each name: one lock hold per read.
-    for (std::size_t i = 0; i < GetShareNameCount(side); ++i)
-        names << QString::fromStdString(GetShareName(i, side));
-    return names;
+namespace {
+
+QStringList ToQStringList(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return list;
 }
 
+}  // namespace
+
 void CVelunorDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    // Each value is taken as its message is read, before anything here can run a nested
+    // event loop: a message handled meanwhile takes the value that came with it.
     switch (message) {
         case platform::WM_HOST_FOUND: {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            OnHostFound(QString::fromStdString(GetDiscoveredHost(wParam)));
+            OnHostFound(QString::fromStdString(foundHosts.Take().value_or(std::string())));
             QGuiApplication::restoreOverrideCursor();
             break;
         }
@@ -565,8 +571,11 @@ void CVelunorDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t l
             OnHostDiscoveryDone();
             break;
         case platform::WM_SHARE_LIST_DONE: {
-            const int side = static_cast<int>(lParam);
-            OnShareListDone(static_cast<int>(wParam), side, ListedShareNames(side));
+            // The result posted with this message: a listing that ended before a newer one
+            // of its side started fills its list with its own names, never the newer ones.
+            ShareListResult listed{static_cast<std::int32_t>(lParam), static_cast<platform::ErrorCode>(wParam), {}};
+            if (auto taken = listedShares.Take()) listed = std::move(*taken);
+            OnShareListDone(static_cast<int>(listed.refusal), listed.side, ToQStringList(listed.names));
             break;
         }
         default:

@@ -15,6 +15,7 @@
 #include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
 #include "net/browse_provider.h"
+#include "net/host_discovery.h"
 #include "net/share.h"
 #include "net/share_listing.h"
 #include "platform/thread.h"
@@ -124,7 +125,6 @@ private:
     int ShareCount() const;
     int TickedShareCount() const;
     int DestShareCount() const;
-    QStringList ListedShareNames(int side) const;
     CShare MakeDestinationShare(const std::string& user, const std::string& password) const;
     void ExecuteJob();
     // Puts an account that worked after a prompt back into the main window's boxes, so the
@@ -145,6 +145,10 @@ private:
 
     JobSettings job;
     HostPromptBridge hostPrompt{this};
+    // What the workers hand over with their messages; the threads that fill them are
+    // declared after them, so they end first.
+    FoundHosts foundHosts;
+    ShareListResults listedShares;
     std::unique_ptr<platform::Thread> hostDiscoveryThread;
     std::unique_ptr<platform::Thread> sourceListThread;
     std::unique_ptr<platform::Thread> destListThread;

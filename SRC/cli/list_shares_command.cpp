@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/auth_file.h"
 #include "cli/copy_command.h"
@@ -14,9 +16,13 @@ namespace {
 class DoneCatcher : public platform::MessageTarget {
 public:
     void post(uint32_t message, uintptr_t wParam, intptr_t) override {
-        if (message == platform::WM_SHARE_LIST_DONE) code = static_cast<platform::ErrorCode>(wParam);
+        if (message != platform::WM_SHARE_LIST_DONE) return;
+        code = static_cast<platform::ErrorCode>(wParam);
+        if (auto result = results.Take()) names = std::move(result->names);
     }
+    ShareListResults results;
     platform::ErrorCode code = platform::kGenericFailure;
+    std::vector<std::string> names;
 };
 
 }  // namespace
@@ -35,6 +41,7 @@ int RunListShares(const CliOptions& options) {
     DoneCatcher window;
     ShareListRequest request;
     request.window = &window;
+    request.results = &window.results;
     request.side = kSourceSide;
     request.host = options.listHost;
     // The file's account is the one to list with, as an account typed in the
@@ -53,9 +60,7 @@ int RunListShares(const CliOptions& options) {
         std::fprintf(stderr, "velunor-cli: %s (%u)\n", text.c_str(), static_cast<unsigned>(window.code));
         return ExitError;
     }
-    for (std::size_t i = 0; i < GetShareNameCount(kSourceSide); ++i) {
-        std::printf("%s\n", GetShareName(i, kSourceSide).c_str());
-    }
+    for (const std::string& name : window.names) std::printf("%s\n", name.c_str());
     std::fflush(stdout);
     return ExitDone;
 }

@@ -1,17 +1,11 @@
 #include "net/host_discovery.h"
 
 #include "net/display_text.h"
-#include "net/locked_name_list.h"
 #include "net/netbios_browser.h"
 #include "net/wsd_browser.h"
 
 namespace velunor {
 namespace {
-
-LockedNameList& DiscoveredHosts() {
-    static LockedNameList list;
-    return list;
-}
 
 // One container of one browse source. The list is the discovery thread's own,
 // so two discoveries never share it.
@@ -36,12 +30,6 @@ std::string WithoutLeadingBackslashes(const std::string& name) {
 
 }  // namespace
 
-void ClearDiscoveredHosts() { DiscoveredHosts().Clear(); }
-
-std::size_t AddDiscoveredHost(const std::string& name) { return DiscoveredHosts().Add(name); }
-
-std::string GetDiscoveredHost(std::size_t index) { return DiscoveredHosts().Get(index); }
-
 std::vector<std::unique_ptr<BrowseProvider>> MakeNeighbourhoodProviders() {
     std::vector<std::unique_ptr<BrowseProvider>> providers;
     providers.push_back(std::make_unique<WsdBrowser>());
@@ -49,24 +37,23 @@ std::vector<std::unique_ptr<BrowseProvider>> MakeNeighbourhoodProviders() {
     return providers;
 }
 
-std::int32_t HostDiscoveryThread(platform::MessageTarget& window) {
+std::int32_t HostDiscoveryThread(platform::MessageTarget& window, FoundHosts& found) {
     const auto owned = MakeNeighbourhoodProviders();
     std::vector<BrowseProvider*> providers;
     for (const auto& provider : owned) providers.push_back(provider.get());
-    return HostDiscoveryThread(window, providers);
+    return HostDiscoveryThread(window, found, providers);
 }
 
-std::int32_t HostDiscoveryThread(platform::MessageTarget& window,
+std::int32_t HostDiscoveryThread(platform::MessageTarget& window, FoundHosts& found,
                                  const std::vector<BrowseProvider*>& providers) {
     const std::vector<DomainEntry> domainList = EnumerateDomains(providers);
-    ClearDiscoveredHosts();
+    std::size_t index = 0;
     for (const DomainEntry& domain : domainList) {
-        domain.provider->EnumerateHosts(domain.name, [&window](const std::string& entry) {
+        domain.provider->EnumerateHosts(domain.name, [&window, &found, &index](const std::string& entry) {
             // Names come from any host of the network and go to combo boxes and terminals.
-            const std::string name = PrintableText(WithoutLeadingBackslashes(entry));
+            std::string name = PrintableText(WithoutLeadingBackslashes(entry));
             if (name.empty()) return;
-            const std::size_t index = AddDiscoveredHost(name);
-            window.post(platform::WM_HOST_FOUND, index, 0);
+            found.Post(window, platform::WM_HOST_FOUND, index++, 0, std::move(name));
         });
     }
     window.post(platform::WM_HOST_DISCOVERY_DONE, 0, 0);

@@ -10,7 +10,6 @@
 
 #include "net/host_credential_prompt.h"
 #include "net/host_names.h"
-#include "net/locked_name_list.h"
 #include "net/share.h"
 #include "net/smb1_source.h"
 #include "platform/path_map.h"
@@ -19,12 +18,6 @@
 
 namespace velunor {
 namespace {
-
-LockedNameList& ShareNames(std::int32_t side) {
-    static LockedNameList sourceShareNames;
-    static LockedNameList destShareNames;
-    return side != 0 ? sourceShareNames : destShareNames;
-}
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
     std::size_t i = 0;
@@ -55,15 +48,17 @@ platform::ErrorCode AccountRefusal(platform::ErrorCode connected) {
     }
 }
 
+// The listing's one message, with its result for a caller that collects them.
+void Report(const ShareListRequest& request, platform::ErrorCode refusal, std::vector<std::string> names = {}) {
+    if (request.results == nullptr) {
+        request.window->post(platform::WM_SHARE_LIST_DONE, refusal, request.side);
+        return;
+    }
+    request.results->Post(*request.window, platform::WM_SHARE_LIST_DONE, refusal, request.side,
+                          ShareListResult{request.side, refusal, std::move(names)});
+}
+
 }  // namespace
-
-void ClearShareNames(std::int32_t side) { ShareNames(side).Clear(); }
-
-std::size_t AddShareName(const std::string& name, std::int32_t side) { return ShareNames(side).Add(name); }
-
-std::size_t GetShareNameCount(std::int32_t side) { return ShareNames(side).Count(); }
-
-std::string GetShareName(std::size_t index, std::int32_t side) { return ShareNames(side).Get(index); }
 
 bool IsSystemShare(const std::string& name) {
     for (const char* system : {"IPC$", "FAX$", "PRINT$"}) {
@@ -75,7 +70,6 @@ bool IsSystemShare(const std::string& name) {
 std::int32_t ShareListingThread(const ShareListRequest& request) {
     const std::string host = request.host;
     const std::int32_t side = request.side;
-    ClearShareNames(side);
     const Smb1SourceHost smb1(host, request.allowSmb1 && side == kSourceSide);
     // The host's inter-process share: the record under which credentials typed
     // for the host are connected.
@@ -85,7 +79,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
     ipc.BuildRemoteName();
     // No prompt can make such a text reachable.
     if (!IsListableHost(host)) {
-        request.window->post(platform::WM_SHARE_LIST_DONE, platform::kServerNotFound, side);
+        Report(request, platform::kServerNotFound);
         return 1;
     }
     const std::string listingHost = ListingHostName(host);
@@ -99,7 +93,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
         ipc.password = request.password;
         refusal = AccountRefusal(ipc.TryConnect(false));
         if (refusal != platform::kSuccess && refusal != platform::kLogonFailure) {
-            request.window->post(platform::WM_SHARE_LIST_DONE, refusal, side);
+            Report(request, refusal);
             return 1;
         }
     }
@@ -108,14 +102,15 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
             std::vector<platform::ShareEntry> shares;
             const platform::ErrorCode result = platform::Network().ListShares(listingHost, shares);
             if (result == platform::kSuccess) {
+                std::vector<std::string> names;
                 for (const platform::ShareEntry& share : shares) {
-                    if (!IsSystemShare(share.name)) AddShareName(share.name, side);
+                    if (!IsSystemShare(share.name)) names.push_back(share.name);
                 }
-                request.window->post(platform::WM_SHARE_LIST_DONE, 0, side);
+                Report(request, platform::kSuccess, std::move(names));
                 return 0;
             }
             if (result == platform::kSmb1Only) {
-                request.window->post(platform::WM_SHARE_LIST_DONE, result, side);
+                Report(request, result);
                 return 1;
             }
             refusal = result;
@@ -125,7 +120,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
         answer.userName = request.userName;
         answer.password.clear();
         if (request.prompt == nullptr || !request.prompt->AskHostCredentials(answer)) {
-            request.window->post(platform::WM_SHARE_LIST_DONE, refusal, side);
+            Report(request, refusal);
             return 1;
         }
         ipc.userName = answer.userName;

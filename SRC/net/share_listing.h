@@ -1,14 +1,15 @@
 #pragma once
 // Share listing: a worker asks a host for its shares, drops the system shares
-// and leaves the names in the list of one side of the main window. A refusal
-// leads to the host credential prompt and another try, until the host answers
-// or the user cancels.
-#include <cstddef>
+// and hands the names, with the side and the outcome, to the window it reports
+// to. A refusal leads to the host credential prompt and another try, until the
+// host answers or the user cancels.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/error_codes.h"
 #include "platform/messages.h"
+#include "platform/posted_values.h"
 
 namespace velunor {
 
@@ -17,9 +18,21 @@ class HostCredentialPrompt;
 inline constexpr std::int32_t kSourceSide = 1;
 inline constexpr std::int32_t kDestSide = 0;
 
+// What one listing found: the names (system shares dropped, in the host's order) when
+// `refusal` is 0, none otherwise.
+struct ShareListResult {
+    std::int32_t side = kSourceSide;
+    platform::ErrorCode refusal = platform::kSuccess;
+    std::vector<std::string> names;
+};
+
+// Where listings leave their results: one for each WM_SHARE_LIST_DONE posted with it.
+using ShareListResults = platform::PostedValues<ShareListResult>;
+
 // What a listing thread works on; its owner keeps it unchanged until the thread ends.
 struct ShareListRequest {
     platform::MessageTarget* window = nullptr;  // receives WM_SHARE_LIST_DONE
+    ShareListResults* results = nullptr;        // gets the result with the message; may be null
     std::int32_t side = kSourceSide;            // 1 source, 0 destination
     std::string host;                           // the host text as entered
     HostCredentialPrompt* prompt = nullptr;     // asked after each refusal
@@ -30,20 +43,14 @@ struct ShareListRequest {
     std::string password;
 };
 
-// sourceShareNames (side non-zero) and destShareNames (side 0). Each call holds
-// the side's lock for its own duration.
-void ClearShareNames(std::int32_t side);
-std::size_t AddShareName(const std::string& name, std::int32_t side);  // index of the new entry
-std::size_t GetShareNameCount(std::int32_t side);
-std::string GetShareName(std::size_t index, std::int32_t side);  // empty past the end
-
 // "IPC$", "FAX$" and "PRINT$", in any letter case.
 bool IsSystemShare(const std::string& name);
 
 // Thread routine. Posts WM_SHARE_LIST_DONE once (wParam 0, or the code of the
-// host's last refusal; lParam the side). Exit code 0 after a listing, 1 when the
-// user cancelled the host prompt or the host speaks only SMB1 and SMB1 was not
-// allowed (no prompt then: no account makes the host speak SMB2).
+// host's last refusal; lParam the side), through request.results when given, with
+// the listing's ShareListResult for the receiver to take. Exit code 0 after a
+// listing, 1 when the user cancelled the host prompt or the host speaks only SMB1
+// and SMB1 was not allowed (no prompt then: no account makes the host speak SMB2).
 std::int32_t ShareListingThread(const ShareListRequest& request);
 
 // The message for a WM_SHARE_LIST_DONE wParam: 0 for none, 10101 when the host

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "net/discovery_child.h"
 #include "net/host_discovery.h"
@@ -21,7 +22,7 @@ public:
     void post(uint32_t message, uintptr_t wParam, intptr_t) override {
         if (message == platform::WM_HOST_FOUND) {
             std::printf("FOUND %zu %s\n", static_cast<std::size_t>(wParam),
-                        GetDiscoveredHost(wParam).c_str());
+                        found.Take().value_or(std::string()).c_str());
         } else if (message == platform::WM_HOST_DISCOVERY_DONE) {
             std::printf("DONE\n");
         } else {
@@ -29,13 +30,14 @@ public:
         }
         std::fflush(stdout);
     }
+    FoundHosts found;
 };
 
 const bool kChildRan = [] {
     const char* mode = std::getenv(kDiscoveryChildVariable);
     if (mode == nullptr || std::strcmp(mode, "1") != 0) return false;
     PrintingTarget target;
-    const int exitCode = HostDiscoveryThread(target);
+    const int exitCode = HostDiscoveryThread(target, target.found);
     std::fflush(stdout);
     _exit(exitCode == 0 ? 0 : 3);
 }();

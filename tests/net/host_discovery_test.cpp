@@ -2,8 +2,11 @@
 // cannot be made to do on demand (names with "\\", a container that fails).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "net/host_discovery.h"
 #include "platform/netbios_browse.h"
@@ -30,13 +33,15 @@ private:
     std::map<std::string, std::vector<std::string>> hosts_;
 };
 
-// Records each message with the name its index pointed at when it was posted.
+// Records each message, a found host with the name posted with it, taken as the
+// message arrives.
 class RecordingWindow : public platform::MessageTarget {
 public:
+    explicit RecordingWindow(FoundHosts& found) : found_(found) {}
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         EXPECT_EQ(lParam, 0);
         if (message == platform::WM_HOST_FOUND) {
-            log.push_back("FOUND " + std::to_string(wParam) + " " + GetDiscoveredHost(wParam));
+            log.push_back("FOUND " + std::to_string(wParam) + " " + found_.Take().value_or("(none)"));
         } else if (message == platform::WM_HOST_DISCOVERY_DONE) {
             EXPECT_EQ(wParam, 0u);
             log.push_back("DONE");
@@ -45,6 +50,50 @@ public:
         }
     }
     std::vector<std::string> log;
+
+private:
+    FoundHosts& found_;
+};
+
+// Records the messages only; the names are taken afterwards, as a window that is busy
+// elsewhere reads its messages late.
+class LateReadingWindow : public platform::MessageTarget {
+public:
+    void post(uint32_t message, uintptr_t wParam, intptr_t) override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back({message, wParam});
+    }
+    std::vector<std::string> ReadAll() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> log;
+        for (const auto& [message, wParam] : messages_) {
+            if (message == platform::WM_HOST_FOUND)
+                log.push_back("FOUND " + std::to_string(wParam) + " " + found.Take().value_or("(none)"));
+            else
+                log.push_back(message == platform::WM_HOST_DISCOVERY_DONE ? "DONE" : "OTHER");
+        }
+        return log;
+    }
+    FoundHosts found;
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<uint32_t, uintptr_t>> messages_;
+};
+
+// A source of one container whose hosts are NAS01, then whatever `between` does, then NAS03.
+class InterruptedSource : public BrowseProvider {
+public:
+    explicit InterruptedSource(std::function<void()> between) : between_(std::move(between)) {}
+    std::vector<std::string> EnumerateContainers() override { return {"WG"}; }
+    void EnumerateHosts(const std::string&, const std::function<void(const std::string&)>& onHost) override {
+        onHost("NAS01");
+        between_();
+        onHost("NAS03");
+    }
+
+private:
+    std::function<void()> between_;
 };
 
 struct DiscoveryCase {
@@ -72,23 +121,42 @@ TEST(HostDiscoveryTest, AnnouncesEveryHostThenOneDoneMessage) {
          {ScriptedSource({"WG"}, {{"WG", {"WSDHOST"}}}), ScriptedSource({"WG"}, {{"WG", {"NBHOST"}}})},
          {"FOUND 0 WSDHOST", "FOUND 1 NBHOST", "DONE"}},
     };
+    // One queue serves every discovery, as the main window's does: nothing of a
+    // previous discovery is left for the next one.
+    FoundHosts found;
     for (const DiscoveryCase& c : cases) {
-        // A previous discovery's names are gone once a new one starts.
-        AddDiscoveredHost("STALE");
         std::vector<ScriptedSource> sources = c.sources;
         std::vector<BrowseProvider*> providers;
         for (auto& source : sources) providers.push_back(&source);
-        RecordingWindow window;
-        EXPECT_EQ(HostDiscoveryThread(window, providers), 0) << c.what;
+        RecordingWindow window(found);
+        EXPECT_EQ(HostDiscoveryThread(window, found, providers), 0) << c.what;
         EXPECT_EQ(window.log, c.expected) << c.what;
     }
 }
 
-TEST(HostDiscoveryTest, ReadingPastTheEndGivesAnEmptyName) {
-    ClearDiscoveredHosts();
-    EXPECT_EQ(AddDiscoveredHost("NAS01"), 0u);
-    EXPECT_EQ(GetDiscoveredHost(0), "NAS01");
-    EXPECT_EQ(GetDiscoveredHost(1), "");
+TEST(HostDiscoveryTest, TakingPastTheLastNameGivesNone) {
+    FoundHosts found;
+    LateReadingWindow window;
+    found.Post(window, platform::WM_HOST_FOUND, 0, 0, "NAS01");
+    EXPECT_EQ(found.Take(), std::optional<std::string>("NAS01"));
+    EXPECT_EQ(found.Take(), std::nullopt);
+}
+
+// A discovery that starts and ends while another runs, both read only once both have
+// ended: each window gets its own hosts, numbered from 0, none of the other's.
+TEST(HostDiscoveryTest, TwoDiscoveriesAtOnceKeepTheirHostsApart) {
+    LateReadingWindow first;
+    LateReadingWindow second;
+    ScriptedSource other({"OTHERGROUP"}, {{"OTHERGROUP", {"FS02", "FS04"}}});
+    InterruptedSource source([&] {
+        const std::vector<BrowseProvider*> providers{&other};
+        EXPECT_EQ(HostDiscoveryThread(second, second.found, providers), 0);
+    });
+    const std::vector<BrowseProvider*> providers{&source};
+    EXPECT_EQ(HostDiscoveryThread(first, first.found, providers), 0);
+
+    EXPECT_EQ(first.ReadAll(), (std::vector<std::string>{"FOUND 0 NAS01", "FOUND 1 NAS03", "DONE"}));
+    EXPECT_EQ(second.ReadAll(), (std::vector<std::string>{"FOUND 0 FS02", "FOUND 1 FS04", "DONE"}));
 }
 
 TEST(NetbiosWorkgroupUrlTest, EncodesEverythingButPlainCharacters) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "fixture/samba_fixture.h"
 #include "net/host_credential_prompt.h"
@@ -84,10 +85,15 @@ private:
     std::deque<Answer> answers_;
 };
 
-std::vector<std::string> ListedNames(std::int32_t side) {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < GetShareNameCount(side); ++i) names.push_back(GetShareName(i, side));
-    return names;
+// The names of the oldest listing result not yet taken, which must be of `side`.
+std::vector<std::string> ListedNames(ShareListResults& results, std::int32_t side) {
+    std::optional<ShareListResult> result = results.Take();
+    if (!result) {
+        ADD_FAILURE() << "no listing result";
+        return {};
+    }
+    EXPECT_EQ(result->side, side);
+    return result->names;
 }
 
 class ShareListingTest : public ::testing::Test {
@@ -144,6 +150,7 @@ protected:
                       const std::string& typedUser = "", const std::string& typedPassword = "") {
         ShareListRequest request;
         request.window = &window_;
+        request.results = &results_;
         request.side = side;
         request.host = host;
         request.prompt = &prompt;
@@ -156,6 +163,7 @@ protected:
     static SambaServer* dest_;
     static std::string* stateRoot_;
     RecordingWindow window_;
+    ShareListResults results_;
 };
 
 SambaServer* ShareListingTest::source_ = nullptr;
@@ -177,9 +185,46 @@ TEST_F(ShareListingTest, WrongPasswordThenTheRightOneListsWithOnePromptPerRefusa
     EXPECT_EQ(prompt.hostsAsked, (std::vector<std::string>{"127.0.0.2", "127.0.0.2"}));
     EXPECT_EQ(prompt.userNamesShown, (std::vector<std::string>{"", ""}));
     // IPC$, Print$ and fax$ are dropped; ADMIN$ and D$ stay, in the host's order.
-    auto names = ListedNames(kSourceSide);
+    auto names = ListedNames(results_, kSourceSide);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"ADMIN$", "D$", "data"}));
+}
+
+// Listings that end before anyone reads their messages, as when a new listing starts
+// while the window is busy: each message takes the result posted with it, so an
+// earlier listing keeps its own host's names and outcome, whatever ran after it.
+TEST_F(ShareListingTest, ListingsReadLateKeepTheirOwnResults) {
+    struct Case {
+        const char* host;
+        std::int32_t side;
+        ScriptedPrompt::Answer answer;
+        platform::ErrorCode code;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // First, while no account has a session with NAS01: it refuses the anonymous listing.
+        {"127.0.0.2", kDestSide, {false, "", ""}, platform::kAccessDenied, {}},
+        {"127.0.0.2", kSourceSide, {true, "nasuser", "naspass"}, platform::kSuccess, {"ADMIN$", "D$", "data"}},
+        {"127.0.0.3", kSourceSide, {true, "fsuser", "fspass"}, platform::kSuccess, {}},
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompt prompt({c.answer});
+        List(c.host, c.side, prompt);
+    }
+    const auto posted = window_.Posted_();
+    ASSERT_EQ(posted.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].host);
+        std::optional<ShareListResult> result = results_.Take();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->side, cases[i].side);
+        EXPECT_EQ(result->side, posted[i].lParam);
+        EXPECT_EQ(result->refusal, cases[i].code);
+        EXPECT_EQ(result->refusal, posted[i].wParam);
+        std::sort(result->names.begin(), result->names.end());
+        EXPECT_EQ(result->names, cases[i].names);
+    }
+    EXPECT_FALSE(results_.Take());
 }
 
 struct TypedAccountCase {
@@ -200,7 +245,7 @@ TEST_P(ShareListingTypedAccountTest, TheTypedAccountIsTriedBeforeThePrompt) {
     EXPECT_EQ(prompt.asked, c.prompts);
     // A prompt after a refused typed account shows its user name for correction.
     if (c.prompts > 0) EXPECT_EQ(prompt.userNamesShown, std::vector<std::string>{"nasuser"});
-    auto names = ListedNames(kSourceSide);
+    auto names = ListedNames(results_, kSourceSide);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"ADMIN$", "D$", "data"}));
 }
@@ -221,7 +266,6 @@ class ShareListingCancelTest : public ShareListingTest,
 
 TEST_P(ShareListingCancelTest, CancelEndsWithTheRefusalAndItsMessageClass) {
     const CancelCase c = GetParam();
-    AddShareName("left over", kDestSide);
     ScriptedPrompt prompt({{false, "", ""}});
     EXPECT_EQ(List(c.host, kDestSide, prompt), 1);
 
@@ -233,7 +277,7 @@ TEST_P(ShareListingCancelTest, CancelEndsWithTheRefusalAndItsMessageClass) {
     EXPECT_EQ(posted[0].lParam, kDestSide);
     EXPECT_EQ(ShareListErrorStringId(static_cast<platform::ErrorCode>(posted[0].wParam)), c.expectedStringId)
         << "code " << posted[0].wParam;
-    EXPECT_EQ(GetShareNameCount(kDestSide), 0u);
+    EXPECT_EQ(ListedNames(results_, kDestSide).size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,7 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"127.0.0.2", IDS_ERR_SHARE_LIST}));
 
 TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
-    AddShareName("left over", kDestSide);
     ScriptedPrompt prompt({{true, "fsuser", "fspass"}});
     EXPECT_EQ(List("127.0.0.3", kDestSide, prompt), 0);
     EXPECT_EQ(prompt.asked, 1);
@@ -254,7 +297,7 @@ TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, 0u);
     EXPECT_EQ(posted[0].lParam, kDestSide);
-    EXPECT_EQ(GetShareNameCount(kDestSide), 0u);
+    EXPECT_EQ(ListedNames(results_, kDestSide).size(), 0u);
 }
 
 // NetBIOS browsing narrows libsmbclient's process-wide dialect range to NT1 for
@@ -273,7 +316,7 @@ TEST_F(ShareListingTest, ListingStillWorksAfterANetbiosBrowse) {
     const auto posted = window_.Posted_();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, 0u);
-    EXPECT_EQ(GetShareNameCount(kSourceSide), 3u);
+    EXPECT_EQ(ListedNames(results_, kSourceSide).size(), 3u);
 }
 
 // velunor-cli --list-shares: names on stdout, the main window's message on a refusal.
@@ -364,6 +407,7 @@ protected:
     std::int32_t List(std::int32_t side, bool allowSmb1, ScriptedPrompt& prompt, RecordingWindow& window) {
         ShareListRequest request;
         request.window = &window;
+        request.results = &results_;
         request.side = side;
         request.host = "127.0.0.2";
         request.prompt = &prompt;
@@ -372,6 +416,7 @@ protected:
     }
 
     static test::SambaPair* pair_;
+    ShareListResults results_;
 };
 test::SambaPair* Smb1ListingTest::pair_ = nullptr;
 
@@ -401,7 +446,7 @@ TEST_F(Smb1ListingTest, TheOptionDecidesWhetherAnSmb1OnlySourceIsListedOrNamedAs
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].wParam, c.code);
         EXPECT_EQ(posted[0].lParam, c.side);
-        auto names = ListedNames(c.side);
+        auto names = ListedNames(results_, c.side);
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.names);
         TearDown();
