@@ -235,15 +235,15 @@ void Relay::FlushDue() {
 }
 
 void Relay::ArmTimer() {
-    itimerspec spec{};
+    itimerspec when{};
     if (!due_.empty()) {
         const auto since = due_.front().when.time_since_epoch();
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-        spec.it_value.tv_sec = seconds.count();
-        spec.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;  // 0 disarms
+        when.it_value.tv_sec = seconds.count();
+        when.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;  // 0 disarms
     }
-    if (timerfd_settime(timer_.Get(), TFD_TIMER_ABSTIME, &spec, nullptr) != 0) failure_ = std::strerror(errno);
+    if (timerfd_settime(timer_.Get(), TFD_TIMER_ABSTIME, &when, nullptr) != 0) failure_ = std::strerror(errno);
 }
 
 void Relay::UpdateInterest(uint64_t id, Link& link) {
