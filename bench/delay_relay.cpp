@@ -5,8 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
-#include <sys/timerfd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,16 +16,15 @@
 namespace velunor::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the timerfd below
+using Clock = std::chrono::steady_clock;
 
 constexpr size_t kReadSize = 64 * 1024;
 // Past this much held in one direction the relay stops reading that side, as a full
 // link would; far above what a millisecond of loopback traffic holds.
 constexpr size_t kQueueLimit = 16 * 1024 * 1024;
 constexpr uint64_t kListenerTag = 0;
-constexpr uint64_t kTimerTag = 1;
 constexpr uint64_t kStopTag = 2;
-constexpr uint64_t kFirstLinkId = 2;  // tags id*2+side stay clear of the three above
+constexpr uint64_t kFirstLinkId = 2;  // tags id*2+side stay clear of the two above
 
 struct Chunk {
     Clock::time_point due;
@@ -70,7 +69,8 @@ private:
     void ReadFrom(uint64_t id, Link& link, int side);
     void Flush(uint64_t id, Link& link, int from);  // may close the link
     void FlushDue();
-    void ArmTimer();
+    // How long the loop may wait for sockets before the next chunk is due; nullptr: no chunk held.
+    const timespec* WaitLimit(timespec& out) const;
     void UpdateInterest(uint64_t id, Link& link);
     void CloseIfDone(uint64_t id, Link& link);
 
@@ -79,7 +79,6 @@ private:
     socklen_t targetLength_;
     std::chrono::microseconds delay_;
     UniqueFd epoll_;
-    UniqueFd timer_;
     std::unordered_map<uint64_t, std::unique_ptr<Link>> links_;
     std::deque<Due> due_;  // all directions' chunks in arrival order: due times only grow
     uint64_t nextId_ = kFirstLinkId;
@@ -96,14 +95,15 @@ bool Relay::Watch(int fd, uint64_t tag, uint32_t events) {
 
 RelayResult Relay::Run(int stopFd) {
     epoll_ = UniqueFd(epoll_create1(EPOLL_CLOEXEC));
-    timer_ = UniqueFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
-    if (!epoll_.Valid() || !timer_.Valid()) return {false, std::strerror(errno), counts_};
-    if (!Watch(listener_.Get(), kListenerTag, EPOLLIN) || !Watch(timer_.Get(), kTimerTag, EPOLLIN) ||
-        !Watch(stopFd, kStopTag, EPOLLIN))
+    if (!epoll_.Valid()) return {false, std::strerror(errno), counts_};
+    if (!Watch(listener_.Get(), kListenerTag, EPOLLIN) || !Watch(stopFd, kStopTag, EPOLLIN))
         return {false, std::strerror(errno), counts_};
     epoll_event events[64];
     for (;;) {
-        int n = epoll_wait(epoll_.Get(), events, 64, -1);
+        // The wait's own timeout wakes the loop for the next due chunk: no timer to set
+        // and read per chunk, which would double the system calls the relay costs.
+        timespec limit{};
+        int n = epoll_pwait2(epoll_.Get(), events, 64, WaitLimit(limit), nullptr);
         if (n < 0) {
             if (errno == EINTR) continue;
             return {false, std::strerror(errno), counts_};
@@ -113,15 +113,12 @@ RelayResult Relay::Run(int stopFd) {
             if (tag == kStopTag) return {true, "", counts_};
             if (tag == kListenerTag) {
                 Accept();
-            } else if (tag == kTimerTag) {
-                uint64_t expirations = 0;
-                (void)!read(timer_.Get(), &expirations, sizeof expirations);
-                FlushDue();
             } else {
                 OnSocket(tag / 2, static_cast<int>(tag % 2), events[i].events);
             }
             if (!failure_.empty()) return {false, failure_, counts_};
         }
+        FlushDue();
     }
 }
 
@@ -180,9 +177,7 @@ void Relay::ReadFrom(uint64_t id, Link& link, int side) {
     dir.queuedBytes += static_cast<size_t>(n);
     if (n == 0) dir.readEof = true;
     (side == 0 ? counts_.bytesToTarget : counts_.bytesFromTarget) += static_cast<uint64_t>(n);
-    const bool wasEmpty = due_.empty();
     due_.push_back(Due{due, id, side});
-    if (wasEmpty) ArmTimer();
 }
 
 void Relay::Flush(uint64_t id, Link& link, int from) {
@@ -231,19 +226,15 @@ void Relay::FlushDue() {
         Flush(due.id, link, due.from);
         if (links_.count(due.id)) UpdateInterest(due.id, link);
     }
-    ArmTimer();
 }
 
-void Relay::ArmTimer() {
-    itimerspec when{};
-    if (!due_.empty()) {
-        const auto since = due_.front().when.time_since_epoch();
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-        when.it_value.tv_sec = seconds.count();
-        when.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
-        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;  // 0 disarms
-    }
-    if (timerfd_settime(timer_.Get(), TFD_TIMER_ABSTIME, &when, nullptr) != 0) failure_ = std::strerror(errno);
+const timespec* Relay::WaitLimit(timespec& out) const {
+    if (due_.empty()) return nullptr;
+    const auto left = std::max(Clock::duration::zero(), due_.front().when - Clock::now());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    out.tv_sec = seconds.count();
+    out.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count();
+    return &out;
 }
 
 void Relay::UpdateInterest(uint64_t id, Link& link) {
