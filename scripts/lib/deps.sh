@@ -79,3 +79,16 @@ velunor_fuzz() {
     fi
   done
 }
+
+# Peers the benchmarks compare against and that the product never uses: installed
+# by the bench scripts only, when missing (as root).
+velunor_ensure_bench_peers() {
+  command -v rclone >/dev/null && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "rclone is missing. Run as root: apt-get update && apt-get install -y rclone" >&2
+    return 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq --no-install-recommends rclone >/dev/null 2>&1 ||
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends rclone; }
+}
