@@ -13,7 +13,7 @@
 namespace velunor::cli {
 
 static_assert(kDefaultMaxPasses == 10, "the usage text names the default pass limit");
-static_assert(kDefaultParallelCopies == 4 && kMaxParallelCopies == 16, "the usage text names the copy limits");
+static_assert(kDefaultParallelCopies == 4 && kMaxParallelCopies == 64, "the usage text names the copy limits");
 
 const char* CliUsage() {
     return "usage:\n"
@@ -29,7 +29,7 @@ const char* CliUsage() {
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
            "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
-           "--parallel N copies N files at once (1 to 16, default 4); the log keeps the order\n"
+           "--parallel N copies N files at once (1 to 64, default 4); the log keeps the order\n"
            "of one copy at a time. 1 copies one file after another.\n"
            "--reconnect-minutes N waits up to N minutes (0 to 1440, default 5) for a connection\n"
            "that went away (a server that restarts) before the file or folder is an error.\n"

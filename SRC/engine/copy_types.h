@@ -59,7 +59,7 @@ inline void AddMovedBytes(const CopyRequest& request, uint64_t bytes) {
 // Files copied at once when nothing else is asked for, and the most allowed. One
 // copies on the walk's own thread, one file after another.
 inline constexpr int kDefaultParallelCopies = 4;
-inline constexpr int kMaxParallelCopies = 16;
+inline constexpr int kMaxParallelCopies = 64;
 
 // The run's cancel flag: 0, or 1 once a stop was asked for.
 using CancelFlag = std::atomic<int32_t>;

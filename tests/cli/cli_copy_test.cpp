@@ -160,7 +160,7 @@ std::vector<RefusalCase> RefusalCases() {
         {"VerifyWithACopyOption", [](CliCopyTest& t) { return t.LocalJob({"--verify-content", "--repeat"}); }, 64,
          "--verify cannot be combined"},
         {"ParallelZero", [](CliCopyTest& t) { return t.LocalJob({"--parallel", "0"}); }, 64, "--parallel takes"},
-        {"ParallelAboveTheLimit", [](CliCopyTest& t) { return t.LocalJob({"--parallel=17"}); }, 64,
+        {"ParallelAboveTheLimit", [](CliCopyTest& t) { return t.LocalJob({"--parallel=65"}); }, 64,
          "--parallel takes"},
         {"ParallelNotANumber", [](CliCopyTest& t) { return t.LocalJob({"--parallel", "4x"}); }, 64,
          "--parallel takes"},

@@ -216,7 +216,7 @@ TEST_F(CopyPipelineTest, CopiesOverlapAndEveryOutcomeIsLoggedInWalkOrder) {
     EXPECT_NE(one.log.find(LoadString(IDS_ITEM_ERROR) + " : \\\\nas\\data\\a\\f3.txt"), std::string::npos);
     EXPECT_NE(one.log.find(LoadString(IDS_ITEM_ERROR) + " : \\\\nas\\data\\refused"), std::string::npos);
 
-    for (int workers : {2, 4, 8}) {
+    for (int workers : {2, 4, 8, 16, 64}) {
         SCOPED_TRACE(workers);
         const Outcome many = Walk(workers);
         EXPECT_GE(many.mostAtOnce, 2);
