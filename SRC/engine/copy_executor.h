@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/copy_options.h"
 #include "engine/copy_types.h"
 
 namespace velunor {
@@ -22,8 +23,7 @@ public:
     // Runs CopyWorker for `request` and returns its CopyResult: CopyError when it
     // stalled, CopyCancelled when a stop abandoned it. Bytes moved are added to
     // request.bytesCopied as they arrive, and aclEntriesDropped is set.
-    virtual int Run(CopyRequest& request, CancelFlag* cancelRequested, int32_t copyAcl,
-                    const std::string& targetSystem) = 0;
+    virtual int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) = 0;
 };
 
 // The calling thread's executor: a worker process of its own while the real

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/copy_options.h"
 #include "engine/copy_progress.h"
 #include "engine/copy_types.h"
 #include "log/log_file.h"
@@ -50,6 +51,14 @@ struct CopyJob {
     std::string summaryLogPath;
     std::string errorListPath;  // holds a line per failed item; absent when none failed
     int runResult = 0;
+
+    // The settings every folder and file of the pass reads.
+    CopyOptions Options() const {
+        return CopyOptions{.forceFullCopy = forceFullCopy != 0,
+                           .copyAcl = copyAcl != 0,
+                           .targetSystem = destHost,
+                           .destRoot = destRoot};
+    }
 
     // The stop request: what the "中止" button and Ctrl-C do.
     void RequestStop() {

@@ -20,9 +20,7 @@ struct CopyPipeline::Entry {
     bool isCopy = false;
     CopyRequest request;
     std::string displayPath;
-    int32_t forceFullCopy = 0;
-    int32_t copyAcl = 0;
-    std::string targetSystem;
+    const CopyOptions* options = nullptr;
     CopyDoneFn done;
     std::function<void()> step;
     bool finished = false;  // guarded by the pipeline's mutex
@@ -69,8 +67,7 @@ void CopyPipeline::Work() {
         // Copies not begun when a stop comes are not begun at all.
         if (cancelRequested_->load() == 0) {
             const CopyProgress::FileTicket flight = BeginFlight(entry->request, entry->displayPath);
-            result = CopyOneFile(entry->request, cancelRequested_, entry->forceFullCopy, entry->copyAcl,
-                                 entry->targetSystem);
+            result = CopyOneFile(entry->request, cancelRequested_, *entry->options);
             entry->request.fileBytesCopied = nullptr;  // the counter ends with the ticket
         }
         {
@@ -82,13 +79,13 @@ void CopyPipeline::Work() {
     }
 }
 
-void CopyPipeline::Copy(CopyRequest request, const std::string& displayPath, int32_t forceFullCopy,
-                        int32_t copyAcl, const std::string& targetSystem, CopyDoneFn done) {
+void CopyPipeline::Copy(CopyRequest request, const std::string& displayPath, const CopyOptions& options,
+                        CopyDoneFn done) {
     if (!Parallel()) {
         int result = CopyCancelled;
         {
             const CopyProgress::FileTicket flight = BeginFlight(request, displayPath);
-            result = CopyOneFile(request, cancelRequested_, forceFullCopy, copyAcl, targetSystem);
+            result = CopyOneFile(request, cancelRequested_, options);
             request.fileBytesCopied = nullptr;
         }
         done(request, result);
@@ -98,9 +95,7 @@ void CopyPipeline::Copy(CopyRequest request, const std::string& displayPath, int
     entry->isCopy = true;
     entry->request = std::move(request);
     entry->displayPath = displayPath;
-    entry->forceFullCopy = forceFullCopy;
-    entry->copyAcl = copyAcl;
-    entry->targetSystem = targetSystem;
+    entry->options = &options;
     entry->done = std::move(done);
     {
         std::lock_guard lock(mutex_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/copy_job.h"
+#include "engine/copy_options.h"
 #include "engine/copy_types.h"
 
 namespace velunor {
@@ -31,8 +32,8 @@ public:
 
     // Queues the copy of one file (see CopyOneFile); `done` runs on the calling
     // thread, after everything queued before it. Waits while the queue is full.
-    void Copy(CopyRequest request, const std::string& displayPath, int32_t forceFullCopy, int32_t copyAcl,
-              const std::string& targetSystem, CopyDoneFn done);
+    // `options` is read until `done` has run.
+    void Copy(CopyRequest request, const std::string& displayPath, const CopyOptions& options, CopyDoneFn done);
     // Queues `step` to run on the calling thread after everything queued before it.
     void Then(std::function<void()> step);
     // Runs everything queued; returns with the queue empty.

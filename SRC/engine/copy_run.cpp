@@ -79,6 +79,15 @@ uint32_t CopyThread(CopyJob& job) {
         smb1.emplace_back(source.host, job.sourceSmb1 != 0 && !IsSameHost(source.host, job.destHost));
     }
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress);
+    const CopyOptions options = job.Options();
+    const WalkSinks sinks{.stopEvent = job.stopEvent,
+                          .cancelRequested = &job.cancelRequested,
+                          .differencesFound = &differencesFound,
+                          .window = job.window,
+                          .log = log,
+                          .bytesCopied = &job.bytesCopied,
+                          .progress = &job.progress,
+                          .pipeline = &pipeline};
     for (size_t i = 0; i < job.sources.size(); ++i) {
         if (job.stopEvent.Wait(0)) {
             runResult = RunCancelled;
@@ -96,9 +105,7 @@ uint32_t CopyThread(CopyJob& job) {
             continue;
         }
         const std::string destSubPath = job.perShareFolder != 0 ? "\\" + share.shareName : std::string();
-        const int walked = WalkTree(share, "", job.destHost, job.destRoot, destSubPath, job.forceFullCopy,
-                                    job.copyAcl, job.stopEvent, &job.cancelRequested, &differencesFound, job.window,
-                                    log, &job.bytesCopied, &job.progress, &pipeline);
+        const int walked = WalkTree(options, share, "", destSubPath, sinks);
         share.Disconnect();
         if (walked == WalkCancelled) {
             runResult = RunCancelled;

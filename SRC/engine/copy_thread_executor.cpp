@@ -24,8 +24,7 @@ struct ThreadCopy {
 
 class ThreadCopyExecutor final : public CopyExecutor {
 public:
-    int Run(CopyRequest& request, CancelFlag* cancelRequested, int32_t copyAcl,
-            const std::string& targetSystem) override {
+    int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         auto copy = std::make_shared<ThreadCopy>();
         copy->request = request;
         // The copy thread may outlive this call (a stalled copy is left behind): it
@@ -34,8 +33,7 @@ public:
         copy->request.fileBytesCopied = nullptr;
         copy->params.request = &copy->request;
         copy->params.cancelRequested = &copy->runCancel;
-        copy->params.copyAcl = copyAcl;
-        copy->params.targetSystem = targetSystem;
+        copy->params.options = options;
         if (!thread_) thread_ = std::make_unique<platform::TaskThread>();
         if (!thread_->Start([copy] {
                 // Waiting for a connection tells the watchdog it is alive.

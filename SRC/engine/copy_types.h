@@ -32,10 +32,8 @@ struct CopyRequest {
     std::optional<platform::FileInfo> sourceInfo;
     // What is known of the destination (from a listing of its folder, or the
     // copy decision's own look), so neither the decision nor the copy needs to
-    // ask again: set when known; `destinationInfo` empty then means no file
-    // was there.
-    bool destinationSeen = false;
-    std::optional<platform::FileInfo> destinationInfo;
+    // ask again.
+    platform::DestinationState destinationState;
     // Which side names the copy uses beside the destination: chosen by the walk
     // so that neither is the name of an entry of the source folder.
     uint32_t sideVariant = 0;

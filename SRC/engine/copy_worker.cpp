@@ -19,13 +19,8 @@ ErrorCode CopyData(CopyWorkerParams& params) {
         params.progress.Set();
         if (params.progressHook) params.progressHook();
     };
-    platform::CopyOrder order{request.source, request.destination};
-    order.sourceInfo = request.sourceInfo;
-    if (request.destinationSeen) {
-        order.destination = request.destinationInfo ? platform::DestinationState::Present
-                                                    : platform::DestinationState::Absent;
-        if (request.destinationInfo) order.destinationInfo = *request.destinationInfo;
-    }
+    platform::CopyOrder order{request.source, request.destination, request.sourceInfo};
+    order.destination = request.destinationState;
     order.sideVariant = request.sideVariant;
     return platform::Files().Copy(order, progress, &params.fileCancel);
 }
@@ -42,7 +37,7 @@ bool ClearReadOnly(const std::string& path) {
 int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
     auto& files = platform::Files();
     CopyRequest& request = *params.request;
-    request.destinationSeen = false;  // about to change: the second copy looks for itself
+    request.destinationState = platform::DestinationState();  // about to change: the second copy looks for itself
     uint32_t attributes = 0;
     if (files.Exists(request.source)) {
         if (files.GetAttributes(request.source, attributes) != platform::kSuccess) return CopyError;
@@ -77,8 +72,9 @@ int32_t CopyWorker(CopyWorkerParams& params) {
 
     // Data and times stay whatever happens to the descriptor; the next pass
     // sees the descriptor differ and tries it again.
-    if (params.copyAcl != 0 && !ApplySourceSecurity(request.source, request.destination, params.targetSystem,
-                                                    &request.aclEntriesDropped, &request.failure))
+    if (params.options.copyAcl && !ApplySourceSecurity(request.source, request.destination,
+                                                       params.options.targetSystem, &request.aclEntriesDropped,
+                                                       &request.failure))
         return CopyAclError;
     return CopyDone;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/copy_options.h"
 #include "engine/copy_types.h"
 #include "platform/events.h"
 
@@ -16,8 +17,8 @@ struct CopyWorkerParams {
     CancelFlag* cancelRequested = nullptr;  // the run's stop request
     // What the copy primitive watches: raised for a stop request or a stall.
     CancelFlag fileCancel{0};
-    int32_t copyAcl = 0;
-    std::string targetSystem;
+    // The job's settings, kept here: an abandoned copy's thread may outlive the run.
+    CopyOptions options;
     platform::Event progress{platform::Event::ResetMode::Manual};
     // Also called after every read and write, where set (a worker process tells its owner).
     std::function<void()> progressHook;

@@ -24,10 +24,9 @@ class ProcessCopyExecutor final : public CopyExecutor {
 public:
     explicit ProcessCopyExecutor(std::string program) : program_(std::move(program)) {}
 
-    int Run(CopyRequest& request, CancelFlag* cancelRequested, int32_t copyAcl,
-            const std::string& targetSystem) override {
+    int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!EnsureRunning()) return CopyError;
-        WorkerCopy copy{request, copyAcl, targetSystem};
+        WorkerCopy copy{request, options};
         if (!SendSetup() || !channel_->Send(FrameType::Copy, EncodeCopy(copy))) {
             Stop();
             return CopyError;

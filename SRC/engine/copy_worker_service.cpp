@@ -41,8 +41,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     CopyWorkerParams params;
     params.request = &copy.request;
     params.cancelRequested = &stopRequested;
-    params.copyAcl = copy.copyAcl;
-    params.targetSystem = copy.targetSystem;
+    params.options = copy.options;
     params.progressHook = [&] {
         if (!channel.Send(FrameType::Progress, EncodeProgress(moved.load()))) ownerGone = true;
         FrameType type{};

@@ -13,6 +13,14 @@ namespace {
 
 std::atomic<uint32_t> watchdogMs{kDefaultCopyWatchdogMs};
 
+// The copy decision on what is known of both ends. Beside a source known from its
+// listing, what a look at the destination finds is kept for the copy; a source
+// read here is read again by the copy, and so is its destination.
+bool DestinationUnchanged(CopyRequest& request) {
+    if (!request.sourceInfo) return FilesMatch(request.source, request.destination);
+    return FilesMatch(*request.sourceInfo, request.destination, request.destinationState);
+}
+
 }  // namespace
 
 int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
@@ -27,33 +35,21 @@ int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
     return request.failure == platform::kSuccess ? CopyDone : CopyAclError;
 }
 
-bool UnchangedAsListed(const CopyRequest& request, int32_t forceFullCopy, int32_t copyAcl) {
-    return forceFullCopy == 0 && copyAcl == 0 && request.sourceInfo && request.destinationSeen &&
-           SeenFilesMatch(*request.sourceInfo, request.destinationInfo, request.destination);
+bool UnchangedAsListed(const CopyRequest& request, const CopyOptions& options) {
+    return !options.forceFullCopy && !options.copyAcl && request.sourceInfo && request.destinationState.Known() &&
+           SeenFilesMatch(*request.sourceInfo, request.destinationState.File(), request.destination);
 }
 
 uint32_t CopyWatchdogMs() { return watchdogMs.load(); }
 void SetCopyWatchdogMs(uint32_t milliseconds) { watchdogMs.store(milliseconds); }
 
-int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t forceFullCopy,
-                int32_t copyAcl, const std::string& targetSystem) {
-    if (forceFullCopy == 0) {
-        bool match = false;
-        if (request.sourceInfo && request.destinationSeen) {
-            match = SeenFilesMatch(*request.sourceInfo, request.destinationInfo, request.destination);
-        } else if (request.sourceInfo) {
-            match = FilesMatch(*request.sourceInfo, request.destination, request.destinationInfo);
-            request.destinationSeen = true;
-        } else {
-            match = FilesMatch(request.source, request.destination);
-        }
-        if (match) return copyAcl != 0 ? UpdateSecurityOnly(request, targetSystem) : CopySkipped;
-    }
+int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) {
+    if (!options.forceFullCopy && DestinationUnchanged(request))
+        return options.copyAcl ? UpdateSecurityOnly(request, options.targetSystem) : CopySkipped;
 
-    const int result = ThisThreadsCopyExecutor().Run(request, cancelRequested, copyAcl, targetSystem);
+    const int result = ThisThreadsCopyExecutor().Run(request, cancelRequested, options);
     // The destination is not what was seen any more.
-    request.destinationSeen = false;
-    request.destinationInfo.reset();
+    request.destinationState = platform::DestinationState();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/copy_options.h"
 #include "engine/copy_types.h"
 
 namespace velunor {
@@ -15,20 +16,19 @@ uint32_t CopyWatchdogMs();
 void SetCopyWatchdogMs(uint32_t milliseconds);
 
 // Copies one file unless its destination is unchanged. Returns a CopyResult.
-// With `copyAcl`, an unchanged destination counts as unchanged only when it
+// With `options.copyAcl`, an unchanged destination counts as unchanged only when it
 // also holds the descriptor the copy would write; when only the descriptor
 // differs, only the descriptor is written (CopyDone, or CopyAclError).
 // A stop request (`cancelRequested` non-zero) ends a running copy with
 // CopyCancelled; a stall ends it with CopyError and leaves `cancelRequested` as
 // it was, so a user's stop that lands meanwhile is never lost. A copy that does
 // not end within a few seconds of either is abandoned where it is.
-int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, int32_t forceFullCopy,
-                int32_t copyAcl, const std::string& targetSystem);
+int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options);
 
 // True when the listings of both sides already show the destination unchanged
 // and nothing else is to be written for it (no forced copy, no descriptor to
 // compare): the copy decision then asks neither side, and no copy is started.
-bool UnchangedAsListed(const CopyRequest& request, int32_t forceFullCopy, int32_t copyAcl);
+bool UnchangedAsListed(const CopyRequest& request, const CopyOptions& options);
 
 // The copy decision's part for descriptors: for a destination whose data and
 // time match, writes the descriptor when it differs from what the copy would

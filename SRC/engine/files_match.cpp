@@ -15,16 +15,19 @@ bool IsFile(const platform::FileInfo& info) {
 }  // namespace
 
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination) {
-    std::optional<platform::FileInfo> seen;
-    return FilesMatch(sourceInfo, destination, seen);
+    platform::DestinationState unknown;
+    return FilesMatch(sourceInfo, destination, unknown);
 }
 
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination,
-                std::optional<platform::FileInfo>& destinationSeen) {
-    destinationSeen.reset();
-    platform::FileInfo destInfo;
-    if (platform::Files().GetInfo(destination, destInfo) == platform::kSuccess) destinationSeen = destInfo;
-    return SeenFilesMatch(sourceInfo, destinationSeen, destination);
+                platform::DestinationState& destinationState) {
+    if (!destinationState.Known()) {
+        platform::FileInfo destInfo;
+        destinationState = platform::Files().GetInfo(destination, destInfo) == platform::kSuccess
+                               ? platform::DestinationState::Present(destInfo)
+                               : platform::DestinationState::Absent();
+    }
+    return SeenFilesMatch(sourceInfo, destinationState.File(), destination);
 }
 
 bool SeenFilesMatch(const platform::FileInfo& sourceInfo, const std::optional<platform::FileInfo>& destinationSeen,

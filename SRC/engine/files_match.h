@@ -14,10 +14,11 @@ bool FilesMatch(const std::string& source, const std::string& destination);
 // The same, with the source's size and time already known from its listing.
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination);
 
-// The same, keeping what the look at the destination found (empty: nothing
-// readable there) for the copy that may follow.
+// The same, looking at the destination only when `destinationState` does not
+// know it yet, and keeping what the look found there (no file: nothing readable)
+// for the copy that may follow.
 bool FilesMatch(const platform::FileInfo& sourceInfo, const std::string& destination,
-                std::optional<platform::FileInfo>& destinationSeen);
+                platform::DestinationState& destinationState);
 
 // The same with the destination already seen (empty: nothing there), for
 // instance in a listing of its folder; asks the destination nothing.

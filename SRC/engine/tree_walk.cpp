@@ -54,47 +54,39 @@ std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntr
     return displayPath + detail;
 }
 
-EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::string& destFolder,
-                                    const std::string& destHost, int32_t copyAcl,
-                                    int32_t forceFullCopy, int32_t* differencesFound,
-                                    size_t* aclEntriesDropped, platform::ErrorCode* failure) {
+EnsuredFolder EnsureDestFolder(const CopyOptions& options, const std::string& sourceFolder,
+                               const std::string& destFolder) {
     auto& files = platform::Files();
-    const std::string targetSystem = destHost.empty() ? kLocalTargetSystem : destHost;
+    const std::string targetSystem = options.targetSystem.empty() ? kLocalTargetSystem : options.targetSystem;
+    EnsuredFolder outcome;
     bool applySecurity = false;
     if (files.Exists(destFolder)) {
-        applySecurity = copyAcl != 0 && forceFullCopy != 0;
+        applySecurity = options.copyAcl && options.forceFullCopy;
     } else {
         platform::ErrorCode created = files.CreateFolder(destFolder);
-        *differencesFound = 1;
+        outcome.differed = true;
         if (created != platform::kSuccess) {
-            if (failure) *failure = created;
-            return EnsureFolderResult::FolderFailure;
+            outcome.failure = created;
+            outcome.result = EnsureFolderResult::FolderFailure;
+            return outcome;
         }
-        applySecurity = copyAcl != 0;
+        applySecurity = options.copyAcl;
     }
-    if (applySecurity && !ApplySourceSecurity(sourceFolder, destFolder, targetSystem, aclEntriesDropped, failure)) {
-        *differencesFound = 1;
-        return EnsureFolderResult::SecurityFailure;
+    if (applySecurity &&
+        !ApplySourceSecurity(sourceFolder, destFolder, targetSystem, &outcome.aclEntriesDropped, &outcome.failure)) {
+        outcome.differed = true;
+        outcome.result = EnsureFolderResult::SecurityFailure;
     }
-    return EnsureFolderResult::Ready;
+    return outcome;
 }
 
 namespace {
 
 // What the walk of every folder shares.
 struct Walk {
+    const CopyOptions& options;
     const CShare& share;
-    const std::string& destHost;
-    const std::string& destRoot;
-    int32_t forceFullCopy;
-    int32_t copyAcl;
-    platform::Event& stopEvent;
-    CancelFlag* cancelRequested;
-    int32_t* differencesFound;
-    platform::MessageTarget* window;
-    LogFile& log;
-    std::atomic<uint64_t>* bytesCopied;
-    CopyProgress* progress;
+    const WalkSinks& sinks;
     CopyPipeline& pipeline;
 };
 
@@ -110,37 +102,38 @@ using FolderDoneFn = std::function<void(int walkResult)>;
 
 // Logs the outcome of one file's copy; runs in walk order.
 void FileCopied(Walk& w, int& state, const std::string& display, const CopyRequest& request, int result) {
-    if (w.progress) w.progress->EndFile(result);
+    if (w.sinks.progress) w.sinks.progress->EndFile(result);
     switch (result) {
         case CopyDone:
-            *w.differencesFound = 1;
-            w.log.LogItem(CategoryFile, StatusDone, ItemPathWithAclDetail(display, request.aclEntriesDropped), "");
+            *w.sinks.differencesFound = 1;
+            w.sinks.log.LogItem(CategoryFile, StatusDone, ItemPathWithAclDetail(display, request.aclEntriesDropped),
+                                "");
             break;
         case CopySkipped:
-            w.log.LogItem(CategoryFile, StatusSkipped, display, "");
+            w.sinks.log.LogItem(CategoryFile, StatusSkipped, display, "");
             break;
         case CopyCancelled:
             Merge(state, WalkCancelled);
             break;
         case CopyEncryptionError:
             Merge(state, WalkFailure);
-            *w.differencesFound = 1;
-            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED),
-                          DataFailure(platform::kEncryptionFailed));
+            *w.sinks.differencesFound = 1;
+            w.sinks.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED),
+                                DataFailure(platform::kEncryptionFailed));
             break;
         case CopyAclError:
             Merge(state, WalkFailure);
-            *w.differencesFound = 1;
-            w.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL),
-                          AclFailure(request.failure));
+            *w.sinks.differencesFound = 1;
+            w.sinks.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL),
+                                AclFailure(request.failure));
             break;
         default:
             Merge(state, WalkFailure);
-            *w.differencesFound = 1;
-            w.log.LogItem(CategoryFile, StatusError, display, "", DataFailure(request.failure));
+            *w.sinks.differencesFound = 1;
+            w.sinks.log.LogItem(CategoryFile, StatusError, display, "", DataFailure(request.failure));
             break;
     }
-    PostFileDone(w.window);
+    PostFileDone(w.sinks.window);
 }
 
 // Walks one folder. Its files' copies may still be running when this returns;
@@ -150,19 +143,19 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 const FolderAncestry& ancestors, FolderDoneFn finished) {
     auto& files = platform::Files();
     const std::string sourceFolder = w.share.GetExtendedRemoteName() + relativePath;
-    const std::string destFolder = ToExtendedPath(w.destRoot) + destSubPath;
+    const std::string destFolder = ToExtendedPath(w.options.destRoot) + destSubPath;
     const std::string sourceDisplay = ToDisplayPath(sourceFolder);
     auto failWith = [&w, &sourceDisplay, &finished](std::string detail, ErrorNote note) {
         w.pipeline.Then([&w, sourceDisplay, detail = std::move(detail), note = std::move(note),
                          finished = std::move(finished)] {
-            w.log.LogItem(CategoryFolder, StatusError, sourceDisplay, detail, note);
+            w.sinks.log.LogItem(CategoryFolder, StatusError, sourceDisplay, detail, note);
             finished(WalkFailure);
         });
     };
 
     // Below the destination root the user chose, a link is never written through.
     if (!destSubPath.empty() && IsLink(destFolder)) {
-        *w.differencesFound = 1;
+        *w.sinks.differencesFound = 1;
         failWith("", Failure(FailedPart::Link, IDS_REASON_DEST_LINK));
         return;
     }
@@ -170,10 +163,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // A folder whose descriptor could not be written exists all the same: its
     // contents are copied, and its own item says "エラー (ACL)" after them.
     bool securityFailed = false;
-    size_t aclEntriesDropped = 0;
-    platform::ErrorCode folderFailure = platform::kSuccess;
-    switch (EnsureDestFolder(sourceFolder, destFolder, w.destHost, w.copyAcl, w.forceFullCopy, w.differencesFound,
-                             &aclEntriesDropped, &folderFailure)) {
+    const EnsuredFolder ensured = EnsureDestFolder(w.options, sourceFolder, destFolder);
+    const size_t aclEntriesDropped = ensured.aclEntriesDropped;
+    const platform::ErrorCode folderFailure = ensured.failure;
+    if (ensured.differed) *w.sinks.differencesFound = 1;
+    switch (ensured.result) {
         case EnsureFolderResult::SecurityFailure:
             securityFailed = true;
             break;
@@ -195,8 +189,8 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
         if (!listing->Rewind()) listing = files.OpenListing(sourceFolder, error);
     }
     if (!listing) {
-        *w.differencesFound = 1;
-        if (w.progress) ++w.progress->foldersNotListed;
+        *w.sinks.differencesFound = 1;
+        if (w.sinks.progress) ++w.sinks.progress->foldersNotListed;
         failWith(error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "", FolderFailure(error));
         return;
     }
@@ -206,15 +200,15 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // Sizes and times of what the destination folder holds, for every file's
     // copy decision at once; not needed when every file is copied anyway.
     std::optional<DestinationListing> destination;
-    if (w.forceFullCopy == 0) destination.emplace(destFolder);
+    if (!w.options.forceFullCopy) destination.emplace(destFolder);
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
         if (error != platform::kSuccess) {
             if (error != platform::kNoMoreFiles) {
                 Merge(*state, WalkFailure);
-                if (w.progress) ++w.progress->foldersNotListed;
-                *w.differencesFound = 1;
+                if (w.sinks.progress) ++w.sinks.progress->foldersNotListed;
+                *w.sinks.differencesFound = 1;
             }
             break;
         }
@@ -222,13 +216,13 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             const std::string sourcePath = sourceFolder + "\\" + entry.name;
             if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
                 Merge(*state, WalkFailure);
-                *w.differencesFound = 1;
+                *w.sinks.differencesFound = 1;
                 w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory(),
                                  note = RefusalNote(refusal)] {
-                    w.log.LogItem(folder ? CategoryFolder : CategoryFile, StatusError, display, "", note);
+                    w.sinks.log.LogItem(folder ? CategoryFolder : CategoryFile, StatusError, display, "", note);
                     if (!folder) {
-                        if (w.progress) w.progress->EndFile(CopyError);
-                        PostFileDone(w.window);
+                        if (w.sinks.progress) w.sinks.progress->EndFile(CopyError);
+                        PostFileDone(w.sinks.window);
                     }
                 });
             } else if (entry.IsDirectory()) {
@@ -240,27 +234,25 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 request.destination = destFolder + "\\" + entry.name;
                 request.sourceInfo = entry.info;
                 request.sideVariant = sideNames.VariantFor(entry.name);
-                if (destination && destination->Known()) {
-                    request.destinationSeen = true;
-                    request.destinationInfo = destination->Find(entry.name);
-                }
-                request.bytesCopied = w.bytesCopied;
+                if (destination && destination->Known())
+                    request.destinationState = platform::DestinationState::Seen(destination->Find(entry.name));
+                request.bytesCopied = w.sinks.bytesCopied;
                 const std::string display = ToDisplayPath(sourcePath);
-                if (UnchangedAsListed(request, w.forceFullCopy, w.copyAcl)) {
+                if (UnchangedAsListed(request, w.options)) {
                     // Nothing to ask either side, so no worker is woken for it.
-                    if (w.progress) w.progress->BeginFile(display, entry.info.size);
+                    if (w.sinks.progress) w.sinks.progress->BeginFile(display, entry.info.size);
                     w.pipeline.Then([&w, state, display] {
                         FileCopied(w, *state, display, CopyRequest{}, CopySkipped);
                     });
                 } else {
-                    w.pipeline.Copy(std::move(request), display, w.forceFullCopy, w.copyAcl, w.destHost,
+                    w.pipeline.Copy(std::move(request), display, w.options,
                                     [&w, state, display](const CopyRequest& done, int result) {
                                         FileCopied(w, *state, display, done, result);
                                     });
                 }
             }
         }
-        if (StopRequested(w.stopEvent, w.cancelRequested)) {
+        if (StopRequested(w.sinks.stopEvent, w.sinks.cancelRequested)) {
             Merge(*state, WalkCancelled);
             break;
         }
@@ -270,27 +262,25 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, folderFailure,
                      finished = std::move(finished)] {
         if (*state == WalkSuccess)
-            w.log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped), "");
+            w.sinks.log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped),
+                                "");
         else if (*state != WalkCancelled)
-            w.log.LogItem(CategoryFolder, StatusError, sourceDisplay,
-                          securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "",
-                          securityFailed ? AclFailure(folderFailure)
-                                         : Failure(FailedPart::Folder, IDS_REASON_CONTENTS_FAILED));
+            w.sinks.log.LogItem(CategoryFolder, StatusError, sourceDisplay,
+                                securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "",
+                                securityFailed ? AclFailure(folderFailure)
+                                               : Failure(FailedPart::Folder, IDS_REASON_CONTENTS_FAILED));
         finished(*state);
     });
 }
 
 }  // namespace
 
-int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
-             const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
-             int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
-             int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
-             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress, CopyPipeline* pipeline) {
+int WalkTree(const CopyOptions& options, const CShare& share, const std::string& relativePath,
+             const std::string& destSubPath, const WalkSinks& sinks) {
+    CopyPipeline* pipeline = sinks.pipeline;
     std::optional<CopyPipeline> ownPipeline;
-    if (!pipeline) pipeline = &ownPipeline.emplace(1, cancelRequested, progress);
-    Walk walk{share,    destHost,        destRoot,         forceFullCopy, copyAcl,  stopEvent, cancelRequested,
-              differencesFound, window, log, bytesCopied, progress, *pipeline};
+    if (!pipeline) pipeline = &ownPipeline.emplace(1, sinks.cancelRequested, sinks.progress);
+    Walk walk{options, share, sinks, *pipeline};
 
     FolderAncestry top;
     platform::FileInfo rootInfo;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/copy_job.h"
+#include "engine/copy_options.h"
 #include "engine/copy_pipeline.h"
 #include "engine/copy_types.h"
 #include "engine/walk_guards.h"
@@ -17,32 +18,48 @@ namespace velunor {
 
 enum class EnsureFolderResult { Ready, FolderFailure, SecurityFailure };
 
+// What making a destination folder exist ended with.
+struct EnsuredFolder {
+    EnsureFolderResult result = EnsureFolderResult::Ready;
+    // The folder was created, or something failed: the destination differed.
+    bool differed = false;
+    // DACL entries whose type the destination's form cannot hold.
+    size_t aclEntriesDropped = 0;
+    // The platform's code of a failure.
+    platform::ErrorCode failure = platform::kSuccess;
+};
+
 // Makes the destination folder exist (one level: its parent must exist), carrying
-// the source folder's descriptor across when asked. Creating a folder, and every
-// failure, sets `differencesFound`. `aclEntriesDropped` receives the count of
-// DACL entries whose type the destination's form cannot hold, `failure` (may be null)
-// the platform's code of a failure.
-EnsureFolderResult EnsureDestFolder(const std::string& sourceFolder, const std::string& destFolder,
-                                    const std::string& destHost, int32_t copyAcl,
-                                    int32_t forceFullCopy, int32_t* differencesFound,
-                                    size_t* aclEntriesDropped, platform::ErrorCode* failure = nullptr);
+// the source folder's descriptor across when the options ask for it.
+EnsuredFolder EnsureDestFolder(const CopyOptions& options, const std::string& sourceFolder,
+                               const std::string& destFolder);
 
 // The path of an item as the log shows it, with the count of dropped DACL
 // entries after it when there were any.
 std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntriesDropped);
 
-// Walks the folder `relativePath` of `share` into destRoot + destSubPath + the
-// same relative path, copying what differs and logging every outcome. Posts
-// WM_COPY_FILE_DONE to `window` after every file. Returns a WalkResult.
-// `bytesCopied` (may be null) receives the bytes moved and `progress` (may be null) the
-// file being copied and each file's outcome, for progress displays.
-// The copies run on `pipeline`'s workers (null: one at a time on this thread);
-// everything is logged in walk order and has been when this returns.
-int WalkTree(const CShare& share, const std::string& relativePath, const std::string& destHost,
-             const std::string& destRoot, const std::string& destSubPath, int32_t forceFullCopy,
-             int32_t copyAcl, platform::Event& stopEvent, CancelFlag* cancelRequested,
-             int32_t* differencesFound, platform::MessageTarget* window, LogFile& log,
-             std::atomic<uint64_t>* bytesCopied, CopyProgress* progress,
-             CopyPipeline* pipeline = nullptr);
+// Where a walk looks for a stop request and tells what it did.
+struct WalkSinks {
+    platform::Event& stopEvent;
+    CancelFlag* cancelRequested;
+    // Set to 1 when anything differed (copied, created or failed).
+    int32_t* differencesFound;
+    // Receives WM_COPY_FILE_DONE after every file; may be null.
+    platform::MessageTarget* window;
+    LogFile& log;
+    // Receives the bytes moved, for progress displays; may be null.
+    std::atomic<uint64_t>* bytesCopied = nullptr;
+    // Receives the file being copied and each file's outcome; may be null.
+    CopyProgress* progress = nullptr;
+    // Runs the copies on its workers (null: one at a time on this thread).
+    CopyPipeline* pipeline = nullptr;
+};
+
+// Walks the folder `relativePath` of `share` into options.destRoot + destSubPath
+// + the same relative path, copying what differs and logging every outcome.
+// Returns a WalkResult. Everything is logged in walk order and has been when
+// this returns.
+int WalkTree(const CopyOptions& options, const CShare& share, const std::string& relativePath,
+             const std::string& destSubPath, const WalkSinks& sinks);
 
 }  // namespace velunor

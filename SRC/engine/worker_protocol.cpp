@@ -40,6 +40,16 @@ public:
         U8(info ? 1 : 0);
         if (info) Info(*info);
     }
+    void Destination(const platform::DestinationState& state) {
+        U8(state.Known() ? 1 : 0);
+        OptionalInfo(state.File());
+    }
+    void Options(const CopyOptions& options) {
+        U8(options.forceFullCopy ? 1 : 0);
+        U8(options.copyAcl ? 1 : 0);
+        Text(options.targetSystem);
+        Text(options.destRoot);
+    }
     std::string Take() { return std::move(out_); }
 
 private:
@@ -89,6 +99,21 @@ public:
         info.reset();
         if (!present) return true;
         return Info(info.emplace());
+    }
+    bool Destination(platform::DestinationState& state) {
+        uint8_t known = 0;
+        std::optional<platform::FileInfo> file;
+        if (!U8(known) || !OptionalInfo(file)) return false;
+        state = known ? platform::DestinationState::Seen(std::move(file)) : platform::DestinationState();
+        return true;
+    }
+    bool Options(CopyOptions& options) {
+        uint8_t forceFullCopy = 0, copyAcl = 0;
+        if (!U8(forceFullCopy) || !U8(copyAcl) || !Text(options.targetSystem) || !Text(options.destRoot))
+            return false;
+        options.forceFullCopy = forceFullCopy != 0;
+        options.copyAcl = copyAcl != 0;
+        return true;
     }
     bool AtEnd() const { return pos_ == in_.size(); }
 
@@ -188,10 +213,8 @@ std::string EncodeCopy(const WorkerCopy& copy) {
     w.Text(copy.request.source);
     w.Text(copy.request.destination);
     w.OptionalInfo(copy.request.sourceInfo);
-    w.U8(copy.request.destinationSeen ? 1 : 0);
-    w.OptionalInfo(copy.request.destinationInfo);
-    w.U32(static_cast<uint32_t>(copy.copyAcl));
-    w.Text(copy.targetSystem);
+    w.Destination(copy.request.destinationState);
+    w.Options(copy.options);
     w.U32(copy.request.sideVariant);
     return w.Take();
 }
@@ -199,13 +222,9 @@ std::string EncodeCopy(const WorkerCopy& copy) {
 bool DecodeCopy(const std::string& payload, WorkerCopy& out) {
     Reader r(payload);
     out = WorkerCopy{};
-    uint8_t seen = 0;
-    if (!r.Text(out.request.source) || !r.Text(out.request.destination) || !r.OptionalInfo(out.request.sourceInfo) ||
-        !r.U8(seen) || !r.OptionalInfo(out.request.destinationInfo) || !r.I32(out.copyAcl) ||
-        !r.Text(out.targetSystem) || !r.U32(out.request.sideVariant))
-        return false;
-    out.request.destinationSeen = seen != 0;
-    return r.AtEnd();
+    return r.Text(out.request.source) && r.Text(out.request.destination) && r.OptionalInfo(out.request.sourceInfo) &&
+           r.Destination(out.request.destinationState) && r.Options(out.options) &&
+           r.U32(out.request.sideVariant) && r.AtEnd();
 }
 
 std::string EncodeProgress(uint64_t bytesMoved) {

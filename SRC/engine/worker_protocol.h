@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/copy_options.h"
 #include "engine/copy_types.h"
 #include "platform/connection_table.h"
 
@@ -44,8 +45,7 @@ struct WorkerSetup {
 
 struct WorkerCopy {
     CopyRequest request;  // bytesCopied is not carried
-    int32_t copyAcl = 0;
-    std::string targetSystem;
+    CopyOptions options;
 };
 
 struct WorkerDone {

@@ -61,9 +61,30 @@ public:
     virtual bool Rewind() { return false; }
 };
 
-// What a look at a copy's destination just before found: nothing known (the
-// copy looks itself), no file there, or the file in `CopyOrder::destinationInfo`.
-enum class DestinationState { Unknown, Absent, Present };
+// What is known of a copy's destination: nothing (the copy looks itself), or
+// what a look just before found there, a file or none.
+class DestinationState {
+public:
+    // Nothing known.
+    DestinationState() = default;
+    // Known: `file` is what is there, empty when no file is.
+    static DestinationState Seen(std::optional<FileInfo> file) {
+        DestinationState state;
+        state.known_ = true;
+        state.file_ = std::move(file);
+        return state;
+    }
+    static DestinationState Absent() { return Seen(std::nullopt); }
+    static DestinationState Present(const FileInfo& file) { return Seen(file); }
+
+    bool Known() const { return known_; }
+    // The file there; empty when none is or nothing is known.
+    const std::optional<FileInfo>& File() const { return file_; }
+
+private:
+    bool known_ = false;
+    std::optional<FileInfo> file_;
+};
 
 // One file to copy and what is already known of its two ends.
 struct CopyOrder {
@@ -72,13 +93,12 @@ struct CopyOrder {
     // The source's attributes, size and times as its listing reported them,
     // which spares reading them again; empty: read them.
     std::optional<FileInfo> sourceInfo;
-    DestinationState destination = DestinationState::Unknown;
-    FileInfo destinationInfo;  // when Present
+    DestinationState destination;
     // Which side names the copy uses (see side_names.h); the walk picks it.
     uint32_t sideVariant = 0;
 
-    CopyOrder(std::string source, std::string destination)
-        : sourcePath(std::move(source)), destinationPath(std::move(destination)) {}
+    CopyOrder(std::string source, std::string destination, std::optional<FileInfo> listedSource = std::nullopt)
+        : sourcePath(std::move(source)), destinationPath(std::move(destination)), sourceInfo(std::move(listedSource)) {}
 };
 
 // One file open for reading, from its start.
@@ -149,31 +169,6 @@ public:
     // 6000, cancel flag seen non-zero after a chunk 1235.
     virtual ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress,
                            const std::atomic<int32_t>* cancel) = 0;
-
-    // The copy primitive on two paths, nothing known beforehand.
-    ErrorCode CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
-                       const std::atomic<int32_t>* cancel) {
-        return Copy(CopyOrder{source, destination}, progress, cancel);
-    }
-    // The same, given the source as its listing reported it.
-    ErrorCode CopyFileKnownSource(const std::string& source, const std::string& destination,
-                                  const FileInfo& sourceInfo, const CopyProgress& progress,
-                                  const std::atomic<int32_t>* cancel) {
-        CopyOrder order{source, destination};
-        order.sourceInfo = sourceInfo;
-        return Copy(order, progress, cancel);
-    }
-    // The same again, given also what a look at the destination just found
-    // (null: no file there).
-    ErrorCode CopyFileKnownEnds(const std::string& source, const std::string& destination,
-                                const FileInfo& sourceInfo, const FileInfo* destinationInfo,
-                                const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
-        CopyOrder order{source, destination};
-        order.sourceInfo = sourceInfo;
-        order.destination = destinationInfo ? DestinationState::Present : DestinationState::Absent;
-        if (destinationInfo) order.destinationInfo = *destinationInfo;
-        return Copy(order, progress, cancel);
-    }
 };
 
 // Helpers shared by the implementations.

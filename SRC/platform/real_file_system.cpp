@@ -154,7 +154,7 @@ public:
                 // What the destination was before the connection went is not what it
                 // is now: an interrupted replace may have put the old copy aside.
                 CopyOrder again = order;
-                again.destination = DestinationState::Unknown;
+                again.destination = DestinationState();
                 return CopyOnce(again, progress, cancel);
             },
             cancel);
@@ -177,9 +177,9 @@ private:
         if (srcInfo.attributes & kAttrEncrypted) return kEncryptionFailed;
         FileInfo dstInfo;
         bool dstExists = false;
-        if (order.destination != DestinationState::Unknown) {
-            dstExists = order.destination == DestinationState::Present;
-            if (dstExists) dstInfo = order.destinationInfo;
+        if (order.destination.Known()) {
+            dstExists = order.destination.File().has_value();
+            if (dstExists) dstInfo = *order.destination.File();
         } else {
             dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
         }

@@ -195,8 +195,8 @@ protected:
         CopyProgress progress;
         Outcome outcome;
         CopyPipeline pipeline(workers, &cancel, &progress);
-        outcome.result = WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stop, &cancel, &outcome.differences,
-                                  &window, log, nullptr, &progress, &pipeline);
+        outcome.result = WalkTree({.destRoot = kDestRoot}, share_, "", "\\data",
+                                  {stop, &cancel, &outcome.differences, &window, log, nullptr, &progress, &pipeline});
         outcome.log = ReadWholeFile(log.ResultLogPath());
         outcome.mostAtOnce = files.MostAtOnce();
         while (auto m = window.Take(0)) outcome.fileDone += m->message == platform::WM_COPY_FILE_DONE ? 1 : 0;
@@ -236,8 +236,8 @@ public:
           pipeline_(4, &cancel_, &progress_) {
         log_.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
         walked_ = std::async(std::launch::async, [this, &share] {
-            return WalkTree(share, "", "", kDestRoot, "\\data", 0, 0, stop_, &cancel_, &differences_, nullptr,
-                            log_, nullptr, &progress_, &pipeline_);
+            return WalkTree({.destRoot = kDestRoot}, share, "", "\\data",
+                            {stop_, &cancel_, &differences_, nullptr, log_, nullptr, &progress_, &pipeline_});
         });
     }
     void RequestStop() {

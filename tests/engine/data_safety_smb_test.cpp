@@ -366,7 +366,7 @@ TEST_F(DataSafetySmbTest, ASourceThatChangesDuringItsCopyIsAnErrorAndCopiedNextT
             earlier.source = sourcePath;
             earlier.destination = destPath;
             CancelFlag noStop{0};
-            ASSERT_EQ(CopyOneFile(earlier, &noStop, 0, 0, ""), CopyDone);
+            ASSERT_EQ(CopyOneFile(earlier, &noStop, CopyOptions{}), CopyDone);
             ASSERT_TRUE(WriteTree(SourceDisk(), {{"f.bin", big, kTimeNs}}));
             CopyRequest request;
             request.source = sourcePath;
@@ -380,10 +380,10 @@ TEST_F(DataSafetySmbTest, ASourceThatChangesDuringItsCopyIsAnErrorAndCopiedNextT
             if (c.whileCopying) {
                 ChangingSource changing(platform::Files(), change);
                 platform::ScopedServices scoped({&changing, nullptr, nullptr, nullptr});
-                result = CopyOneFile(request, &cancel, 0, 0, "");
+                result = CopyOneFile(request, &cancel, CopyOptions{});
             } else {
                 change();
-                result = CopyOneFile(request, &cancel, 0, 0, "");
+                result = CopyOneFile(request, &cancel, CopyOptions{});
             }
             EXPECT_EQ(result, CopyError);
             EXPECT_EQ(ReadWholeFile(DestDisk(kind) + "/f.bin"), "earlier copy");
@@ -394,9 +394,9 @@ TEST_F(DataSafetySmbTest, ASourceThatChangesDuringItsCopyIsAnErrorAndCopiedNextT
             again.destination = destPath;
             ASSERT_EQ(platform::Files().GetInfo(sourcePath, listed), platform::kSuccess);
             again.sourceInfo = listed;
-            EXPECT_EQ(CopyOneFile(again, &cancel, 0, 0, ""), CopyDone);
+            EXPECT_EQ(CopyOneFile(again, &cancel, CopyOptions{}), CopyDone);
             EXPECT_TRUE(ReadWholeFile(DestDisk(kind) + "/f.bin") == c.newContent) << "the new data after the next copy";
-            EXPECT_EQ(CopyOneFile(again, &cancel, 0, 0, ""), CopySkipped);
+            EXPECT_EQ(CopyOneFile(again, &cancel, CopyOptions{}), CopySkipped);
         }
     }
     source.Disconnect();
@@ -433,19 +433,19 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
         CancelFlag cancel{0};
         // The old copy is made through the server, as an earlier pass made it.
         ASSERT_TRUE(WriteTree(SourceDisk(), {{c.name, "old data", kTimeNs - 1000000000}}));
-        ASSERT_EQ(CopyOneFile(request, &cancel, 0, 0, ""), CopyDone);
+        ASSERT_EQ(CopyOneFile(request, &cancel, CopyOptions{}), CopyDone);
         ASSERT_TRUE(WriteTree(SourceDisk(), {{c.name, "new data", kTimeNs}}));
         int result = 99;
         if (c.heldWithSharing != 0) {
             OpenHolder holder("127.0.0.3", "backup", c.name, pair_->Dest().Users().front(), c.heldWithSharing);
             ASSERT_TRUE(holder.Opened());
-            result = CopyOneFile(request, &cancel, 0, 0, "");
+            result = CopyOneFile(request, &cancel, CopyOptions{});
             // While held: the name still gives complete data, old or new.
             const std::string now = ReadWholeFile(destDisk + "/" + c.name);
             EXPECT_TRUE(now == "old data" || now == "new data") << now;
             holder.Release();
         } else {
-            result = CopyOneFile(request, &cancel, 0, 0, "");
+            result = CopyOneFile(request, &cancel, CopyOptions{});
         }
         // After the other client closed the file, a complete copy is still there.
         ASSERT_TRUE(fs::exists(destDisk + "/" + c.name));
@@ -454,7 +454,7 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
         EXPECT_EQ(after, c.replaced ? "new data" : "old data");
         EXPECT_TRUE(SideFiles(destDisk).empty());
         // Whatever happened, the next copy brings the new data.
-        EXPECT_NE(CopyOneFile(request, &cancel, 0, 0, ""), CopyError);
+        EXPECT_NE(CopyOneFile(request, &cancel, CopyOptions{}), CopyError);
         EXPECT_EQ(ReadWholeFile(destDisk + "/" + c.name), "new data");
         EXPECT_TRUE(SideFiles(destDisk).empty());
     }
@@ -493,7 +493,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
         earlier.source = source.GetExtendedRemoteName() + "\\small.bin";
         earlier.destination = request.destination;
         CancelFlag noStop{0};
-        ASSERT_EQ(CopyOneFile(earlier, &noStop, 0, 0, ""), CopyDone);
+        ASSERT_EQ(CopyOneFile(earlier, &noStop, CopyOptions{}), CopyDone);
     }
     std::atomic<uint64_t> bytes{0};
     request.bytesCopied = &bytes;
@@ -501,7 +501,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
 
     int result = 99;
     {
-        std::thread copier([&] { result = CopyOneFile(request, &cancel, 0, 0, ""); });
+        std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{}); });
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (bytes.load() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The whole server, so that no new connection can clean up either.
@@ -519,7 +519,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     int second = 99;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     do {  // the server's own connection may take a moment to come back
-        second = CopyOneFile(request, &cancel, 0, 0, "");
+        second = CopyOneFile(request, &cancel, CopyOptions{});
     } while (second == CopyError && Clock::now() < deadline);
     EXPECT_EQ(second, CopyDone);
     EXPECT_TRUE(SameBytes(destDisk + "/big.bin", SourceDisk() + "/big.bin"));
@@ -544,7 +544,7 @@ TEST(DataSafetyChild, DISABLED_CopyUntilKilled) {
     request.source = source;
     request.destination = destination;
     CancelFlag cancel{0};
-    CopyOneFile(request, &cancel, 0, 0, "");
+    CopyOneFile(request, &cancel, CopyOptions{});
 }
 
 // A copy killed with SIGKILL in the middle of a file leaves its temporary file;

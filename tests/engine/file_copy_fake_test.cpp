@@ -47,7 +47,7 @@ protected:
         CopyRequest request;
         request.source = kSource;
         request.destination = kDest;
-        return CopyOneFile(request, &cancel_, forceFullCopy, 0, "");
+        return CopyOneFile(request, &cancel_, {.forceFullCopy = forceFullCopy != 0});
     }
 
     FakeFileSystem fake_;

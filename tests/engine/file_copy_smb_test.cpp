@@ -116,7 +116,7 @@ protected:
         request.source = SourcePath(name);
         request.destination = DestPath(name);
         request.bytesCopied = bytes;
-        return CopyOneFile(request, &cancel_, forceFullCopy, 0, "");
+        return CopyOneFile(request, &cancel_, {.forceFullCopy = forceFullCopy != 0});
     }
 
     platform::FileInfo Info(const std::string& path) {

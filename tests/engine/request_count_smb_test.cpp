@@ -124,7 +124,7 @@ protected:
         request.source = source_.GetExtendedRemoteName() + "\\" + name;
         request.destination = dest_.GetExtendedRemoteName() + "\\" + name;
         request.sourceInfo = listed;
-        return CopyOneFile(request, &cancel_, 0, 0, "");
+        return CopyOneFile(request, &cancel_, CopyOptions{});
     }
 
     static SambaPair* pair_;

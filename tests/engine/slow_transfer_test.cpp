@@ -119,7 +119,7 @@ TEST_F(SlowTransferTest, ASteadySlowTransferOutlastsTheWatchdogAndCompletes) {
     request.destination = destination.string();
     request.bytesCopied = &bytes;
     CancelFlag cancel{0};
-    EXPECT_EQ(CopyOneFile(request, &cancel, 0, 0, ""), CopyDone);
+    EXPECT_EQ(CopyOneFile(request, &cancel, CopyOptions{}), CopyDone);
 
     EXPECT_GE(slow.reads.load(), static_cast<int>(kPieces));  // the throttle was in the way
     EXPECT_TRUE(ReadAll(destination) == content) << "the copy differs from the source";

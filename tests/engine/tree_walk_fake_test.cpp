@@ -104,8 +104,9 @@ protected:
     void TearDown() override { fs::remove_all(logFolder_); }
 
     int Walk(int32_t copyAcl = 0, int32_t forceFullCopy = 0) {
-        return WalkTree(share_, "", "", kDestRoot, "\\data", forceFullCopy, copyAcl, stopEvent_, &cancel_,
-                        &differences_, &window_, *log_, nullptr, &progress_);
+        const CopyOptions options{.forceFullCopy = forceFullCopy != 0, .copyAcl = copyAcl != 0, .destRoot = kDestRoot};
+        return WalkTree(options, share_, "", "\\data",
+                        {stopEvent_, &cancel_, &differences_, &window_, *log_, nullptr, &progress_});
     }
 
     std::string ResultLog() const { return ReadWholeFile(log_->ResultLogPath()); }
@@ -229,8 +230,8 @@ TEST_F(TreeWalkFakeTest, EachFailedFileGetsItsReasonInTheErrorList) {
         LogFile log(logFolder_ + "/" + std::to_string(c.code), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
         fs::create_directories(logFolder_ + "/" + std::to_string(c.code));
         log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
-        EXPECT_EQ(WalkTree(share_, "", "", kDestRoot, "\\data", 0, 0, stopEvent_, &cancel_, &differences_, &window_,
-                           log, nullptr, &progress_),
+        EXPECT_EQ(WalkTree({.destRoot = kDestRoot}, share_, "", "\\data",
+                           {stopEvent_, &cancel_, &differences_, &window_, log, nullptr, &progress_}),
                   WalkFailure);
         EXPECT_EQ(ReadWholeFile(log.ErrorListPath()),
                   "\\\\nas\\data\\f.txt\t" + LoadString(c.part) + "\t" + c.reason + "\r\n" +

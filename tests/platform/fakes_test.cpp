@@ -21,8 +21,8 @@ TEST(FakeFileSystem, StalledCopyEndsOnCancelWithNothingWritten) {
     Event progress(Event::ResetMode::Manual);
     Thread worker;
     ASSERT_TRUE(worker.Start([&] {
-        return static_cast<int32_t>(fs.CopyFile("\\\\?\\UNC\\NAS01\\data\\big", "\\\\?\\/dst/big",
-                                                [&](uint64_t, uint64_t) { progress.Set(); }, &cancel));
+        return static_cast<int32_t>(fs.Copy({"\\\\?\\UNC\\NAS01\\data\\big", "\\\\?\\/dst/big"},
+                                            [&](uint64_t, uint64_t) { progress.Set(); }, &cancel));
     }));
     ASSERT_EQ(Event::WaitAny({&progress, &worker.Ended()}, 10000), 0);
     progress.Reset();

@@ -99,7 +99,7 @@ TEST_P(FileSystemConformance, CopyCarriesDataSizeTimeAndAttributes) {
     env_->Seed(root_, "src.bin", Content(3000), 1614834367, 123456789);
     ASSERT_EQ(fs().SetAttributes(P("src.bin"), kAttrHidden | kAttrArchive), 0u);
     std::vector<uint64_t> progress;
-    ASSERT_EQ(fs().CopyFile(P("src.bin"), P("dst.bin"), [&](uint64_t c, uint64_t) { progress.push_back(c); },
+    ASSERT_EQ(fs().Copy({P("src.bin"), P("dst.bin")}, [&](uint64_t c, uint64_t) { progress.push_back(c); },
                             nullptr),
               0u);
     EXPECT_TRUE(Matches(P("src.bin"), P("dst.bin")));
@@ -116,20 +116,20 @@ TEST_P(FileSystemConformance, CopyCarriesDataSizeTimeAndAttributes) {
 TEST_P(FileSystemConformance, CopyOfReadOnlySourceGivesReadOnlyCopyThatIsThenRefused) {
     env_->Seed(root_, "ro.txt", "read only", 1600000000, 500000000);
     ASSERT_EQ(fs().SetAttributes(P("ro.txt"), kAttrReadOnly), 0u);
-    ASSERT_EQ(fs().CopyFile(P("ro.txt"), P("copy.txt"), nullptr, nullptr), 0u);
+    ASSERT_EQ(fs().Copy({P("ro.txt"), P("copy.txt")}, nullptr, nullptr), 0u);
     uint32_t attrs = 0;
     ASSERT_EQ(fs().GetAttributes(P("copy.txt"), attrs), 0u);
     EXPECT_TRUE(attrs & kAttrReadOnly);
     EXPECT_TRUE(Matches(P("ro.txt"), P("copy.txt")));
     // A read-only destination refuses to be replaced, and stays as it was.
     env_->Seed(root_, "other.txt", "other content", 1500000000, 0);
-    EXPECT_EQ(fs().CopyFile(P("other.txt"), P("copy.txt"), nullptr, nullptr), kAccessDenied);
+    EXPECT_EQ(fs().Copy({P("other.txt"), P("copy.txt")}, nullptr, nullptr), kAccessDenied);
     uint64_t size = 0;
     ASSERT_EQ(fs().GetSize(P("copy.txt"), size), 0u);
     EXPECT_EQ(size, 9u);
     // Cleared, it is replaced.
     ASSERT_EQ(fs().SetAttributes(P("copy.txt"), attrs & ~kAttrReadOnly), 0u);
-    EXPECT_EQ(fs().CopyFile(P("other.txt"), P("copy.txt"), nullptr, nullptr), 0u);
+    EXPECT_EQ(fs().Copy({P("other.txt"), P("copy.txt")}, nullptr, nullptr), 0u);
     EXPECT_TRUE(Matches(P("other.txt"), P("copy.txt")));
     ASSERT_EQ(fs().SetAttributes(P("ro.txt"), 0), 0u);
     EXPECT_EQ(Names(root_), (std::set<std::string>{"ro.txt", "copy.txt", "other.txt"}));
@@ -138,7 +138,7 @@ TEST_P(FileSystemConformance, CopyOfReadOnlySourceGivesReadOnlyCopyThatIsThenRef
 TEST_P(FileSystemConformance, CopyReplacesExistingDestination) {
     env_->Seed(root_, "new.txt", "new", 1700000000, 100);
     env_->Seed(root_, "dst.txt", "old content that is longer", 1600000000, 0);
-    ASSERT_EQ(fs().CopyFile(P("new.txt"), P("dst.txt"), nullptr, nullptr), 0u);
+    ASSERT_EQ(fs().Copy({P("new.txt"), P("dst.txt")}, nullptr, nullptr), 0u);
     uint64_t size = 0;
     ASSERT_EQ(fs().GetSize(P("dst.txt"), size), 0u);
     EXPECT_EQ(size, 3u);
@@ -151,7 +151,7 @@ TEST_P(FileSystemConformance, CancelLeavesNoTemporaryAndOldDestinationIntact) {
     env_->Seed(root_, "dst.bin", "old", 1600000000, 0);
     std::atomic<int32_t> cancel{0};
     int calls = 0;
-    ErrorCode rc = fs().CopyFile(P("big.bin"), P("dst.bin"), [&](uint64_t, uint64_t) {
+    ErrorCode rc = fs().Copy({P("big.bin"), P("dst.bin")}, [&](uint64_t, uint64_t) {
         ++calls;
         cancel = 1;  // a stop request during the copy
     }, &cancel);
@@ -181,7 +181,7 @@ TEST_P(FileSystemConformance, ASourceThatDiffersFromItsListingIsRefusedAndTheOld
         FileInfo listed;
         ASSERT_EQ(fs().GetInfo(P("src.txt"), listed), 0u);
         env_->Seed(root_, "src.txt", c.content, c.seconds, 0);
-        EXPECT_EQ(fs().CopyFileKnownSource(P("src.txt"), P("dst.txt"), listed, nullptr, nullptr), kSourceChanged);
+        EXPECT_EQ(fs().Copy({P("src.txt"), P("dst.txt"), listed}, nullptr, nullptr), kSourceChanged);
         uint64_t size = 0;
         ASSERT_EQ(fs().GetSize(P("dst.txt"), size), 0u);
         EXPECT_EQ(size, 3u);
@@ -193,7 +193,7 @@ TEST_P(FileSystemConformance, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopyOfT
     // What a killed copy of "dst.txt" leaves beside it.
     env_->Seed(root_, ".velunor-dst.txt.partial", "half a cop", 1600000000, 0);
     env_->Seed(root_, "src.txt", "the data", 1700000000, 0);
-    ASSERT_EQ(fs().CopyFile(P("src.txt"), P("dst.txt"), nullptr, nullptr), 0u);
+    ASSERT_EQ(fs().Copy({P("src.txt"), P("dst.txt")}, nullptr, nullptr), 0u);
     EXPECT_TRUE(Matches(P("src.txt"), P("dst.txt")));
     EXPECT_EQ(Names(root_), (std::set<std::string>{"src.txt", "dst.txt"}));
 }
@@ -202,7 +202,7 @@ TEST_P(FileSystemConformance, EncryptedSourceIsRefused) {
     if (!env_->HoldsEncryptedBit()) GTEST_SKIP() << "this storage does not keep the encrypted bit";
     env_->Seed(root_, "enc.txt", "secret", 1600000000, 0);
     ASSERT_EQ(fs().SetAttributes(P("enc.txt"), kAttrEncrypted), 0u);
-    EXPECT_EQ(fs().CopyFile(P("enc.txt"), P("out.txt"), nullptr, nullptr), kEncryptionFailed);
+    EXPECT_EQ(fs().Copy({P("enc.txt"), P("out.txt")}, nullptr, nullptr), kEncryptionFailed);
     EXPECT_FALSE(fs().Exists(P("out.txt")));
 }
 
@@ -234,7 +234,7 @@ TEST_P(FileSystemConformance, TimesAndAttributesAreSetIndependently) {
 TEST_P(FileSystemConformance, NamesThatNeedEncodingSurvive) {
     const std::string names[] = {"a b.txt", "100%.txt", "x#y.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt", "semi;colon@.txt"};
     env_->Seed(root_, "src", "content", 1600000000, 0);
-    for (const auto& n : names) EXPECT_EQ(fs().CopyFile(P("src"), P(n), nullptr, nullptr), 0u) << n;
+    for (const auto& n : names) EXPECT_EQ(fs().Copy({P("src"), P(n)}, nullptr, nullptr), 0u) << n;
     std::set<std::string> expected(std::begin(names), std::end(names));
     expected.insert("src");
     EXPECT_EQ(Names(root_), expected);

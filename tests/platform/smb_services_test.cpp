@@ -41,7 +41,7 @@ protected:
 TEST_F(SmbServices, CopiesFromTheSourceServerMatchAtTheDestinationsPrecision) {
     SeedSource("round.bin", std::string(5 << 20, 'r'), 1614834367, 987654321);
     const std::string local = "\\\\?\\" + SmbServers::LocalScratch() + "\\round.bin";
-    ASSERT_EQ(RealFileSystem().CopyFile(Src("round.bin"), local, nullptr, nullptr), 0u);
+    ASSERT_EQ(RealFileSystem().Copy({Src("round.bin"), local}, nullptr, nullptr), 0u);
     // A local copy holds the server's 100 ns time exactly.
     FileInfo s, l;
     ASSERT_EQ(RealFileSystem().GetInfo(Src("round.bin"), s), 0u);
@@ -50,11 +50,11 @@ TEST_F(SmbServices, CopiesFromTheSourceServerMatchAtTheDestinationsPrecision) {
     EXPECT_EQ(l.times.lastWrite, s.times.lastWrite);
     EXPECT_EQ(l.size, s.size);
     // An SMB copy on another server holds whole microseconds.
-    ASSERT_EQ(RealFileSystem().CopyFile(Src("round.bin"), Dst("round.bin"), nullptr, nullptr), 0u);
+    ASSERT_EQ(RealFileSystem().Copy({Src("round.bin"), Dst("round.bin")}, nullptr, nullptr), 0u);
     EXPECT_TRUE(Matches(Src("round.bin"), Dst("round.bin")));
     EXPECT_EQ(RealFileSystem().TimePrecision(Dst("round.bin")), 10u);
     // And a copy back from the local folder to SMB.
-    ASSERT_EQ(RealFileSystem().CopyFile(local, Dst("back.bin"), nullptr, nullptr), 0u);
+    ASSERT_EQ(RealFileSystem().Copy({local, Dst("back.bin")}, nullptr, nullptr), 0u);
     EXPECT_TRUE(Matches(local, Dst("back.bin")));
 }
 
@@ -99,7 +99,7 @@ TEST_F(SmbServices, DescriptorRoundTripsOwnerGroupAndDacl) {
     // Created through SMB, so the share's user owns it and may change its DACL.
     const std::string staged = SmbServers::LocalScratch() + "/acl.txt";
     { std::ofstream(staged) << "x"; }
-    ASSERT_EQ(RealFileSystem().CopyFile("\\\\?\\" + staged, Src("acl.txt"), nullptr, nullptr), 0u);
+    ASSERT_EQ(RealFileSystem().Copy({"\\\\?\\" + staged, Src("acl.txt")}, nullptr, nullptr), 0u);
     SecurityService& sec = RealSecurityService();
     SecurityDescriptor sd;
     ASSERT_EQ(sec.Read(Src("acl.txt"), sd), 0u);

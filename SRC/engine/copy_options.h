@@ -1,0 +1,20 @@
+#pragma once
+// The settings of one copy job that its walk, its copies and their workers read:
+// built once per job (CopyJob::Options) and handed on by reference.
+#include <string>
+
+namespace velunor {
+
+struct CopyOptions {
+    // Every file is copied, changed or not.
+    bool forceFullCopy = false;
+    // Security descriptors are carried across with the data.
+    bool copyAcl = false;
+    // The system that names the destination's accounts: the destination's host,
+    // empty for a local destination.
+    std::string targetSystem{};
+    // "\\host\share" or a local folder: where the walk writes.
+    std::string destRoot{};
+};
+
+}  // namespace velunor

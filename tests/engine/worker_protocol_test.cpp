@@ -1,0 +1,78 @@
+// The Copy frame carries one file's request and the job's settings to a worker
+// process: what arrives is what was sent, whatever is known of the destination.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/worker_protocol.h"
+
+namespace velunor {
+namespace {
+
+platform::FileInfo Info(uint64_t size, platform::FileTime lastWrite, uint64_t fileId) {
+    platform::FileInfo info;
+    info.attributes = platform::kAttrArchive;
+    info.size = size;
+    info.times = {lastWrite - 20, lastWrite - 10, lastWrite};
+    info.fileId = fileId;
+    return info;
+}
+
+void ExpectSameInfo(const std::optional<platform::FileInfo>& got, const std::optional<platform::FileInfo>& sent) {
+    ASSERT_EQ(got.has_value(), sent.has_value());
+    if (!sent) return;
+    EXPECT_EQ(got->attributes, sent->attributes);
+    EXPECT_EQ(got->size, sent->size);
+    EXPECT_EQ(got->times.creation, sent->times.creation);
+    EXPECT_EQ(got->times.lastAccess, sent->times.lastAccess);
+    EXPECT_EQ(got->times.lastWrite, sent->times.lastWrite);
+    EXPECT_EQ(got->fileId, sent->fileId);
+}
+
+TEST(WorkerProtocol, ACopyArrivesAsSent) {
+    struct Case {
+        const char* what;
+        std::optional<platform::FileInfo> source;
+        platform::DestinationState destination;
+        CopyOptions options;
+    };
+    const Case cases[] = {
+        {"nothing known", std::nullopt, platform::DestinationState(), CopyOptions{}},
+        {"known absent", Info(5, 1000, 7), platform::DestinationState::Absent(),
+         {.copyAcl = true, .targetSystem = "nas02", .destRoot = "\\\\nas02\\backup"}},
+        {"known present", Info(5, 1000, 7), platform::DestinationState::Present(Info(9, 2000, 8)),
+         {.forceFullCopy = true, .targetSystem = "", .destRoot = "/srv/backup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkerCopy sent;
+        sent.request.source = "\\\\?\\UNC\\nas01\\data\\a.txt";
+        sent.request.destination = "\\\\?\\/srv/backup/a.txt";
+        sent.request.sourceInfo = c.source;
+        sent.request.destinationState = c.destination;
+        sent.request.sideVariant = 3;
+        sent.options = c.options;
+
+        const std::string payload = EncodeCopy(sent);
+        WorkerCopy got;
+        ASSERT_TRUE(DecodeCopy(payload, got));
+        EXPECT_EQ(got.request.source, sent.request.source);
+        EXPECT_EQ(got.request.destination, sent.request.destination);
+        ExpectSameInfo(got.request.sourceInfo, sent.request.sourceInfo);
+        EXPECT_EQ(got.request.destinationState.Known(), c.destination.Known());
+        ExpectSameInfo(got.request.destinationState.File(), c.destination.File());
+        EXPECT_EQ(got.request.sideVariant, 3u);
+        EXPECT_EQ(got.options.forceFullCopy, c.options.forceFullCopy);
+        EXPECT_EQ(got.options.copyAcl, c.options.copyAcl);
+        EXPECT_EQ(got.options.targetSystem, c.options.targetSystem);
+        EXPECT_EQ(got.options.destRoot, c.options.destRoot);
+
+        // A frame cut short anywhere is refused, never half taken.
+        for (size_t length = 0; length < payload.size(); ++length)
+            EXPECT_FALSE(DecodeCopy(payload.substr(0, length), got)) << length;
+        EXPECT_FALSE(DecodeCopy(payload + "x", got));
+    }
+}
+
+}  // namespace
+}  // namespace velunor
