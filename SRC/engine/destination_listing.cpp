@@ -30,6 +30,13 @@ DestinationListing::DestinationListing(const std::string& folder) {
     if (!known_) entries_ = {};
 }
 
+DestinationListing DestinationListing::Empty(const std::string& folder) {
+    DestinationListing listing;
+    listing.ignoreCase_ = platform::Files().NamesIgnoreCase(folder);
+    listing.known_ = true;
+    return listing;
+}
+
 std::optional<platform::FileInfo> DestinationListing::Find(const std::string& name) const {
     auto it = entries_.find(Key(name));
     if (it == entries_.end()) return std::nullopt;

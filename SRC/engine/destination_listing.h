@@ -16,6 +16,8 @@ public:
     // ends early or is too long to keep, nothing is known and every file is
     // looked at on its own.
     explicit DestinationListing(const std::string& folder);
+    // A folder known to be empty (just made), without asking it.
+    static DestinationListing Empty(const std::string& folder);
 
     bool Known() const { return known_; }
     // What the listing says of `name`, compared as the destination compares
@@ -23,6 +25,7 @@ public:
     std::optional<platform::FileInfo> Find(const std::string& name) const;
 
 private:
+    DestinationListing() = default;
     std::string Key(const std::string& name) const;
 
     bool known_ = false;

@@ -55,12 +55,12 @@ std::string ItemPathWithAclDetail(const std::string& displayPath, size_t aclEntr
 }
 
 EnsuredFolder EnsureDestFolder(const CopyOptions& options, const std::string& sourceFolder,
-                               const std::string& destFolder) {
+                               const std::string& destFolder, const platform::DestinationState& known) {
     auto& files = platform::Files();
     const std::string targetSystem = options.targetSystem.empty() ? kLocalTargetSystem : options.targetSystem;
     EnsuredFolder outcome;
     bool applySecurity = false;
-    if (files.Exists(destFolder)) {
+    if (known.Known() ? known.File().has_value() : files.Exists(destFolder)) {
         applySecurity = options.copyAcl && options.forceFullCopy;
     } else {
         platform::ErrorCode created = files.CreateFolder(destFolder);
@@ -70,6 +70,7 @@ EnsuredFolder EnsureDestFolder(const CopyOptions& options, const std::string& so
             outcome.result = EnsureFolderResult::FolderFailure;
             return outcome;
         }
+        outcome.created = true;
         applySecurity = options.copyAcl;
     }
     if (applySecurity &&
@@ -140,7 +141,7 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
 // `finished` receives the folder's WalkResult after every line of the folder
 // has been logged, and its own line with it.
 void WalkFolder(Walk& w, const std::string& relativePath, const std::string& destSubPath,
-                const FolderAncestry& ancestors, FolderDoneFn finished) {
+                const FolderAncestry& ancestors, const platform::DestinationState& destKnown, FolderDoneFn finished) {
     auto& files = platform::Files();
     const std::string sourceFolder = w.share.GetExtendedRemoteName() + relativePath;
     const std::string destFolder = ToExtendedPath(w.options.destRoot) + destSubPath;
@@ -154,7 +155,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     };
 
     // Below the destination root the user chose, a link is never written through.
-    if (!destSubPath.empty() && IsLink(destFolder)) {
+    // The parent's listing, where there is one, has told already.
+    const bool link = destKnown.Known()
+                          ? destKnown.File() && (destKnown.File()->attributes & platform::kAttrReparsePoint) != 0
+                          : IsLink(destFolder);
+    if (!destSubPath.empty() && link) {
         *w.sinks.differencesFound = 1;
         failWith("", Failure(FailedPart::Link, IDS_REASON_DEST_LINK));
         return;
@@ -163,7 +168,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // A folder whose descriptor could not be written exists all the same: its
     // contents are copied, and its own item says "エラー (ACL)" after them.
     bool securityFailed = false;
-    const EnsuredFolder ensured = EnsureDestFolder(w.options, sourceFolder, destFolder);
+    const EnsuredFolder ensured = EnsureDestFolder(w.options, sourceFolder, destFolder, destKnown);
     const size_t aclEntriesDropped = ensured.aclEntriesDropped;
     const platform::ErrorCode folderFailure = ensured.failure;
     if (ensured.differed) *w.sinks.differencesFound = 1;
@@ -200,7 +205,9 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // Sizes and times of what the destination folder holds, for every file's
     // copy decision at once; not needed when every file is copied anyway.
     std::optional<DestinationListing> destination;
-    if (!w.options.forceFullCopy) destination.emplace(destFolder);
+    // A folder made just now holds nothing: no need to ask.
+    if (!w.options.forceFullCopy)
+        destination.emplace(ensured.created ? DestinationListing::Empty(destFolder) : DestinationListing(destFolder));
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
@@ -226,8 +233,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                     }
                 });
             } else if (entry.IsDirectory()) {
+                const platform::DestinationState there =
+                    destination && destination->Known() ? platform::DestinationState::Seen(destination->Find(entry.name))
+                                                        : platform::DestinationState{};
                 WalkFolder(w, relativePath + "\\" + entry.name, destSubPath + "\\" + entry.name,
-                           ancestors.Below(entry.info.fileId), [state](int child) { Merge(*state, child); });
+                           ancestors.Below(entry.info.fileId), there, [state](int child) { Merge(*state, child); });
             } else {
                 CopyRequest request;
                 request.source = sourcePath;
@@ -288,7 +298,7 @@ int WalkTree(const CopyOptions& options, const CShare& share, const std::string&
         top = top.Below(rootInfo.fileId);
 
     int result = WalkSuccess;
-    WalkFolder(walk, relativePath, destSubPath, top, [&result](int state) { result = state; });
+    WalkFolder(walk, relativePath, destSubPath, top, {}, [&result](int state) { result = state; });
     pipeline->Finish();
     return result;
 }

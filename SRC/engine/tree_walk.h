@@ -23,6 +23,8 @@ struct EnsuredFolder {
     EnsureFolderResult result = EnsureFolderResult::Ready;
     // The folder was created, or something failed: the destination differed.
     bool differed = false;
+    // It did not exist and was made here: it is empty.
+    bool created = false;
     // DACL entries whose type the destination's form cannot hold.
     size_t aclEntriesDropped = 0;
     // The platform's code of a failure.
@@ -30,9 +32,10 @@ struct EnsuredFolder {
 };
 
 // Makes the destination folder exist (one level: its parent must exist), carrying
-// the source folder's descriptor across when the options ask for it.
+// the source folder's descriptor across when the options ask for it. `known` is what
+// the parent's listing already says of it; only an unknown folder is looked at.
 EnsuredFolder EnsureDestFolder(const CopyOptions& options, const std::string& sourceFolder,
-                               const std::string& destFolder);
+                               const std::string& destFolder, const platform::DestinationState& known = {});
 
 // The path of an item as the log shows it, with the count of dropped DACL
 // entries after it when there were any.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -127,6 +128,18 @@ protected:
         return CopyOneFile(request, &cancel_, CopyOptions{});
     }
 
+    // A pass of the whole "data" share into backup, as a run makes it.
+    static PassReport PassToBackup() {
+        CopyJob job;
+        job.sources = {Share("127.0.0.2", "data", "nasuser", "naspass")};
+        job.destRoot = "\\\\127.0.0.3\\backup";
+        job.destHost = "127.0.0.3";
+        job.destUser = "fsuser";
+        job.destPassword = "fspass";
+        job.logFolder = pair_->NewTempDir("logs");
+        return RunPass(job);
+    }
+
     static SambaPair* pair_;
     CShare source_, dest_;
     CancelFlag cancel_{0};
@@ -199,16 +212,7 @@ TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
     source_.Disconnect();
     dest_.Disconnect();
 
-    auto pass = [&] {
-        CopyJob job;
-        job.sources = {Share("127.0.0.2", "data", "nasuser", "naspass")};
-        job.destRoot = "\\\\127.0.0.3\\backup";
-        job.destHost = "127.0.0.3";
-        job.destUser = "fsuser";
-        job.destPassword = "fspass";
-        job.logFolder = pair_->NewTempDir("logs");
-        return RunPass(job);
-    };
+    auto pass = [] { return PassToBackup(); };
     PassReport first = pass();
     ASSERT_EQ(first.runResult, 0) << first.resultLog;
     const auto before = Requests(pair_->Dest());
@@ -221,6 +225,54 @@ TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
     EXPECT_FALSE(second.differences) << second.resultLog;
     EXPECT_GT(atDest, 0u);
     EXPECT_LT(atDest, kFiles) << detail;
+}
+
+// Folders: what the parent's listing said of a destination folder is not asked again,
+// and a folder just made is not listed. A first pass into an empty destination lists none
+// of its new folders; a pass that finds nothing asks no more than each folder's
+// listing (here: far fewer looks at single entries than there are folders).
+TEST_F(RequestCountSmbTest, FoldersAreNotAskedWhatTheirParentsListingTold) {
+    constexpr int kFolders = 20;
+    const std::string sourceDisk = pair_->Source().SharePath("data");
+    const std::string destDisk = pair_->Dest().SharePath("backup");
+    for (const std::string& disk : {sourceDisk, destDisk})
+        for (const auto& entry : fs::directory_iterator(disk)) fs::remove_all(entry.path());
+    std::vector<SampleFile> tree;
+    for (int i = 0; i < kFolders; ++i)
+        for (int j = 0; j < 3; ++j)
+            tree.push_back({"top/d" + std::to_string(i) + "/f" + std::to_string(j) + ".txt", "data", kTimeNs});
+    ASSERT_TRUE(WriteTree(sourceDisk, tree));
+    source_.Disconnect();
+    dest_.Disconnect();
+
+    auto pass = [] { return PassToBackup(); };
+    struct Count {
+        size_t total;
+        std::map<std::string, size_t> added;
+    };
+    auto counted = [&](const std::function<PassReport()>& run, PassReport& report) {
+        const auto before = Requests(pair_->Dest());
+        report = run();
+        const auto after = Requests(pair_->Dest());
+        std::string detail;
+        Count c{Added(before, after, detail), {}};
+        for (const auto& [name, n] : after) c.added[name] = n - (before.count(name) ? before.at(name) : 0);
+        std::cout << "requests at the destination: " << c.total << " (" << detail << ")\n";
+        return c;
+    };
+    PassReport first, second;
+    const Count copy = counted(pass, first);
+    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    ASSERT_TRUE(fs::exists(destDisk + "/data/top/d7/f2.txt"));
+    // Only the connection's probe of the share root lists anything (two per folder before).
+    const size_t listings = copy.added.count("SMB2_OP_QUERY_DIRECTORY") ? copy.added.at("SMB2_OP_QUERY_DIRECTORY") : 0;
+    EXPECT_LT(listings, static_cast<size_t>(kFolders) / 2);
+
+    const Count noOp = counted(pass, second);
+    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_FALSE(second.differences) << second.resultLog;
+    const size_t singleLooks = noOp.added.count("SMB2_OP_GETINFO") ? noOp.added.at("SMB2_OP_GETINFO") : 0;
+    EXPECT_LT(singleLooks, static_cast<size_t>(kFolders) / 2);
 }
 
 }  // namespace
