@@ -39,6 +39,7 @@ PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& re
     outcome.filesCopied = series.last.filesCopied;
     outcome.filesSkipped = series.last.filesSkipped;
     outcome.filesFailed = series.last.filesFailed;
+    outcome.bytesCopied = series.last.bytesCopied;
     outcome.foldersNotListed = series.last.foldersNotListed;
     outcome.totalFilesCopied = series.totalFilesCopied;
     outcome.totalBytesCopied = series.totalBytesCopied;
@@ -67,6 +68,7 @@ QString OutcomeDetails(const PassOutcome& outcome) {
     if (outcome.end == PassesEnd::PassLimit) lines << UiText(IDS_REPEAT_PASS_LIMIT).arg(outcome.maxPasses);
     lines << Line(IDS_LABEL_RESULT, UiText(RunWordId(outcome.runResult)));
     lines << Line(IDS_COUNT_FILES_COPIED, QString::number(outcome.filesCopied));
+    lines << Line(IDS_BYTES_COPIED, FormatBytes(outcome.bytesCopied));
     lines << Line(IDS_COUNT_FILES_SKIPPED, QString::number(outcome.filesSkipped));
     lines << Line(IDS_COUNT_FILES_FAILED, QString::number(outcome.filesFailed));
     if (outcome.foldersNotListed > 0) lines << Line(IDS_FOLDERS_NOT_LISTED, QString::number(outcome.foldersNotListed));

@@ -21,6 +21,7 @@ struct PassOutcome {
     uint64_t filesCopied = 0;
     uint64_t filesSkipped = 0;
     uint64_t filesFailed = 0;
+    uint64_t bytesCopied = 0;  // by the last pass
     uint64_t foldersNotListed = 0;  // their contents are in no count
     uint64_t totalFilesCopied = 0;  // over all passes
     uint64_t totalBytesCopied = 0;

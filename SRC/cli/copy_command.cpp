@@ -10,6 +10,7 @@
 #include "cli/auth_file.h"
 #include "cli/copy_pass.h"
 #include "cli/failure_report.h"
+#include "cli/progress_display.h"
 #include "cli/stop_signal.h"
 #include "cli/verify_command.h"
 #include "engine/job_checks.h"
@@ -72,6 +73,14 @@ PassReport ReportOf(const CopyJob& job, const PassOutcome& pass) {
     report.stopped = pass.cancelled;
     report.differences = pass.differences;
     return report;
+}
+
+// What the job moved, the last thing it says.
+std::string CopiedLine(const PassSeries& series) {
+    std::string line = "copied " + std::to_string(series.totalFilesCopied) + " files, " +
+                       FormatBytes(series.totalBytesCopied);
+    if (series.passes > 1) line += " in " + std::to_string(series.passes) + " passes";
+    return line;
 }
 
 int ExitCodeOf(const PassOutcome& pass) {
@@ -206,6 +215,7 @@ int RunCopyCommand(const CliOptions& options) {
             ": it copied nothing and failed on the same items as the pass before, which another pass cannot change");
     }
     ReportFailures(pass, stderr);
+    Say(CopiedLine(series));
     // stdout names only a summary log that exists.
     if (pass.summaryWritten) std::printf("%s\n", pass.summaryLogPath.c_str());
     if (!everySummaryWritten) return ExitError;

@@ -95,10 +95,10 @@ PassOutcome RunPass(CopyJob& job) {
                 break;
             }
         }
-        progress.Update(filesDone, job.bytesCopied.load());
+        progress.Update(filesDone, job.bytesCopied.load(), &job.progress);
     }
     copyThread.join();
-    progress.Update(filesDone, job.bytesCopied.load(), true);
+    progress.Update(filesDone, job.bytesCopied.load(), &job.progress, true);
     progress.Finish();
     outcome.runResult = job.runResult;
     if (const uint64_t unlisted = job.progress.foldersNotListed.load(); unlisted > 0)

@@ -1,6 +1,7 @@
 #include "dialogs/copy_dlg.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 
@@ -9,6 +10,7 @@
 #include "dialogs/qt_strings.h"
 #include "dialogs/stock_icons.h"
 #include "engine/copy_run.h"
+#include "engine/progress_estimate.h"
 #include "log/log_time.h"
 #include "res/strings.h"
 #include "ui_copy_dialog.h"
@@ -18,7 +20,8 @@ namespace velunor {
 namespace {
 enum : int { kCancelButton = 2, kSourceIcon = 1035, kSourcePath = 1036, kDestIcon = 1037, kDestPath = 1038,
              kFileCount = 1039, kPassNumber = 1070, kCurrentFile = 1071, kBytesCopied = 1072, kRate = 1073,
-             kElapsed = 1074, kOutcomes = 1075, kFilesInFlight = 1076 };
+             kElapsed = 1074, kOutcomes = 1075, kFilesInFlight = 1076, kProgressBar = 1040,
+             kTotals = 1077, kTimeLeft = 1078 };
 // A few times a second: often enough to see a large file move, rarely enough to cost nothing.
 constexpr int kCountRefreshMs = 250;
 // The current rate is the rate over this last stretch of the run.
@@ -83,6 +86,28 @@ void CCopyDlg::RefreshProgress() {
                                   .arg(progress.filesSkipped.load())
                                   .arg(progress.filesFailed.load()));
     ShowCurrentFile();
+    ShowTotals();
+}
+
+void CCopyDlg::ShowTotals() {
+    const double seconds = runClock.isValid() ? static_cast<double>(runClock.elapsed()) / 1000.0 : 0.0;
+    const ProgressReading reading = ReadProgress(job.progress, seconds);
+    const ProgressEstimate estimate = EstimateProgress(reading);
+    auto* bar = ControlAs<QProgressBar>(kProgressBar);
+    if (!estimate.percent) {
+        // Until the count is done the bar only says that the run is alive.
+        SetControlText(kTotals, UiText(IDS_CALCULATING));
+        SetControlText(kTimeLeft, UiText(IDS_CALCULATING));
+        return;
+    }
+    SetControlText(kTotals, UiText(IDS_TOTALS_FORMAT).arg(reading.totalFiles).arg(FormatBytes(reading.totalBytes)));
+    SetControlText(kTimeLeft, estimate.secondsLeft ? FormatElapsed(static_cast<int64_t>(*estimate.secondsLeft))
+                                                   : UiText(IDS_CALCULATING));
+    if (bar->maximum() != 100) {
+        bar->setRange(0, 100);
+        bar->setTextVisible(true);
+    }
+    bar->setValue(*estimate.percent);
 }
 
 void CCopyDlg::ShowCurrentFile() {

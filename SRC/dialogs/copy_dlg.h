@@ -59,6 +59,8 @@ private:
     // Redraws the count and the progress details from the run's counters.
     void RefreshProgress();
     void ShowCurrentFile();
+    // The sources' totals, the share of them dealt with, and the time left.
+    void ShowTotals();
     uint64_t CurrentRate(uint64_t bytes);
 
     // Shared with the copy thread, which may outlive the dialog (see AbandonRun).

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "dialogs/qt_strings.h"
+#include "engine/progress_estimate.h"
 
 namespace velunor {
 
@@ -22,14 +23,6 @@ QString FormatRate(uint64_t bytesPerSecond) {
     return UiText(IDS_RATE_FORMAT).arg(FormatBytes(bytesPerSecond));
 }
 
-QString FormatElapsed(int64_t seconds) {
-    if (seconds < 0) seconds = 0;
-    const int64_t hours = seconds / 3600;
-    const int64_t minutes = seconds / 60 % 60;
-    const int64_t secs = seconds % 60;
-    auto two = [](int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    if (hours > 0) return QString::number(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(secs);
-    return QString::number(minutes) + QLatin1Char(':') + two(secs);
-}
+QString FormatElapsed(int64_t seconds) { return QString::fromStdString(FormatDuration(seconds)); }
 
 }  // namespace velunor

@@ -1,5 +1,6 @@
 #include "engine/copy_progress.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/copy_types.h"
@@ -46,7 +47,19 @@ CopyProgress::FileTicket CopyProgress::BeginFile(const std::string& path, uint64
 
 void CopyProgress::EndFlight(uint64_t id) {
     std::lock_guard lock(mutex_);
-    inFlight_.erase(id);
+    auto ended = inFlight_.find(id);
+    if (ended == inFlight_.end()) return;
+    // Under the lock, so BytesDone never sees a file both in flight and ended, or neither.
+    bytesOfEndedFiles_ += ended->second->size;
+    inFlight_.erase(ended);
+}
+
+uint64_t CopyProgress::BytesDone() const {
+    std::lock_guard lock(mutex_);
+    uint64_t done = bytesOfEndedFiles_.load();
+    // A copy tried again after a lost connection counts its bytes anew: never more than its size.
+    for (const auto& [id, flight] : inFlight_) done += std::min(flight->moved.load(), flight->size);
+    return done;
 }
 
 void CopyProgress::EndFile(int copyResult) {

@@ -57,12 +57,23 @@ public:
     std::string CurrentFile() const { return Current().path; }
     uint64_t CurrentFileSize() const { return Current().size; }
 
+    // Bytes dealt with so far: the whole size of every file whose copy has ended
+    // (or that needed none), and what the files in flight have moved of theirs.
+    // Set against totalBytes it gives how far the pass has come.
+    uint64_t BytesDone() const;
+
     std::atomic<uint64_t> filesCopied{0};
     std::atomic<uint64_t> filesSkipped{0};
     std::atomic<uint64_t> filesFailed{0};
     // Folders (shares too) that could not be listed, whole or in part: what they
     // hold is in no count, so totals are "at least", not the share's contents.
     std::atomic<uint64_t> foldersNotListed{0};
+
+    // What the pass's sources hold, counted beside the copy: growing while the
+    // count runs, the whole once totalsKnown is set.
+    std::atomic<uint64_t> totalFiles{0};
+    std::atomic<uint64_t> totalBytes{0};
+    std::atomic<bool> totalsKnown{false};
 
 private:
     struct Flight {
@@ -77,6 +88,7 @@ private:
     std::map<uint64_t, std::shared_ptr<Flight>> inFlight_;  // by id: the order begun
     std::string lastFile_;
     uint64_t lastFileSize_ = 0;
+    std::atomic<uint64_t> bytesOfEndedFiles_{0};
 };
 
 }  // namespace velunor

@@ -6,6 +6,7 @@
 #include "engine/acl_editing.h"
 #include "engine/copy_pipeline.h"
 #include "engine/failure_reasons.h"
+#include "engine/source_totals.h"
 #include "engine/tree_walk.h"
 #include "log/copy_run_log.h"
 #include "log/log_file.h"
@@ -79,6 +80,8 @@ uint32_t CopyThread(CopyJob& job) {
         smb1.emplace_back(source.host, job.sourceSmb1 != 0 && !IsSameHost(source.host, job.destHost));
     }
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress);
+    // Counted beside the copy, for a percentage and a time left; stopped with the run.
+    SourceTotals totals(job.sources, job.progress);
     const CopyOptions options = job.Options();
     const WalkSinks sinks{.stopEvent = job.stopEvent,
                           .cancelRequested = &job.cancelRequested,

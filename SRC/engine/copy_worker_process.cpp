@@ -8,10 +8,6 @@
 
 #include "engine/copy_executor.h"
 #include "engine/worker_protocol.h"
-#include "platform/connection_table.h"
-#include "platform/reconnect.h"
-#include "platform/smb_protocol_range.h"
-#include "platform/smb_session.h"
 #include "platform/worker_process.h"
 
 namespace velunor {
@@ -98,12 +94,7 @@ private:
     // The connections, dialect permissions and time-out as they are now, when
     // they differ from what the worker was last given.
     bool SendSetup() {
-        WorkerSetup setup;
-        setup.connections = platform::ConnectionTable::Instance().Entries();
-        setup.smb1Hosts = platform::Smb1PermittedHosts();
-        setup.timeoutMs = platform::SmbSession::Instance().TimeoutMs();
-        setup.reconnectLimitMs = platform::ReconnectLimitMs();
-        std::string encoded = EncodeSetup(setup);
+        std::string encoded = EncodeSetup(CurrentWorkerSetup());
         if (encoded == sentSetup_) return true;
         if (!channel_->Send(FrameType::Setup, encoded)) return false;
         sentSetup_ = std::move(encoded);

@@ -1,5 +1,6 @@
 #include "engine/copy_worker_service.h"
 
+#include <chrono>
 #include <list>
 
 #include "engine/copy_worker.h"
@@ -66,6 +67,38 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     return done;
 }
 
+// Counts the folders asked for, telling the owner the counts now and then and
+// once more at the end; a stop or the owner's going ends it early.
+bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kReportEvery = std::chrono::milliseconds(200);
+    CancelFlag stopRequested{0};
+    bool ownerGone = false;
+    WorkerCounted counted;
+    auto lastReport = Clock::now();
+    const TreeCountReport report = [&](const TreeCount& soFar) {
+        FrameType type{};
+        std::string payload;
+        const auto received = channel.Receive(0, type, payload);
+        if (received == FrameChannel::Received::Closed) ownerGone = true;
+        if (received == FrameChannel::Received::Closed ||
+            (received == FrameChannel::Received::Frame && type == FrameType::Cancel))
+            stopRequested.store(1);
+        if (Clock::now() - lastReport < kReportEvery) return;
+        lastReport = Clock::now();
+        (void)soFar;  // counted.count is the tally itself
+        if (!channel.Send(FrameType::Counted, EncodeCounted(counted))) {
+            ownerGone = true;
+            stopRequested.store(1);
+        }
+    };
+    for (const std::string& root : roots)
+        if (!CountTree(root, &stopRequested, counted.count, report)) break;
+    if (ownerGone) return false;
+    counted.finished = stopRequested.load() == 0;
+    return channel.Send(FrameType::Counted, EncodeCounted(counted));
+}
+
 }  // namespace
 
 int ServeCopies(int fd) {
@@ -85,6 +118,10 @@ int ServeCopies(int fd) {
             bool ownerGone = false;
             const WorkerDone done = RunCopy(channel, copy, ownerGone);
             if (ownerGone || !channel.Send(FrameType::Done, EncodeDone(done))) return 0;
+        } else if (type == FrameType::Count) {
+            std::vector<std::string> roots;
+            if (!DecodeCount(payload, roots)) return 1;
+            if (!RunCount(channel, roots)) return 0;
         }
         // A stop that arrives after its copy ended has nothing left to stop.
     }

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/reconnect.h"
+#include "platform/smb_protocol_range.h"
+#include "platform/smb_session.h"
+
 namespace velunor {
 
 namespace {
@@ -173,6 +177,15 @@ bool FrameChannel::Send(FrameType type, const std::string& payload) {
     return true;
 }
 
+WorkerSetup CurrentWorkerSetup() {
+    WorkerSetup setup;
+    setup.connections = platform::ConnectionTable::Instance().Entries();
+    setup.smb1Hosts = platform::Smb1PermittedHosts();
+    setup.timeoutMs = platform::SmbSession::Instance().TimeoutMs();
+    setup.reconnectLimitMs = platform::ReconnectLimitMs();
+    return setup;
+}
+
 std::string EncodeSetup(const WorkerSetup& setup) {
     Writer w;
     w.U32(static_cast<uint32_t>(setup.timeoutMs));
@@ -249,6 +262,46 @@ std::string EncodeDone(const WorkerDone& done) {
 bool DecodeDone(const std::string& payload, WorkerDone& out) {
     Reader r(payload);
     return r.I32(out.result) && r.U64(out.aclEntriesDropped) && r.U32(out.failure) && r.AtEnd();
+}
+
+std::string EncodeCount(const std::vector<std::string>& roots) {
+    Writer w;
+    w.U32(static_cast<uint32_t>(roots.size()));
+    for (const std::string& root : roots) w.Text(root);
+    return w.Take();
+}
+
+bool DecodeCount(const std::string& payload, std::vector<std::string>& out) {
+    Reader r(payload);
+    uint32_t count = 0;
+    if (!r.U32(count)) return false;
+    out.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string root;
+        if (!r.Text(root)) return false;
+        out.push_back(std::move(root));
+    }
+    return r.AtEnd();
+}
+
+std::string EncodeCounted(const WorkerCounted& counted) {
+    Writer w;
+    w.U64(counted.count.files);
+    w.U64(counted.count.bytes);
+    w.U64(counted.count.folders);
+    w.U64(counted.count.foldersNotListed);
+    w.U8(counted.finished ? 1 : 0);
+    return w.Take();
+}
+
+bool DecodeCounted(const std::string& payload, WorkerCounted& out) {
+    Reader r(payload);
+    uint8_t finished = 0;
+    if (!r.U64(out.count.files) || !r.U64(out.count.bytes) || !r.U64(out.count.folders) ||
+        !r.U64(out.count.foldersNotListed) || !r.U8(finished))
+        return false;
+    out.finished = finished != 0;
+    return r.AtEnd();
 }
 
 }  // namespace velunor

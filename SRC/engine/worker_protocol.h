@@ -9,6 +9,7 @@
 
 #include "engine/copy_options.h"
 #include "engine/copy_types.h"
+#include "engine/tree_count.h"
 #include "platform/connection_table.h"
 
 namespace velunor {
@@ -16,9 +17,11 @@ namespace velunor {
 enum class FrameType : uint8_t {
     Setup = 1,     // owner -> worker: connections, dialect permissions, request time-out
     Copy = 2,      // owner -> worker: one file
-    Cancel = 3,    // owner -> worker: stop the running copy
+    Cancel = 3,    // owner -> worker: stop the running copy (or count)
+    Count = 6,     // owner -> worker: count the files and bytes below some folders
     Progress = 10, // worker -> owner: bytes of the running copy moved so far
     Done = 11,     // worker -> owner: the copy's CopyResult
+    Counted = 14,  // worker -> owner: a count so far, or the whole
 };
 
 // One end of the socket pair, with what has arrived but not yet been taken.
@@ -54,6 +57,15 @@ struct WorkerDone {
     uint32_t failure = 0;  // the platform's code for a failed result
 };
 
+struct WorkerCounted {
+    TreeCount count;
+    bool finished = false;  // every folder asked for has been counted
+};
+
+// What a worker started now is to be given: this process's connections, dialect
+// permissions, request time-out and reconnect limit.
+WorkerSetup CurrentWorkerSetup();
+
 std::string EncodeSetup(const WorkerSetup& setup);
 bool DecodeSetup(const std::string& payload, WorkerSetup& out);
 std::string EncodeCopy(const WorkerCopy& copy);
@@ -62,5 +74,9 @@ std::string EncodeProgress(uint64_t bytesMoved);
 bool DecodeProgress(const std::string& payload, uint64_t& out);
 std::string EncodeDone(const WorkerDone& done);
 bool DecodeDone(const std::string& payload, WorkerDone& out);
+std::string EncodeCount(const std::vector<std::string>& roots);
+bool DecodeCount(const std::string& payload, std::vector<std::string>& out);
+std::string EncodeCounted(const WorkerCounted& counted);
+bool DecodeCounted(const std::string& payload, WorkerCounted& out);
 
 }  // namespace velunor

@@ -50,6 +50,9 @@ enum StringId : int {
     IDS_SHOW_ERRORS = 10048,        // button of the outcome that lists the failed items
     IDS_COPY_ERRORS = 10049,        // button of the failed items' list that copies it
     IDS_REASON_CONNECTION_LOST = 10050,
+    IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
+    IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
+    IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,

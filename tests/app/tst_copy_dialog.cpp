@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <atomic>
@@ -12,6 +15,9 @@
 
 #include "dialogs/copy_dlg.h"
 #include "dialogs/progress_text.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_services.h"
+#include "platform/services.h"
 #include "message_box_catcher.h"
 #include "platform/messages.h"
 
@@ -119,6 +125,52 @@ private slots:
         run.release.Set();
         dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 1);
         QTRY_VERIFY(!dlg.isVisible());
+    }
+
+    // The run counts its sources beside the copy: until the count is done the dialog says
+    // 計算中; then the bar shows the share of the bytes dealt with, and once the run has
+    // gone on a little, a time left. Here the first of four 1000-byte files stalls
+    // after 500 bytes.
+    void totalsPercentageAndTimeLeftFollowTheCount() {
+        platform::FakeFileSystem files;
+        files.AddFolder("/dest");
+        for (int i = 0; i < 4; ++i)
+            files.AddFile("\\\\NAS01\\総務\\f" + std::to_string(i) + ".bin", std::string(1000, 'x'),
+                          133000000000000000ULL);
+        files.SetChunkBytes(500);
+        files.StallCopies(true);
+        platform::FakeNetworkClient network;
+        network.AddHost("NAS01", {{"総務"}}, "u", "p");
+        platform::ScopedServices services({&files, &network, nullptr, nullptr});
+        QTemporaryDir logs;
+        CCopyDlg dlg;
+        CShare share;
+        share.host = "NAS01";
+        share.SetShareName("総務");
+        share.userName = "u";
+        share.password = "p";
+        dlg.Job().sources = {share};
+        dlg.Job().destRoot = "/dest";
+        dlg.Job().parallelCopies = 1;
+        dlg.Job().logFolder = logs.path().toStdString();
+        dlg.open();
+        auto* bar = dlg.ControlAs<QProgressBar>(1040);
+        QCOMPARE(dlg.ControlText(1077), QStringLiteral("計算中"));
+        QCOMPARE(dlg.ControlText(1078), QStringLiteral("計算中"));
+        QCOMPARE(bar->maximum(), 0);  // busy, no share of a whole
+
+        QTRY_COMPARE(dlg.ControlText(1077), QStringLiteral("4 / 3.9 KiB"));
+        QTRY_COMPARE(bar->value(), 12);  // 500 of 4000 bytes
+        QCOMPARE(bar->maximum(), 100);
+        QVERIFY(bar->isTextVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.ControlText(1078) != QStringLiteral("計算中"), 10000);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+(:\\d\\d){1,2}$")).match(dlg.ControlText(1078)).hasMatch(),
+                 qPrintable(dlg.ControlText(1078)));
+
+        files.ReleaseStall();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(dlg.ControlText(1078), QStringLiteral("0:00"));
     }
 
     void aRepeatedPassShowsItsNumber() {

@@ -18,6 +18,7 @@
 
 #include "app/main_controls.h"
 #include "app/velunor_dlg.h"
+#include "dialogs/progress_text.h"
 #include "dialogs/copy_dlg.h"
 #include "dialogs/desktop_open.h"
 #include "fixture/samba_fixture.h"
@@ -183,10 +184,14 @@ private slots:
         QCOMPARE(logFiles.size(), 2);
         QVERIFY(logFiles.filter("_summary.log").size() == 1);
         QVERIFY(answerer.sharePrompts.isEmpty());
-        // Below the sentence: how the pass ended, its counts and its summary log.
+        // Below the sentence: how the pass ended, its counts and data and its summary log.
+        uint64_t bytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dest.toStdString()))
+            if (entry.is_regular_file()) bytes += entry.file_size();
         QCOMPARE(answerer.details.value(0).split('\n'),
                  (QStringList{Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_DONE),
-                              Msg(IDS_COUNT_FILES_COPIED) + ": 3", Msg(IDS_COUNT_FILES_SKIPPED) + ": 0",
+                              Msg(IDS_COUNT_FILES_COPIED) + ": 3", Msg(IDS_BYTES_COPIED) + ": " + FormatBytes(bytes),
+                              Msg(IDS_COUNT_FILES_SKIPPED) + ": 0",
                               Msg(IDS_COUNT_FILES_FAILED) + ": 0",
                               Msg(IDS_SUMMARY_LOG) + ": " + QDir(logs).filePath(logFiles.filter("_summary.log")[0])}));
     }

@@ -55,7 +55,7 @@ const std::vector<TemplateCase>& Templates() {
           {1028, Kind::Static, "(共有パス)", true},
           {1029, Kind::Progress, nullptr, false},
           {2, Kind::Button, "中止", false}}},
-        {102, "コピー中 - Velunor", 316, 194,
+        {102, "コピー中 - Velunor", 316, 216,
          {{2, Kind::Button, "中止", false},
           {1035, Kind::Icon, nullptr, false},
           {1036, Kind::Static, "(コピー元共有パス)", true},
@@ -70,7 +70,10 @@ const std::vector<TemplateCase>& Templates() {
           {1072, Kind::Static, "(データ量)", false},
           {1073, Kind::Static, "(転送速度)", false},
           {1074, Kind::Static, "(経過時間)", false},
-          {1075, Kind::Static, "(ファイル数)", false}}},
+          {1075, Kind::Static, "(ファイル数)", false},
+          // What the sources hold, and the time left, once counted.
+          {1077, Kind::Static, "(全体)", false},
+          {1078, Kind::Static, "(残り時間)", false}}},
         {103, "Velunor", 519, 259,
          {{1000, Kind::Icon, nullptr, false},
           {1044, Kind::Icon, nullptr, false},  // hidden in the form, shown while discovery runs
@@ -144,7 +147,7 @@ const std::vector<TemplateCase>& Templates() {
 const std::vector<std::pair<int, std::vector<const char*>>>& FixedTexts() {
     static const std::vector<std::pair<int, std::vector<const char*>>> texts = {
         {101, {"コピー元の共有アクセスを確認しています。しばらくお待ちください。"}},
-        {102, {"コピーしています。", "コピー元", "コピー先", "コピー済みファイル数"}},
+        {102, {"コピーしています。", "コピー元", "コピー先", "コピー済みファイル数", "全体のファイル数 / データ量", "残り時間"}},
         {103, {"コピー元", "ホスト", "共有", "ユーザー", "パスワード", "コピー先", "ログ保存フォルダー", "スケジュール"}},
         {104, {"指定されたユーザー名・パスワードで共有にアクセスできませんでした。\n"
                "共有にアクセスするためのユーザー名とパスワードを入力してください。",

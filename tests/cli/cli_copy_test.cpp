@@ -17,6 +17,7 @@
 #include "cli/cli_process.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"
+#include "cli/progress_display.h"
 #include "res/strings.h"
 
 namespace velunor::test {
@@ -33,6 +34,42 @@ TEST_F(CliCopyTest, CopiesToALocalFolderAndPrintsOnlyTheSummaryLogPath) {
     EXPECT_NE(summary.find("_summary.log"), std::string::npos);
     EXPECT_TRUE(fs::exists(summary));
     EXPECT_EQ(ReadFile(dest_ + "/data/readme.txt"), "hello\r\n");
+}
+
+// The last thing velunor-cli says is what the job moved; a second run moves nothing.
+TEST_F(CliCopyTest, TheLastLineOnStderrSaysTheFilesAndBytesCopied) {
+    uint64_t files = 0, bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(pair_->Source().SharePath("data")))
+        if (entry.is_regular_file()) {
+            ++files;
+            bytes += entry.file_size();
+        }
+    auto lastLine = [](const std::string& err) {
+        const std::string text = err.substr(0, err.find_last_not_of('\n') + 1);
+        return text.substr(text.rfind('\n') + 1);
+    };
+    CliResult first = RunCli(LocalJob());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(lastLine(first.err),
+              "velunor-cli: copied " + std::to_string(files) + " files, " + cli::FormatBytes(bytes))
+        << first.err;
+    CliResult second = RunCli(LocalJob({"--yes"}));
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(lastLine(second.err), "velunor-cli: copied 0 files, 0 B") << second.err;
+}
+
+// The progress line, drawn only on a terminal: what it says before and after the
+// sources are counted.
+TEST(CliProgressLineTest, SaysCountingUntilTheTotalsAreKnownThenHowFarAndHowLong) {
+    EXPECT_EQ(cli::ProgressLine("\\\\nas\\data", 3, 2048, 1024, nullptr), "\\\\nas\\data  3 files  2.0 KiB  1.0 KiB/s");
+    ProgressReading reading{false, 0, 0, 3, 2048, 10};
+    EXPECT_EQ(cli::ProgressLine("s", 3, 2048, 1024, &reading), "s  3 files  2.0 KiB  1.0 KiB/s  total: counting");
+    reading = {true, 10, 10 * 1024 * 1024, 5, 5 * 1024 * 1024, 65};
+    EXPECT_EQ(cli::ProgressLine("s", 5, 5 << 20, 1 << 20, &reading),
+              "s  5 files  5.0 MiB  1.0 MiB/s  50% of 10 files, 10.0 MiB  1:05 left");
+    reading.elapsedSeconds = 1;
+    EXPECT_EQ(cli::ProgressLine("s", 5, 5 << 20, 1 << 20, &reading),
+              "s  5 files  5.0 MiB  1.0 MiB/s  50% of 10 files, 10.0 MiB  time left: estimating");
 }
 
 TEST_F(CliCopyTest, CopiesToTheOtherServer) {

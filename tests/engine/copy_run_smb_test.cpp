@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "engine/copy_run.h"
 #include "engine/files_match.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
+#include "engine/source_totals.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"
 #include "log/log_vocabulary.h"
@@ -185,6 +188,31 @@ TEST_F(CopyRunSmbTest, CopiesAShareToTheOtherServerAndASecondPassCopiesNothing) 
     PassReport second = RunPass(again);
     EXPECT_EQ(second.runResult, 0);
     EXPECT_FALSE(second.differences) << second.resultLog;
+}
+
+// The totals a progress display sets a pass against: counted by a worker process
+// with the shares' own accounts, before the run has connected to any of them.
+TEST_F(CopyRunSmbTest, SourceTotalsCountEveryShareOnTheServersDisk) {
+    ASSERT_TRUE(WriteTree(pair_->Source().SharePath("総務"),
+                          {{"議事録/2024.txt", std::string(3000, 'x'), 1700000000000000000LL},
+                           {"空.txt", "", 1700000000000000000LL}}));
+    uint64_t files = 0, bytes = 0;
+    for (const char* share : {"data", "総務"})
+        for (const auto& entry : fs::recursive_directory_iterator(pair_->Source().SharePath(share)))
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                ++files;
+                bytes += entry.file_size();
+            }
+    ASSERT_GT(files, 3u);
+    CopyProgress progress;
+    {
+        SourceTotals totals({Source("data"), Source("総務")}, progress);
+        for (int i = 0; i < 600 && !progress.totalsKnown.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(progress.totalsKnown.load());
+    EXPECT_EQ(progress.totalFiles.load(), files);
+    EXPECT_EQ(progress.totalBytes.load(), bytes);
 }
 
 TEST_F(CopyRunSmbTest, ForcedFullCopyCopiesEverythingAgain) {

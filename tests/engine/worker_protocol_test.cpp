@@ -74,5 +74,33 @@ TEST(WorkerProtocol, ACopyArrivesAsSent) {
     }
 }
 
+// A count's request and its reports: the folders in order, names in any script, and the
+// counts whole.
+TEST(WorkerProtocol, ACountAndItsReportsArriveAsSent) {
+    const std::vector<std::string> roots{"\\\\?\\UNC\\nas\\総務", "\\\\?\\UNC\\nas\\data", ""};
+    const std::string request = EncodeCount(roots);
+    std::vector<std::string> gotRoots;
+    ASSERT_TRUE(DecodeCount(request, gotRoots));
+    EXPECT_EQ(gotRoots, roots);
+
+    WorkerCounted sent;
+    sent.count = TreeCount{.files = 5000000000ULL, .bytes = 1ULL << 50, .folders = 7, .foldersNotListed = 2};
+    sent.finished = true;
+    const std::string report = EncodeCounted(sent);
+    WorkerCounted got;
+    ASSERT_TRUE(DecodeCounted(report, got));
+    EXPECT_EQ(got.count.files, sent.count.files);
+    EXPECT_EQ(got.count.bytes, sent.count.bytes);
+    EXPECT_EQ(got.count.folders, 7u);
+    EXPECT_EQ(got.count.foldersNotListed, 2u);
+    EXPECT_TRUE(got.finished);
+
+    for (size_t length = 0; length < request.size(); ++length)
+        EXPECT_FALSE(DecodeCount(request.substr(0, length), gotRoots)) << length;
+    for (size_t length = 0; length < report.size(); ++length)
+        EXPECT_FALSE(DecodeCounted(report.substr(0, length), got)) << length;
+    EXPECT_FALSE(DecodeCounted(report + "x", got));
+}
+
 }  // namespace
 }  // namespace velunor

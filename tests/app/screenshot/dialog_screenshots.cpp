@@ -119,7 +119,14 @@ int main(int argc, char** argv) {
         // A large copy under way: the second pass of a repeated run, a 4 GiB image moving
         // at about 100 MiB/s after thousands of unchanged files were skipped.
         velunor::CCopyDlg dialog(nullptr, [&release](velunor::CopyJob& job) {
-            for (int i = 0; i < 12000; ++i) job.progress.EndFile(i % 40 == 0 ? velunor::CopyDone : velunor::CopySkipped);
+            for (int i = 0; i < 12000; ++i) {
+                { const auto done = job.progress.BeginFile("\\\\NAS01\\総務\\f.docx", 3ULL << 20); }
+                job.progress.EndFile(i % 40 == 0 ? velunor::CopyDone : velunor::CopySkipped);
+            }
+            // The count beside the copy has finished: 15,000 files, 52 GiB.
+            job.progress.totalFiles = 15000;
+            job.progress.totalBytes = 52ULL << 30;
+            job.progress.totalsKnown = true;
             for (int i = 0; i < 3; ++i) job.progress.EndFile(velunor::CopyError);
             // Four copies at once: the large image and three small documents beside it.
             const auto image = job.progress.BeginFile("\\\\NAS01\\総務\\アーカイブ\\2024年度\\プロジェクト資料\\"
@@ -146,7 +153,7 @@ int main(int argc, char** argv) {
         ok &= Save(&dialog, folder, name + QStringLiteral("-start"), false);
         dialog.MessageWindow().post(velunor::platform::WM_COPY_SHARE_BEGIN, 0, 0);
         for (int i = 0; i < 12003; ++i) dialog.MessageWindow().post(velunor::platform::WM_COPY_FILE_DONE, 0, 0);
-        QTest::qWait(2300);  // a few refreshes, so the rate has something to measure
+        QTest::qWait(3500);  // a few refreshes, so the rate and the time left have something to measure
         ok &= Save(&dialog, folder, name, false);
         dialog.EnableControl(2, false);  // as after "中止" answered with Yes
         ok &= Save(&dialog, folder, name + QStringLiteral("-stopping"), false);
@@ -183,6 +190,7 @@ int main(int argc, char** argv) {
                       : runResult == 1 ? velunor::PassesEnd::SameFailures
                                        : velunor::PassesEnd::Stopped;
         outcome.filesCopied = runResult == 1 ? 0 : 12;
+        outcome.bytesCopied = runResult == 1 ? 0 : 38ull * 1024 * 1024;
         outcome.filesSkipped = 15873;
         outcome.filesFailed = runResult == 0 ? 0 : 3;
         outcome.totalFilesCopied = 15897;

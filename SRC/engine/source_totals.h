@@ -1,0 +1,43 @@
+#pragma once
+// Counts what a pass's sources hold while the pass copies them, so its progress
+// can be shown as a share of the whole. The count runs in a copy worker process
+// of its own (or on its own thread where the fakes of the tests live): it never
+// takes the walk's client, so it never delays the copy's own requests.
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/copy_progress.h"
+#include "engine/copy_types.h"
+#include "engine/tree_count.h"
+#include "net/share.h"
+#include "platform/connection_table.h"
+
+namespace velunor {
+
+class SourceTotals {
+public:
+    // Starts counting the shares in order; the counts land in progress.totalFiles
+    // and totalBytes as they grow, and totalsKnown is set once every share is counted.
+    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress);
+    // Stops a count still running (its process is killed) and waits for its thread.
+    ~SourceTotals();
+    SourceTotals(const SourceTotals&) = delete;
+    SourceTotals& operator=(const SourceTotals&) = delete;
+
+private:
+    void Run();
+    // True when a worker process did the count (or was stopped doing it).
+    bool CountInWorker();
+    void CountHere();
+    void Publish(const TreeCount& count, bool finished);
+
+    std::vector<std::string> roots_;
+    std::vector<std::pair<std::string, platform::Credentials>> connections_;
+    CopyProgress& progress_;
+    CancelFlag stop_{0};
+    std::thread thread_;
+};
+
+}  // namespace velunor

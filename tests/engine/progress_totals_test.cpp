@@ -1,0 +1,132 @@
+// What a progress display makes of a pass against its sources' totals: the count
+// of a tree, the bytes dealt with, the percentage and the time left.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "engine/copy_progress.h"
+#include "engine/progress_estimate.h"
+#include "engine/source_totals.h"
+#include "engine/tree_count.h"
+#include "fakes/fake_file_system.h"
+#include "platform/services.h"
+
+namespace velunor {
+namespace {
+
+constexpr platform::FileTime kTime = 133000000000000000ULL;
+
+struct EstimateCase {
+    const char* name;
+    ProgressReading reading;
+    std::optional<int> percent;
+    std::optional<uint64_t> secondsLeft;
+};
+
+void PrintTo(const EstimateCase& c, std::ostream* os) { *os << c.name; }
+
+class EstimateTest : public ::testing::TestWithParam<EstimateCase> {};
+
+TEST_P(EstimateTest, PercentOfBytesAndTimeLeftFromFilesAndBytes) {
+    const EstimateCase& c = GetParam();
+    const ProgressEstimate estimate = EstimateProgress(c.reading);
+    EXPECT_EQ(estimate.percent, c.percent);
+    EXPECT_EQ(estimate.secondsLeft, c.secondsLeft);
+}
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EstimateTest,
+    ::testing::Values(
+        EstimateCase{"NothingBeforeTheTotals", {false, 10, 10 * kMiB, 5, 5 * kMiB, 60}, std::nullopt, std::nullopt},
+        // A file weighs a MiB beside its bytes: half the files and half the bytes is half the way.
+        EstimateCase{"HalfWay", {true, 10, 10 * kMiB, 5, 5 * kMiB, 60}, 50, 60},
+        EstimateCase{"PercentIsOfBytesOnly", {true, 100, 100 * kMiB, 90, 10 * kMiB, 100}, 10, 100},
+        EstimateCase{"TooEarlyForATimeLeft", {true, 10, 10 * kMiB, 5, 5 * kMiB, 1}, 50, std::nullopt},
+        EstimateCase{"NothingDoneYet", {true, 10, 10 * kMiB, 0, 0, 30}, 0, std::nullopt},
+        EstimateCase{"EmptyFilesGoByCount", {true, 4, 0, 1, 0, 10}, 25, 30},
+        EstimateCase{"AnEmptySourceIsDone", {true, 0, 0, 0, 0, 0}, 100, 0},
+        // Files that grew or appeared after the count never take it past the end.
+        EstimateCase{"NeverPastTheEnd", {true, 2, 1000, 3, 5000, 10}, 100, 0}));
+
+TEST(BytesDoneTest, EndedFilesCountWholeAndFilesInFlightWhatTheyMoved) {
+    CopyProgress progress;
+    { CopyProgress::FileTicket skipped = progress.BeginFile("a", 1000); }
+    CopyProgress::FileTicket halfway = progress.BeginFile("b", 400);
+    halfway.MovedBytes()->store(100);
+    CopyProgress::FileTicket retried = progress.BeginFile("c", 50);
+    retried.MovedBytes()->store(80);  // counted again after a reconnect
+    EXPECT_EQ(progress.BytesDone(), 1000u + 100u + 50u);
+    halfway = {};
+    EXPECT_EQ(progress.BytesDone(), 1000u + 400u + 50u);
+}
+
+TEST(DurationTest, MinutesAndSecondsHoursOnlyWhenThereAreAny) {
+    EXPECT_EQ(FormatDuration(0), "0:00");
+    EXPECT_EQ(FormatDuration(65), "1:05");
+    EXPECT_EQ(FormatDuration(3600 + 2 * 60 + 3), "1:02:03");
+    EXPECT_EQ(FormatDuration(-5), "0:00");
+}
+
+class TreeCountTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake_.AddFile("\\\\nas\\data\\a.txt", "12345", kTime);
+        fake_.AddFile("\\\\nas\\data\\sub\\b.txt", "123", kTime);
+        fake_.AddFile("\\\\nas\\data\\sub\\deeper\\c.txt", "1", kTime);
+        fake_.AddFile("\\\\nas\\data\\sub\\deeper\\empty.txt", "", kTime);
+        fake_.AddFolder("\\\\nas\\data\\nothing");
+        // A link the copy never follows holds nothing for it.
+        fake_.AddFile("\\\\nas\\data\\link", "not counted", kTime, platform::kAttrReparsePoint);
+        fake_.AddFile("\\\\nas\\other\\d.txt", "1234567", kTime);
+    }
+    platform::FakeFileSystem fake_;
+    platform::ScopedServices services_{{&fake_, nullptr, nullptr, nullptr}};
+};
+
+TEST_F(TreeCountTest, CountsFilesAndBytesBelowTheRoot) {
+    TreeCount count;
+    int reports = 0;
+    ASSERT_TRUE(CountTree("\\\\?\\UNC\\nas\\data", nullptr, count, [&](const TreeCount&) { ++reports; }));
+    EXPECT_EQ(count.files, 4u);
+    EXPECT_EQ(count.bytes, 9u);
+    EXPECT_EQ(count.folders, 4u);
+    EXPECT_EQ(count.foldersNotListed, 0u);
+    EXPECT_EQ(reports, 4);  // one after each folder
+}
+
+TEST_F(TreeCountTest, AFolderThatCannotBeListedIsToldAndTheRestCounted) {
+    fake_.FailOn(platform::FakeOp::List, "\\\\nas\\data\\sub\\deeper", platform::kAccessDenied);
+    TreeCount count;
+    ASSERT_TRUE(CountTree("\\\\?\\UNC\\nas\\data", nullptr, count, {}));
+    EXPECT_EQ(count.files, 2u);
+    EXPECT_EQ(count.bytes, 8u);
+    EXPECT_EQ(count.foldersNotListed, 1u);
+}
+
+TEST_F(TreeCountTest, AStopEndsTheCount) {
+    CancelFlag stop{0};
+    TreeCount count;
+    EXPECT_FALSE(CountTree("\\\\?\\UNC\\nas\\data", &stop, count, [&](const TreeCount&) { stop.store(1); }));
+    EXPECT_EQ(count.folders, 1u);
+}
+
+TEST_F(TreeCountTest, SourceTotalsAddUpEveryShareAndThenAreKnown) {
+    CShare data, other;
+    data.host = other.host = "nas";
+    data.SetShareName("data");
+    other.SetShareName("other");
+    CopyProgress progress;
+    SourceTotals totals({data, other}, progress);
+    for (int i = 0; i < 500 && !progress.totalsKnown.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(progress.totalsKnown.load());
+    EXPECT_EQ(progress.totalFiles.load(), 5u);
+    EXPECT_EQ(progress.totalBytes.load(), 16u);
+}
+
+}  // namespace
+}  // namespace velunor
