@@ -16,9 +16,11 @@ namespace velunor {
 enum class FrameType : uint8_t {
     Setup = 1,     // owner -> worker: connections, dialect permissions, request time-out
     Copy = 2,      // owner -> worker: one file
-    Cancel = 3,    // owner -> worker: stop the running copy
-    Progress = 10, // worker -> owner: bytes of the running copy moved so far
+    Cancel = 3,    // owner -> worker: stop the running copy or hash
+    Hash = 4,      // owner -> worker: read one file whole and hash it
+    Progress = 10, // worker -> owner: bytes of the running copy moved (or of the hash read) so far
     Done = 11,     // worker -> owner: the copy's CopyResult
+    HashDone = 12, // worker -> owner: the hash's WorkerHashDone
 };
 
 // One end of the socket pair, with what has arrived but not yet been taken.
@@ -54,6 +56,12 @@ struct WorkerDone {
     uint32_t failure = 0;  // the platform's code for a failed result
 };
 
+struct WorkerHashDone {
+    uint32_t failure = 0;  // the platform's code: kSuccess, kRequestAborted or why the read failed
+    uint64_t value = 0;    // XXH3-64 of what was read
+    uint64_t bytesRead = 0;
+};
+
 std::string EncodeSetup(const WorkerSetup& setup);
 bool DecodeSetup(const std::string& payload, WorkerSetup& out);
 std::string EncodeCopy(const WorkerCopy& copy);
@@ -62,5 +70,9 @@ std::string EncodeProgress(uint64_t bytesMoved);
 bool DecodeProgress(const std::string& payload, uint64_t& out);
 std::string EncodeDone(const WorkerDone& done);
 bool DecodeDone(const std::string& payload, WorkerDone& out);
+std::string EncodeHash(const std::string& path);
+bool DecodeHash(const std::string& payload, std::string& path);
+std::string EncodeHashDone(const WorkerHashDone& done);
+bool DecodeHashDone(const std::string& payload, WorkerHashDone& out);
 
 }  // namespace velunor
