@@ -41,7 +41,7 @@ bool TellAndLook(FrameChannel& channel, uint64_t soFar, bool& ownerGone) {
     std::string payload;
     for (;;) {
         const auto received = channel.Receive(0, type, payload);
-        if (received == FrameChannel::Received::TimedOut) return ownerGone;
+        if (received == FrameChannel::Received::TimedOut) return false;
         if (received == FrameChannel::Received::Closed) {
             ownerGone = true;
             return true;
