@@ -105,8 +105,23 @@ void CVelunorDlg::ExecuteJob() {
     // confirmed while its pass was ending too.
     const PassSeries series =
         RunPasses(repeat, [&](int passNumber) { return RunCopyPass(list, passNumber); }, {});
-    ShowOutcome(this, OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath, job.errorListPath));
+    PassOutcome outcome =
+        OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath, job.errorListPath);
+    if (series.passes > 0) outcome.verify = VerifyJobOf(list, remote ? &destShare : nullptr);
+    ShowOutcome(this, outcome);
     SetChecked(IDC_SCHEDULE, false);
+}
+
+VerifyJob CVelunorDlg::VerifyJobOf(const std::vector<CShare>& list, const CShare* destShare) const {
+    VerifyJob verify;
+    verify.sources = list;
+    verify.destRoot = job.destRoot;
+    verify.logFolder = job.logFolder;
+    if (destShare) {
+        verify.destShare = *destShare;
+        verify.perShareFolder = IsChecked(IDC_PER_SHARE_FOLDER);  // as RunCopyPass reads it
+    }
+    return verify;
 }
 
 void CVelunorDlg::WriteBackAccount(int userId, int passwordId, const std::string& user,

@@ -7,6 +7,7 @@
 #include "dialogs/error_list_dlg.h"
 #include "dialogs/progress_text.h"
 #include "dialogs/qt_strings.h"
+#include "dialogs/verify_run_dlg.h"
 
 namespace velunor {
 
@@ -85,16 +86,26 @@ QString OutcomeDetails(const PassOutcome& outcome) {
 void ShowOutcome(QWidget* parent, const PassOutcome& outcome) {
     const bool clean = outcome.passes == 0 || JobResult(outcome) == kRunDone;
     const QStringList actions{outcome.resultLogPath.isEmpty() ? QString() : UiText(IDS_OPEN_RESULT_LOG),
-                              outcome.errorListPath.isEmpty() ? QString() : UiText(IDS_SHOW_ERRORS)};
-    // The list returns to the message, so the result log can still be opened after it.
+                              outcome.errorListPath.isEmpty() ? QString() : UiText(IDS_SHOW_ERRORS),
+                              outcome.verify ? UiText(IDS_VERIFY_BUTTON) : QString()};
+    bool compareContent = false;
+    // The list and a verify return to the message, so the result log can still be opened after them.
     for (;;) {
         const int chosen = CVelunorApp::DoMessageBoxWithActions(
             parent, UiText(OutcomeSentenceId(outcome)), OutcomeDetails(outcome),
-            clean ? QMessageBox::Information : QMessageBox::Warning, actions);
+            clean ? QMessageBox::Information : QMessageBox::Warning, actions, UiText(IDS_VERIFY_CONTENT_CHECK),
+            outcome.verify ? &compareContent : nullptr);
         if (chosen == 0) OpenOnDesktop(parent, outcome.resultLogPath);
-        if (chosen != 1) return;
-        CErrorListDlg list(parent, outcome.errorListPath);
-        list.exec();
+        if (chosen == 1) {
+            CErrorListDlg list(parent, outcome.errorListPath);
+            list.exec();
+        }
+        if (chosen == 2) {
+            VerifyJob job = *outcome.verify;
+            job.compareContent = compareContent;
+            ShowVerifyResult(parent, RunVerifyShowingProgress(parent, job));
+        }
+        if (chosen != 1 && chosen != 2) return;
     }
 }
 

@@ -6,8 +6,10 @@
 #include "app/app_layer.h"
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "engine/pass_loop.h"
+#include "engine/verify_run.h"
 
 class QWidget;
 
@@ -28,6 +30,8 @@ struct PassOutcome {
     QString resultLogPath;
     QString summaryLogPath;
     QString errorListPath;  // empty when the last pass failed on nothing
+    // The same shares and destination for 移行先を検証; none: no such button.
+    std::optional<VerifyJob> verify;
 };
 
 // The outcome of a series of passes whose last one wrote these logs.
@@ -41,7 +45,8 @@ int OutcomeSentenceId(const PassOutcome& outcome);
 QString OutcomeDetails(const PassOutcome& outcome);
 
 // Shows the outcome: the information icon after a clean job, the warning icon after
-// failures or a stop. Opens the result log, or lists the failed items, when the user asks.
+// failures or a stop. Opens the result log, lists the failed items, or verifies the
+// destination (its content too when the message's check box is ticked), when the user asks.
 void ShowOutcome(QWidget* parent, const PassOutcome& outcome);
 
 }  // namespace velunor

@@ -55,8 +55,9 @@ bool CVelunorApp::DoMessageBoxWithAction(QWidget* parent, const QString& text, c
 }
 
 int CVelunorApp::DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details,
-                                         QMessageBox::Icon icon, const QStringList& actions) {
-    return velunor::DoMessageBoxWithActions(parent, text, details, icon, actions);
+                                         QMessageBox::Icon icon, const QStringList& actions,
+                                         const QString& checkText, bool* checked) {
+    return velunor::DoMessageBoxWithActions(parent, text, details, icon, actions, checkText, checked);
 }
 
 void CVelunorApp::ShowError(QWidget* parent, int stringId) { velunor::ShowError(parent, stringId); }

@@ -41,7 +41,8 @@ public:
     // The same with a button per non-empty text of `actions`: the index of the one chosen,
     // -1 for OK.
     static int DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details,
-                                       QMessageBox::Icon icon, const QStringList& actions);
+                                       QMessageBox::Icon icon, const QStringList& actions,
+                                       const QString& checkText = {}, bool* checked = nullptr);
     // The usual three: a failure (error icon, OK), a question (Yes/No), a notice (OK).
     static void ShowError(QWidget* parent, int stringId);
     static bool AskYesNo(QWidget* parent, int stringId);

@@ -24,6 +24,8 @@ class QContextMenuEvent;
 
 namespace velunor {
 
+struct VerifyJob;
+
 class CVelunorDlg : public CTemplateDialog {
     Q_OBJECT
 
@@ -92,6 +94,8 @@ public:
     // One pass behind the copy dialog; after a pass that was neither stopped nor free of
     // differences, `list` holds the sources as the run left them.
     PassReport RunCopyPass(std::vector<CShare>& list, int passNumber);
+    // The verify the outcome offers: the shares the passes copied, to the same destination.
+    VerifyJob VerifyJobOf(const std::vector<CShare>& list, const CShare* destShare) const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -24,7 +24,7 @@ const char* CliUsage() {
            "              [--parallel N] [--reconnect-minutes N] [--source-smb1]\n"
            "  velunor-cli --verify [--verify-content] --source-host HOST --share NAME [...] --source-auth FILE\n"
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
-           "              [--no-share-folder] [--log-folder DIR] [--source-smb1]\n"
+           "              [--no-share-folder] [--log-folder DIR] [--parallel N] [--source-smb1]\n"
            "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
@@ -37,8 +37,9 @@ const char* CliUsage() {
            "--source-smb1 lets the source host be an old one that speaks only SMB1 (NT1),\n"
            "which has no encryption and is unsafe: use it only to move data off such a host.\n"
            "--verify compares every file and folder with the destination and writes a verify log\n"
-           "(sizes and last-write times; --verify-content also the content of both sides); it exits\n"
-           "0 only when nothing differs.\n"
+           "(sizes and last-write times; --verify-content also the content of both sides, N files\n"
+           "at once as --parallel N copies them, in the same log order); it exits 0 only when\n"
+           "nothing differs.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
 

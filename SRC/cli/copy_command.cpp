@@ -157,9 +157,17 @@ int RunCopyCommand(const CliOptions& options) {
     }
     // As in the dialog: only one share to a remote share may go without its folder.
     const bool perShareFolder = !(remoteDest && sources.size() == 1 && options.noShareFolder);
-    if (options.verify)
-        return RunVerify(sources, destRoot, remoteDest ? &destShare : nullptr, perShareFolder, options.verifyContent,
-                         logFolder);
+    if (options.verify) {
+        VerifyJob verify;
+        verify.sources = sources;
+        verify.destRoot = destRoot;
+        verify.perShareFolder = perShareFolder;
+        verify.compareContent = options.verifyContent;
+        verify.parallel = options.parallelCopies;
+        verify.logFolder = logFolder;
+        if (remoteDest) verify.destShare = destShare;
+        return RunVerify(std::move(verify));
+    }
     if (remoteDest && options.copyAcl && !options.assumeYes &&
         CheckOwnerRight(destRoot, destShare) == OwnerRight::Refused) {
         Say(FormatString(IDS_ASK_OWNER_REFUSED, destShare.userName));

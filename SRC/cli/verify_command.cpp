@@ -7,9 +7,6 @@
 
 #include "cli/copy_command.h"
 #include "cli/stop_signal.h"
-#include "engine/path_forms.h"
-#include "engine/verify_walk.h"
-#include "log/verify_log.h"
 #include "res/strings.h"
 
 namespace velunor::cli {
@@ -43,49 +40,25 @@ private:
 
 }  // namespace
 
-int RunVerify(std::vector<CShare>& sources, const std::string& destRoot, CShare* destShare, bool perShareFolder,
-              bool compareContent, const std::string& logFolder) {
-    VerifyLog log(logFolder, CurrentLogTime(), compareContent);
+int RunVerify(VerifyJob job) {
     CancelFlag cancel{0};
-    VerifyTotals totals;
     uint64_t shown = 0;
-    const VerifySink sink = [&](const VerifyFinding& finding) {
-        const std::string& word = LoadString(VerifyWordId(finding.kind));
-        log.Finding(word, finding.path);
+    const VerifySink toStderr = [&](const VerifyFinding& finding) {
         if (!IsDifference(finding.kind)) return;
-        if (++shown <= kDifferencesOnStderr) std::fprintf(stderr, "%s : %s\n", word.c_str(), finding.path.c_str());
+        if (++shown <= kDifferencesOnStderr)
+            std::fprintf(stderr, "%s : %s\n", LoadString(VerifyWordId(finding.kind)).c_str(), finding.path.c_str());
     };
+    VerifyRunResult run;
     {
         const StopWatcher watcher(cancel);
-        const bool destConnected = destShare == nullptr || destShare->Connect(false);
-        for (CShare& share : sources) {
-            if (cancel.load() != 0) break;
-            const std::string dest = perShareFolder ? destRoot + "\\" + share.shareName : destRoot;
-            log.BeginShare(share.GetRemoteName(), dest);
-            VerifyCounts counts;
-            if (!destConnected || !share.Connect(false)) {
-                sink({VerifyKind::Unreadable, share.GetRemoteName()});
-                ++totals.differences;
-                continue;
-            }
-            VerifyTree(share.GetExtendedRemoteName(), ToExtendedPath(dest), compareContent, &cancel, sink, counts);
-            share.Disconnect();
-            totals.files += counts.filesCompared;
-            totals.folders += counts.foldersCompared;
-            totals.differences += counts.differences;
-            totals.excluded += counts.excluded;
-            totals.bytesRead += counts.bytesRead;
-        }
-        if (destShare && destConnected) destShare->Disconnect();
-        totals.stopped = cancel.load() != 0;
+        run = RunVerifyJob(job, cancel, toStderr);
     }
-    const bool logWritten = log.End(totals, CurrentLogTime());
     if (shown > kDifferencesOnStderr)
         std::fprintf(stderr, "velunor-cli: %llu differences in all; every one is in %s\n",
-                     static_cast<unsigned long long>(shown), log.Path().c_str());
-    std::printf("%s\n", log.Path().c_str());
-    if (totals.stopped) return ExitStopped;
-    return totals.differences == 0 && logWritten ? ExitDone : ExitError;
+                     static_cast<unsigned long long>(shown), run.logPath.c_str());
+    std::printf("%s\n", run.logPath.c_str());
+    if (run.totals.stopped) return ExitStopped;
+    return run.totals.differences == 0 && run.logWritten ? ExitDone : ExitError;
 }
 
 }  // namespace velunor::cli

@@ -1,5 +1,6 @@
 #include "dialogs/message_box.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 #include "dialogs/qt_strings.h"
@@ -19,10 +20,14 @@ bool DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString&
 }
 
 int DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
-                            const QStringList& actions) {
+                            const QStringList& actions, const QString& checkText, bool* checked) {
     QMessageBox box(icon, UiText(IDS_APP_TITLE), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(details);
+    if (checked) {
+        box.setCheckBox(new QCheckBox(checkText, &box));  // the box owns it
+        box.checkBox()->setChecked(*checked);
+    }
     QList<QPushButton*> buttons;
     for (const QString& actionText : actions)
         buttons << (actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::ActionRole));
@@ -30,6 +35,7 @@ int DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString&
     // Escape and the close box answer OK; with a second button Qt would find no answer for them.
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
+    if (checked) *checked = box.checkBox()->isChecked();
     for (int i = 0; i < buttons.size(); ++i)
         if (buttons[i] != nullptr && box.clickedButton() == buttons[i]) return i;
     return -1;

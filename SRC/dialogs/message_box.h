@@ -18,9 +18,10 @@ QMessageBox::StandardButton DoMessageBox(QWidget* parent, const QString& text, Q
 bool DoMessageBoxWithAction(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
                             const QString& actionText);
 // The same with several such buttons (an empty text: no button); the index of the one
-// chosen, -1 for OK.
+// chosen, -1 for OK. With `checked` given, a check box `checkText` below the text
+// starts as *checked and leaves its state there.
 int DoMessageBoxWithActions(QWidget* parent, const QString& text, const QString& details, QMessageBox::Icon icon,
-                            const QStringList& actions);
+                            const QStringList& actions, const QString& checkText = {}, bool* checked = nullptr);
 // The usual three: a failure (error icon, OK), a question (Yes/No), a notice (OK).
 void ShowError(QWidget* parent, int stringId);
 bool AskYesNo(QWidget* parent, int stringId);

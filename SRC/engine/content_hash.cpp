@@ -23,7 +23,8 @@ struct HashState {
 
 }  // namespace
 
-platform::ErrorCode HashFileContent(const std::string& path, const CancelFlag* cancel, ContentHash& out) {
+platform::ErrorCode HashFileContent(const std::string& path, const CancelFlag* cancel, ContentHash& out,
+                                    const std::function<void(uint64_t)>& afterRead) {
     out = {};
     std::unique_ptr<platform::ByteReader> reader;
     platform::ErrorCode rc = platform::Files().OpenRead(path, reader);
@@ -38,6 +39,7 @@ platform::ErrorCode HashFileContent(const std::string& path, const CancelFlag* c
         if (n == 0) break;
         XXH3_64bits_update(hash.state, buffer.data(), static_cast<size_t>(n));
         out.bytesRead += static_cast<uint64_t>(n);
+        if (afterRead) afterRead(out.bytesRead);
     }
     out.value = XXH3_64bits_digest(hash.state);
     return platform::kSuccess;

@@ -2,6 +2,7 @@
 // A fast hash of a file's whole content, for comparing two copies without
 // trusting their sizes and times.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/copy_types.h"
@@ -14,8 +15,10 @@ struct ContentHash {
     uint64_t bytesRead = 0;
 };
 
-// Reads the file at `path` (engine form) to its end. Stops with kRequestAborted
-// once `cancel` (may be null) is non-zero.
-platform::ErrorCode HashFileContent(const std::string& path, const CancelFlag* cancel, ContentHash& out);
+// Reads the file at `path` (engine form) to its end with a fixed buffer. Stops with
+// kRequestAborted once `cancel` (may be null) is non-zero. `afterRead` (may be empty)
+// hears the bytes read so far after every read, before `cancel` is looked at again.
+platform::ErrorCode HashFileContent(const std::string& path, const CancelFlag* cancel, ContentHash& out,
+                                    const std::function<void(uint64_t)>& afterRead = {});
 
 }  // namespace velunor

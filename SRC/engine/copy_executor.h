@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/content_hash.h"
 #include "engine/copy_options.h"
 #include "engine/copy_types.h"
 
@@ -24,6 +25,9 @@ public:
     // stalled, CopyCancelled when a stop abandoned it. Bytes moved are added to
     // request.bytesCopied as they arrive, and aclEntriesDropped is set.
     virtual int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) = 0;
+    // Reads the file at `path` whole for its hash (see HashFileContent) under the same
+    // rules: kStalled when it stalled, kRequestAborted when a stop ended it.
+    virtual platform::ErrorCode Hash(const std::string& path, CancelFlag* cancelRequested, ContentHash& out) = 0;
 };
 
 // The calling thread's executor: a worker process of its own while the real

@@ -17,14 +17,9 @@ uint64_t SizeOf(const CopyRequest& request) { return request.sourceInfo ? reques
 }  // namespace
 
 struct CopyPipeline::Entry {
-    bool isCopy = false;
-    CopyRequest request;
-    std::string displayPath;
-    const CopyOptions* options = nullptr;
-    CopyDoneFn done;
-    std::function<void()> step;
+    std::function<void()> work;  // empty for a step
+    std::function<void()> then;
     bool finished = false;  // guarded by the pipeline's mutex
-    int result = CopyError;
 };
 
 CopyPipeline::CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress)
@@ -63,16 +58,10 @@ void CopyPipeline::Work() {
             entry = std::move(waiting_.front());
             waiting_.pop_front();
         }
-        int result = CopyCancelled;
-        // Copies not begun when a stop comes are not begun at all.
-        if (cancelRequested_->load() == 0) {
-            const CopyProgress::FileTicket flight = BeginFlight(entry->request, entry->displayPath);
-            result = CopyOneFile(entry->request, cancelRequested_, *entry->options);
-            entry->request.fileBytesCopied = nullptr;  // the counter ends with the ticket
-        }
+        // Work not begun when a stop comes is not begun at all.
+        if (cancelRequested_->load() == 0) entry->work();
         {
             std::lock_guard lock(mutex_);
-            entry->result = result;
             entry->finished = true;
         }
         entryDone_.notify_all();
@@ -81,22 +70,29 @@ void CopyPipeline::Work() {
 
 void CopyPipeline::Copy(CopyRequest request, const std::string& displayPath, const CopyOptions& options,
                         CopyDoneFn done) {
-    if (!Parallel()) {
+    struct Flight {
+        CopyRequest request;
         int result = CopyCancelled;
-        {
-            const CopyProgress::FileTicket flight = BeginFlight(request, displayPath);
-            result = CopyOneFile(request, cancelRequested_, options);
-            request.fileBytesCopied = nullptr;
-        }
-        done(request, result);
+    };
+    auto flight = std::make_shared<Flight>(Flight{std::move(request)});
+    Run(
+        [this, flight, displayPath, &options] {
+            const CopyProgress::FileTicket ticket = BeginFlight(flight->request, displayPath);
+            flight->result = CopyOneFile(flight->request, cancelRequested_, options);
+            flight->request.fileBytesCopied = nullptr;  // the counter ends with the ticket
+        },
+        [flight, done = std::move(done)] { done(flight->request, flight->result); });
+}
+
+void CopyPipeline::Run(std::function<void()> work, std::function<void()> then) {
+    if (!Parallel()) {
+        work();
+        then();
         return;
     }
     auto entry = std::make_shared<Entry>();
-    entry->isCopy = true;
-    entry->request = std::move(request);
-    entry->displayPath = displayPath;
-    entry->options = &options;
-    entry->done = std::move(done);
+    entry->work = std::move(work);
+    entry->then = std::move(then);
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(entry);
@@ -111,7 +107,8 @@ void CopyPipeline::Then(std::function<void()> step) {
         std::lock_guard lock(mutex_);
         if (!queue_.empty()) {
             auto entry = std::make_shared<Entry>();
-            entry->step = std::move(step);
+            entry->then = std::move(step);
+            entry->finished = true;
             queue_.push_back(std::move(entry));
             return;
         }
@@ -128,7 +125,7 @@ void CopyPipeline::Drain(size_t below) {
             std::unique_lock lock(mutex_);
             if (queue_.empty()) return;
             Entry& front = *queue_.front();
-            if (front.isCopy && !front.finished) {
+            if (!front.finished) {
                 if (queue_.size() < below) return;
                 entryDone_.wait(lock, [&front] { return front.finished; });
             }
@@ -136,10 +133,7 @@ void CopyPipeline::Drain(size_t below) {
             queue_.pop_front();
         }
         // Outside the lock: a step may queue more.
-        if (head->isCopy)
-            head->done(head->request, head->result);
-        else
-            head->step();
+        head->then();
     }
 }
 

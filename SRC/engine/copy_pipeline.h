@@ -1,5 +1,6 @@
 #pragma once
-// File copies on worker threads while the walk goes on. Every outcome comes back
+// File copies (and other work for the worker processes, such as content hashes)
+// on worker threads while the walk goes on. Every outcome comes back
 // to the walking thread in the order the walk queued it, so log lines, counts and
 // messages are those of one copy at a time; only the waiting overlaps.
 #include <condition_variable>
@@ -34,6 +35,10 @@ public:
     // thread, after everything queued before it. Waits while the queue is full.
     // `options` is read until `done` has run.
     void Copy(CopyRequest request, const std::string& displayPath, const CopyOptions& options, CopyDoneFn done);
+    // Queues `work` for a worker thread (or runs it at once with one worker), then
+    // `then` on the calling thread after everything queued before it. Work not begun
+    // when a stop comes is not run; `then` runs all the same. Waits while the queue is full.
+    void Run(std::function<void()> work, std::function<void()> then);
     // Queues `step` to run on the calling thread after everything queued before it.
     void Then(std::function<void()> step);
     // Runs everything queued; returns with the queue empty.

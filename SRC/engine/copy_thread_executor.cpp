@@ -76,6 +76,11 @@ public:
         return watch.Result(thread_->ExitCode(), request);
     }
 
+    // On the calling thread: a read ends by itself, or at the stop request.
+    platform::ErrorCode Hash(const std::string& path, CancelFlag* cancelRequested, ContentHash& out) override {
+        return HashFileContent(path, cancelRequested, out);
+    }
+
 private:
     std::unique_ptr<platform::TaskThread> thread_;
 };

@@ -4,6 +4,7 @@
 // stuck in a call that never returns can be killed, where a thread cannot.
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/copy_executor.h"
@@ -29,31 +30,75 @@ public:
         }
         CopyWatch watch(cancelRequested);
         uint64_t passedOn = 0;
+        std::string payload;
+        const auto progressed = [&](uint64_t moved) {
+            if (moved <= passedOn) return;
+            AddMovedBytes(request, moved - passedOn);
+            passedOn = moved;
+        };
+        switch (Await(watch, FrameType::Done, progressed, payload)) {
+            case Ending::Died:
+                return cancelRequested->load() != 0 ? CopyCancelled : CopyError;
+            case Ending::Abandoned:
+                return watch.AbandonedResult(request);
+            case Ending::Answered:
+                break;
+        }
+        WorkerDone done;
+        if (!DecodeDone(payload, done)) {
+            Stop();
+            return CopyError;
+        }
+        request.aclEntriesDropped = static_cast<size_t>(done.aclEntriesDropped);
+        request.failure = done.failure;
+        return watch.Result(done.result, request);
+    }
+
+    platform::ErrorCode Hash(const std::string& path, CancelFlag* cancelRequested, ContentHash& out) override {
+        out = {};
+        if (!EnsureRunning()) return platform::kGenericFailure;
+        if (!SendSetup() || !channel_->Send(FrameType::Hash, EncodeHash(path))) {
+            Stop();
+            return platform::kGenericFailure;
+        }
+        CopyWatch watch(cancelRequested);
+        std::string payload;
+        const Ending ending = Await(watch, FrameType::HashDone, [&out](uint64_t read) { out.bytesRead = read; }, payload);
+        if (watch.Stalled()) return platform::kStalled;
+        if (ending == Ending::Abandoned) return platform::kRequestAborted;
+        if (ending == Ending::Died) return cancelRequested->load() != 0 ? platform::kRequestAborted : platform::kGenericFailure;
+        WorkerHashDone done;
+        if (!DecodeHashDone(payload, done)) {
+            Stop();
+            return platform::kGenericFailure;
+        }
+        out.value = done.value;
+        out.bytesRead = done.bytesRead;
+        return done.failure;
+    }
+
+private:
+    enum class Ending { Answered, Died, Abandoned };
+
+    // Waits for the worker's answer (an `answer` frame, left in `payload`) to the
+    // request just sent, passing its progress to `progressed` and applying the
+    // watchdog and stop rules. A worker that died or was abandoned is gone.
+    Ending Await(CopyWatch& watch, FrameType answer, const std::function<void(uint64_t)>& progressed,
+                 std::string& payload) {
         for (;;) {
             FrameType type{};
-            std::string payload;
             switch (channel_->Receive(watch.WaitMs(), type, payload)) {
                 case FrameChannel::Received::Closed:
-                    // The worker died (or spoke nonsense): this file failed, the next gets a new one.
+                    // The worker died (or spoke nonsense): this request failed, the next gets a new one.
                     Stop();
-                    return cancelRequested->load() != 0 ? CopyCancelled : CopyError;
+                    return Ending::Died;
                 case FrameChannel::Received::Frame:
                     if (type == FrameType::Progress) {
                         uint64_t moved = 0;
-                        if (DecodeProgress(payload, moved) && moved > passedOn) {
-                            AddMovedBytes(request, moved - passedOn);
-                            passedOn = moved;
-                        }
+                        if (DecodeProgress(payload, moved)) progressed(moved);
                         watch.Progressed();
-                    } else if (type == FrameType::Done) {
-                        WorkerDone done;
-                        if (!DecodeDone(payload, done)) {
-                            Stop();
-                            return CopyError;
-                        }
-                        request.aclEntriesDropped = static_cast<size_t>(done.aclEntriesDropped);
-                        request.failure = done.failure;
-                        return watch.Result(done.result, request);
+                    } else if (type == answer) {
+                        return Ending::Answered;
                     }
                     break;
                 case FrameChannel::Received::TimedOut:
@@ -65,19 +110,18 @@ public:
                 case CopyWatch::Step::TellStop:
                     if (!channel_->Send(FrameType::Cancel, {})) {
                         Stop();
-                        return watch.AbandonedResult(request);
+                        return Ending::Abandoned;
                     }
                     break;
                 case CopyWatch::Step::Abandon:
                     // Stuck in a call that does not return: the process goes with it;
                     // its temporary file is removed by the next copy of that file.
                     Stop();
-                    return watch.AbandonedResult(request);
+                    return Ending::Abandoned;
             }
         }
     }
 
-private:
     bool EnsureRunning() {
         if (process_.Running()) return true;
         sentSetup_.clear();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <list>
 
+#include "engine/content_hash.h"
 #include "engine/copy_worker.h"
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
@@ -33,6 +34,23 @@ private:
     std::list<platform::Smb1Permission> smb1_;
 };
 
+// Tells the owner how far the running request has got, and looks for its stop
+// request: true when the request is to stop (asked to, or the owner is gone).
+bool TellAndLook(FrameChannel& channel, uint64_t soFar, bool& ownerGone) {
+    if (!channel.Send(FrameType::Progress, EncodeProgress(soFar))) ownerGone = true;
+    FrameType type{};
+    std::string payload;
+    for (;;) {
+        const auto received = channel.Receive(0, type, payload);
+        if (received == FrameChannel::Received::TimedOut) return false;
+        if (received == FrameChannel::Received::Closed) {
+            ownerGone = true;
+            return true;
+        }
+        if (type == FrameType::Cancel) return true;
+    }
+}
+
 // One copy, with its progress told to the owner as it goes and the owner's stop
 // request looked for after every read and write.
 WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
@@ -44,18 +62,9 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     params.cancelRequested = &stopRequested;
     params.options = copy.options;
     params.progressHook = [&] {
-        if (!channel.Send(FrameType::Progress, EncodeProgress(moved.load()))) ownerGone = true;
-        FrameType type{};
-        std::string payload;
-        for (;;) {
-            const auto received = channel.Receive(0, type, payload);
-            if (received == FrameChannel::Received::TimedOut) break;
-            if (received == FrameChannel::Received::Closed) ownerGone = true;
-            if (received == FrameChannel::Received::Closed || type == FrameType::Cancel) {
-                stopRequested.store(1);
-                params.fileCancel.store(1);
-                break;
-            }
+        if (TellAndLook(channel, moved.load(), ownerGone)) {
+            stopRequested.store(1);
+            params.fileCancel.store(1);
         }
     };
     // Waiting for a connection tells the owner's watchdog that the copy is alive.
@@ -99,6 +108,16 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
     return channel.Send(FrameType::Counted, EncodeCounted(counted));
 }
 
+// One file read whole for its hash, told and stoppable as a copy is.
+WorkerHashDone RunHash(FrameChannel& channel, const std::string& path, bool& ownerGone) {
+    CancelFlag stopRequested{0};
+    ContentHash hash;
+    const platform::ErrorCode rc = HashFileContent(path, &stopRequested, hash, [&](uint64_t soFar) {
+        if (TellAndLook(channel, soFar, ownerGone)) stopRequested.store(1);
+    });
+    return WorkerHashDone{static_cast<uint32_t>(rc), hash.value, hash.bytesRead};
+}
+
 }  // namespace
 
 int ServeCopies(int fd) {
@@ -122,6 +141,12 @@ int ServeCopies(int fd) {
             std::vector<std::string> roots;
             if (!DecodeCount(payload, roots)) return 1;
             if (!RunCount(channel, roots)) return 0;
+        } else if (type == FrameType::Hash) {
+            std::string path;
+            if (!DecodeHash(payload, path)) return 1;
+            bool ownerGone = false;
+            const WorkerHashDone done = RunHash(channel, path, ownerGone);
+            if (ownerGone || !channel.Send(FrameType::HashDone, EncodeHashDone(done))) return 0;
         }
         // A stop that arrives after its copy ended has nothing left to stop.
     }

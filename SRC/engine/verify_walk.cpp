@@ -1,10 +1,13 @@
 #include "engine/verify_walk.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/content_hash.h"
+#include "engine/copy_executor.h"
+#include "engine/copy_pipeline.h"
 #include "engine/files_match.h"
 #include "engine/path_forms.h"
 #include "engine/walk_guards.h"
@@ -15,18 +18,59 @@ namespace velunor {
 
 namespace {
 
+// Both sides of one file read for their hashes, on a worker thread; nothing read
+// counts as stopped.
+struct HashedPair {
+    ContentHash source, dest;
+    platform::ErrorCode readSource = platform::kRequestAborted;
+    platform::ErrorCode readDest = platform::kRequestAborted;
+
+    void Read(const std::string& sourcePath, const std::string& destPath, CancelFlag* cancel) {
+        CopyExecutor& reader = ThisThreadsCopyExecutor();
+        readSource = reader.Hash(sourcePath, cancel, source);
+        readDest = readSource == platform::kSuccess ? reader.Hash(destPath, cancel, dest) : readSource;
+    }
+};
+
 struct Verify {
-    bool compareContent;
-    const CancelFlag* cancel;
+    const VerifySettings& settings;
+    CancelFlag* cancel;
     const VerifySink& sink;
     VerifyCounts& counts;
+    CopyPipeline& pipeline;
 
     bool Stopped() const { return cancel && cancel->load() != 0; }
 
+    void CountFile() {
+        ++counts.filesCompared;
+        if (settings.filesSeen) settings.filesSeen->fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // After every content comparison queued before it, so the log keeps walk order.
     void Report(VerifyKind kind, const std::string& path) {
-        if (IsDifference(kind)) ++counts.differences;
-        else ++counts.excluded;
-        sink({kind, ToDisplayPath(path)});
+        pipeline.Then([this, kind, shown = ToDisplayPath(path)] {
+            if (IsDifference(kind)) ++counts.differences;
+            else ++counts.excluded;
+            sink({kind, shown});
+        });
+    }
+
+    void CompareContent(const std::string& sourcePath, const std::string& destPath) {
+        auto pair = std::make_shared<HashedPair>();
+        pipeline.Run([pair, sourcePath, destPath, cancel = cancel] { pair->Read(sourcePath, destPath, cancel); },
+                     [this, pair, shown = ToDisplayPath(sourcePath)] {
+                         counts.bytesRead += pair->source.bytesRead + pair->dest.bytesRead;
+                         if (pair->readSource == platform::kRequestAborted || pair->readDest == platform::kRequestAborted)
+                             return;
+                         VerifyKind kind = VerifyKind::ContentDiffers;
+                         if (pair->readSource != platform::kSuccess || pair->readDest != platform::kSuccess)
+                             kind = VerifyKind::Unreadable;
+                         else if (pair->source.value == pair->dest.value &&
+                                  pair->source.bytesRead == pair->dest.bytesRead)
+                             return;
+                         ++counts.differences;
+                         sink({kind, shown});
+                     });
     }
 };
 
@@ -86,24 +130,12 @@ VerifyKind RefusalKind(Refusal refusal) {
 
 void CompareFile(Verify& v, const platform::DirEntry& source, const std::string& sourcePath,
                  const platform::DirEntry& dest, const std::string& destPath) {
-    ++v.counts.filesCompared;
+    v.CountFile();
     if (dest.IsDirectory()) return v.Report(VerifyKind::TypeDiffers, sourcePath);
     if (dest.info.attributes & platform::kAttrReparsePoint) return v.Report(VerifyKind::Link, sourcePath);
     if (source.info.size != dest.info.size) return v.Report(VerifyKind::SizeDiffers, sourcePath);
     if (!SeenFilesMatch(source.info, dest.info, destPath)) return v.Report(VerifyKind::TimeDiffers, sourcePath);
-    if (!v.compareContent) return;
-    ContentHash sourceHash, destHash;
-    const platform::ErrorCode readSource = HashFileContent(sourcePath, v.cancel, sourceHash);
-    v.counts.bytesRead += sourceHash.bytesRead;
-    if (readSource == platform::kRequestAborted) return;
-    const platform::ErrorCode readDest =
-        readSource == platform::kSuccess ? HashFileContent(destPath, v.cancel, destHash) : readSource;
-    v.counts.bytesRead += destHash.bytesRead;
-    if (readDest == platform::kRequestAborted) return;
-    if (readSource != platform::kSuccess || readDest != platform::kSuccess)
-        return v.Report(VerifyKind::Unreadable, sourcePath);
-    if (sourceHash.value != destHash.value || sourceHash.bytesRead != destHash.bytesRead)
-        v.Report(VerifyKind::ContentDiffers, sourcePath);
+    if (v.settings.compareContent) v.CompareContent(sourcePath, destPath);
 }
 
 void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string& destFolder,
@@ -128,7 +160,7 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
         }
         const platform::DirEntry* there = dest.Take(entry.name);
         if (!there) {
-            if (!entry.IsDirectory()) ++v.counts.filesCompared;
+            if (!entry.IsDirectory()) v.CountFile();
             v.Report(VerifyKind::MissingAtDestination, sourcePath);
             continue;
         }
@@ -178,14 +210,19 @@ int VerifyWordId(VerifyKind kind) {
     return IDS_VERIFY_UNREADABLE;
 }
 
-void VerifyTree(const std::string& sourceRoot, const std::string& destinationRoot, bool compareContent,
-                const CancelFlag* cancel, const VerifySink& sink, VerifyCounts& counts) {
-    Verify v{compareContent, cancel, sink, counts};
+void VerifyTree(const std::string& sourceRoot, const std::string& destinationRoot, const VerifySettings& settings,
+                CancelFlag* cancel, const VerifySink& sink, VerifyCounts& counts) {
+    // Only content is read by the workers; without it every finding is made here.
+    CancelFlag never{0};
+    if (!cancel) cancel = &never;
+    CopyPipeline pipeline(settings.compareContent ? settings.parallel : 1, cancel, nullptr);
+    Verify v{settings, cancel, sink, counts, pipeline};
     platform::FileInfo root;
     const FolderAncestry top = platform::Files().GetInfo(sourceRoot, root) == platform::kSuccess
                                    ? FolderAncestry().Below(root.fileId)
                                    : FolderAncestry();
     VerifyFolder(v, sourceRoot, destinationRoot, top);
+    pipeline.Finish();
     counts.stopped = v.Stopped();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Verify: compares a share's tree with its copy without copying anything, so an
 // administrator can show that the destination holds what the source holds.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,12 +46,21 @@ struct VerifyCounts {
 
 using VerifySink = std::function<void(const VerifyFinding&)>;
 
+struct VerifySettings {
+    // Files whose size and time agree are read on both sides and compared by a hash.
+    bool compareContent = false;
+    // Files read at once, each by a copy worker as a copy's files are (see
+    // CopyPipeline); 1 reads one file after another.
+    int parallel = 1;
+    // When set, counts the files compared as the walk goes, for a progress display.
+    std::atomic<uint64_t>* filesSeen = nullptr;
+};
+
 // Compares the folder `sourceRoot` with `destinationRoot` (engine form), and all
-// below, calling `sink` for every finding in walk order (depth first, each folder's
-// entries in listing order, then what only the destination holds). With
-// `compareContent`, files whose size and time agree are read on both sides and
-// compared by a hash. `cancel` (may be null) stops the walk.
-void VerifyTree(const std::string& sourceRoot, const std::string& destinationRoot, bool compareContent,
-                const CancelFlag* cancel, const VerifySink& sink, VerifyCounts& counts);
+// below, calling `sink` on the calling thread for every finding in walk order (depth
+// first, each folder's entries in listing order, then what only the destination
+// holds), however many files are read at once. `cancel` (may be null) stops the walk.
+void VerifyTree(const std::string& sourceRoot, const std::string& destinationRoot, const VerifySettings& settings,
+                CancelFlag* cancel, const VerifySink& sink, VerifyCounts& counts);
 
 }  // namespace velunor

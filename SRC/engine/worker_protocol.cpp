@@ -304,4 +304,28 @@ bool DecodeCounted(const std::string& payload, WorkerCounted& out) {
     return r.AtEnd();
 }
 
+std::string EncodeHash(const std::string& path) {
+    Writer w;
+    w.Text(path);
+    return w.Take();
+}
+
+bool DecodeHash(const std::string& payload, std::string& path) {
+    Reader r(payload);
+    return r.Text(path) && r.AtEnd();
+}
+
+std::string EncodeHashDone(const WorkerHashDone& done) {
+    Writer w;
+    w.U32(done.failure);
+    w.U64(done.value);
+    w.U64(done.bytesRead);
+    return w.Take();
+}
+
+bool DecodeHashDone(const std::string& payload, WorkerHashDone& out) {
+    Reader r(payload);
+    return r.U32(out.failure) && r.U64(out.value) && r.U64(out.bytesRead) && r.AtEnd();
+}
+
 }  // namespace velunor

@@ -17,10 +17,12 @@ namespace velunor {
 enum class FrameType : uint8_t {
     Setup = 1,     // owner -> worker: connections, dialect permissions, request time-out
     Copy = 2,      // owner -> worker: one file
-    Cancel = 3,    // owner -> worker: stop the running copy (or count)
+    Cancel = 3,    // owner -> worker: stop the running copy, hash or count
+    Hash = 4,      // owner -> worker: read one file whole and hash it
     Count = 6,     // owner -> worker: count the files and bytes below some folders
-    Progress = 10, // worker -> owner: bytes of the running copy moved so far
+    Progress = 10, // worker -> owner: bytes of the running copy moved (or of the hash read) so far
     Done = 11,     // worker -> owner: the copy's CopyResult
+    HashDone = 12, // worker -> owner: the hash's WorkerHashDone
     Counted = 14,  // worker -> owner: a count so far, or the whole
 };
 
@@ -66,6 +68,12 @@ struct WorkerCounted {
 // permissions, request time-out and reconnect limit.
 WorkerSetup CurrentWorkerSetup();
 
+struct WorkerHashDone {
+    uint32_t failure = 0;  // the platform's code: kSuccess, kRequestAborted or why the read failed
+    uint64_t value = 0;    // XXH3-64 of what was read
+    uint64_t bytesRead = 0;
+};
+
 std::string EncodeSetup(const WorkerSetup& setup);
 bool DecodeSetup(const std::string& payload, WorkerSetup& out);
 std::string EncodeCopy(const WorkerCopy& copy);
@@ -78,5 +86,9 @@ std::string EncodeCount(const std::vector<std::string>& roots);
 bool DecodeCount(const std::string& payload, std::vector<std::string>& out);
 std::string EncodeCounted(const WorkerCounted& counted);
 bool DecodeCounted(const std::string& payload, WorkerCounted& out);
+std::string EncodeHash(const std::string& path);
+bool DecodeHash(const std::string& payload, std::string& path);
+std::string EncodeHashDone(const WorkerHashDone& done);
+bool DecodeHashDone(const std::string& payload, WorkerHashDone& out);
 
 }  // namespace velunor

@@ -112,6 +112,15 @@ enum StringId : int {
     IDS_VERIFY_BYTES_READ = 11057,
     IDS_VERIFY_MATCH = 11058,
     IDS_VERIFY_DIFFERS = 11059,
+    // Verify from the application, after a copy.
+    IDS_VERIFY_BUTTON = 11060,        // button of the outcome that verifies the destination
+    IDS_VERIFY_CONTENT_CHECK = 11061, // its check box: read and compare every file's content
+    IDS_VERIFY_RUNNING = 11062,       // the progress window's text while a verify runs
+    IDS_VERIFY_RESULT_MATCH = 11063,
+    IDS_VERIFY_RESULT_DIFFERS = 11064,
+    IDS_VERIFY_RESULT_STOPPED = 11065,
+    IDS_VERIFY_LOG = 11066,           // label of the verify log's path in the verify's message
+    IDS_OPEN_VERIFY_LOG = 11067,      // button of that message that opens the verify log
     IDS_ITEM_DONE = 13001,
     IDS_ITEM_SKIPPED = 13002,
     IDS_ITEM_ERROR = 13003,

@@ -39,10 +39,16 @@ public:
     std::function<PromptAnswer(const SeenPrompt&)> hostPrompt;
     // True for a message box text whose extra action button is to be pressed.
     std::function<bool(const QString&)> chooseAction;
+    // For a message box text, the action button to press by its text (empty: none),
+    // and whether to tick its check box first.
+    std::function<QString(const QString&)> pressAction;
+    std::function<bool(const QString&)> tickCheckBox;
 
     QStringList messages;
     QStringList details;  // what each message box shows below its text
     QList<QMessageBox::Icon> icons;
+    QList<QStringList> actions;  // each message box's action buttons
+    QStringList checkBoxes;      // each message box's check box text, empty for none
     QList<SeenPrompt> sharePrompts;
     QList<SeenPrompt> hostPrompts;
 
@@ -61,6 +67,19 @@ private:
             messages << box->text();
             details << box->informativeText();
             icons << box->icon();
+            QStringList actionTexts;
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::ActionRole) actionTexts << button->text();
+            actions << actionTexts;
+            checkBoxes << (box->checkBox() ? box->checkBox()->text() : QString());
+            if (box->checkBox() && tickCheckBox && tickCheckBox(box->text())) box->checkBox()->setChecked(true);
+            const QString named = pressAction ? pressAction(box->text()) : QString();
+            for (QAbstractButton* button : box->buttons()) {
+                if (!named.isEmpty() && button->text() == named) {
+                    button->click();
+                    return;
+                }
+            }
             if (chooseAction && chooseAction(box->text())) {
                 for (QAbstractButton* button : box->buttons()) {
                     if (box->buttonRole(button) == QMessageBox::ActionRole) {

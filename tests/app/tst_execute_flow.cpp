@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "dialogs/progress_text.h"
 #include "dialogs/copy_dlg.h"
 #include "dialogs/desktop_open.h"
+#include "dialogs/verify_run_dlg.h"
 #include "fixture/samba_fixture.h"
 #include "modal_answerer.h"
 #include "res/strings.h"
@@ -79,12 +81,14 @@ void TickOnly(CVelunorDlg& dlg, const QString& share) {
         list->item(row)->setCheckState(list->item(row)->text() == share ? Qt::Checked : Qt::Unchecked);
 }
 
-// Stands in for the desktop's opener.
+// Stands in for the desktop's opener while it lives.
 class UrlRecorder : public QObject {
     Q_OBJECT
 
 public:
     QList<QUrl> opened;
+    UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler("file"); }
 
 public slots:
     void open(const QUrl& url) { opened << url; }
@@ -412,17 +416,92 @@ private slots:
     void theOutcomeOpensTheResultLog() {
         ModalAnswerer answerer;
         UrlRecorder opener;
-        QDesktopServices::setUrlHandler("file", &opener, "open");
         const QString dest = NewFolder("local"), logs = NewFolder("logs");
         auto dlg = PrepareJob(answerer, dest, logs);
         answerer.chooseAction = [](const QString& text) { return text == Msg(IDS_COPY_COMPLETE); };
         Execute(*dlg);
-        QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
         QStringList resultLogs = FilesIn(logs);
         resultLogs.removeIf([](const QString& name) { return name.endsWith("_summary.log"); });
         QCOMPARE(resultLogs.size(), 1);
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(QDir(logs).filePath(resultLogs[0]))});
+    }
+
+    void theOutcomeVerifiesTheDestinationAndShowsItsCounts() {
+        ModalAnswerer answerer;
+        UrlRecorder opener;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        int outcomes = 0;
+        answerer.tickCheckBox = [](const QString& text) { return text == Msg(IDS_COPY_COMPLETE); };
+        answerer.pressAction = [&outcomes](const QString& text) {
+            if (text == Msg(IDS_COPY_COMPLETE)) return ++outcomes == 1 ? Msg(IDS_VERIFY_BUTTON) : QString();
+            return text == Msg(IDS_VERIFY_RESULT_MATCH) ? Msg(IDS_OPEN_VERIFY_LOG) : QString();
+        };
+        Execute(*dlg);
+        // The verify's message, then the outcome again, so its logs can still be opened.
+        QCOMPARE(answerer.messages,
+                 (QStringList{Msg(IDS_COPY_COMPLETE), Msg(IDS_VERIFY_RESULT_MATCH), Msg(IDS_COPY_COMPLETE)}));
+        QVERIFY(answerer.actions.value(0).contains(Msg(IDS_VERIFY_BUTTON)));
+        QCOMPARE(answerer.checkBoxes.value(0), Msg(IDS_VERIFY_CONTENT_CHECK));
+        const QStringList verifyLogs = FilesIn(logs).filter("_verify.log");
+        QCOMPARE(verifyLogs.size(), 1);
+        const QString logPath = QDir(logs).filePath(verifyLogs[0]);
+        // docs and photos: three files in three folders; the content ticked, so
+        // "report\n", "notes\n" and "not a photo\n" are read on both sides.
+        QCOMPARE(answerer.details.value(1).split('\n'),
+                 (QStringList{Msg(IDS_VERIFY_FILES) + ": 3", Msg(IDS_VERIFY_FOLDERS) + ": 3",
+                              Msg(IDS_VERIFY_DIFFERENCES) + ": 0", Msg(IDS_VERIFY_EXCLUDED) + ": 0",
+                              Msg(IDS_VERIFY_BYTES_READ) + ": 50", Msg(IDS_VERIFY_LOG) + ": " + logPath}));
+        QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(logPath)});
+    }
+
+    void aStopFromTheProgressWindowEndsTheVerifyAsStopped() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        // bulk's files beside copies with the same times: each one is read on both sides.
+        for (const auto& entry : fs::directory_iterator(servers->Source().SharePath("bulk"))) {
+            const fs::path copy = fs::path(dest.toStdString()) / "bulk" / entry.path().filename();
+            fs::create_directories(copy.parent_path());
+            fs::copy_file(entry.path(), copy);
+            fs::last_write_time(copy, fs::last_write_time(entry.path()));
+        }
+        CShare bulk;
+        bulk.host = kSourceAddress;
+        bulk.SetShareName("bulk");
+        bulk.userName = "nasuser";
+        bulk.password = "naspass";
+        VerifyJob job;
+        job.sources = {bulk};
+        job.destRoot = dest.toStdString();
+        job.compareContent = true;
+        job.logFolder = logs.toStdString();
+        // Stops once the window counts compared files.
+        bool stopPressed = false;
+        QTimer stopper;
+        stopper.setInterval(10);
+        connect(&stopper, &QTimer::timeout, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (window == nullptr || window->objectName() != "verifyProgress") return;
+            for (const QLabel* label : window->findChildren<QLabel*>()) {
+                if (!label->text().startsWith(Msg(IDS_VERIFY_FILES)) || label->text().endsWith(": 0")) continue;
+                window->findChild<QAbstractButton*>("verifyStop")->click();
+                stopper.stop();
+                stopPressed = true;
+                return;
+            }
+        });
+        stopper.start();
+        const VerifyRunResult result = RunVerifyShowingProgress(nullptr, job);
+        QVERIFY(stopPressed);
+        QVERIFY(result.totals.stopped);
+        QVERIFY(result.totals.files < static_cast<uint64_t>(kBulkFiles));
+        ShowVerifyResult(nullptr, result);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_VERIFY_RESULT_STOPPED)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Warning);
+        QFile log(QString::fromStdString(result.logPath));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).endsWith(Msg(IDS_RUN_CANCELLED) + "\r\n"));
     }
 
     void aPassWithFailuresSaysSo() {

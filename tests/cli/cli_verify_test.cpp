@@ -46,6 +46,21 @@ void ChangeOneByteKeepingTheTime(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// A verify log without its start and end times, which differ from run to run.
+std::string WithoutTimes(const std::string& log) {
+    std::string out;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        end = end == std::string::npos ? log.size() : end + 1;
+        const std::string line = log.substr(at, end - at);
+        if (line.rfind(LoadString(IDS_LABEL_START), 0) != 0 && line.rfind(LoadString(IDS_LABEL_END), 0) != 0)
+            out += line;
+        at = end;
+    }
+    return out;
+}
+
 class CliVerifyTest : public CliCopyTest {
 protected:
     void SetUp() override {
@@ -123,6 +138,41 @@ TEST_F(CliVerifyTest, ACopyThatMatchesExitsZero) {
     const std::string log = ReadFile(Trim(r.out));
     EXPECT_NE(log.find(LoadString(IDS_VERIFY_MATCH) + "\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" : 4\r\n"), std::string::npos) << log;  // bytes read: "a" and "b" on both sides
+}
+
+TEST_F(CliVerifyTest, ContentReadInParallelIsLoggedAsReadOneAfterAnother) {
+    // Beside the planted differences: folders of files as the copy would leave them,
+    // some changed in place with their time put back, and larger files whose reads end
+    // after those of smaller ones queued behind them.
+    const std::string source = pair_->Source().SharePath("data");
+    const std::string copy = pair_->Dest().SharePath("backup") + "/data";
+    std::vector<SampleFile> more;
+    for (int folder = 0; folder < 3; ++folder)
+        for (int i = 0; i < 40; ++i)
+            more.push_back({"many" + std::to_string(folder) + "/f" + std::to_string(i) + ".bin",
+                            std::string(i % 10 == 0 ? 2 << 20 : 64 + i, static_cast<char>('a' + i % 26)), kTimeNs});
+    ASSERT_TRUE(WriteTree(source, more));
+    ASSERT_TRUE(WriteTree(copy, more));
+    std::vector<std::string> changed;
+    for (int folder = 0; folder < 3; ++folder)
+        for (int i : {0, 7, 21, 39}) {
+            const std::string name = "many" + std::to_string(folder) + "/f" + std::to_string(i) + ".bin";
+            ChangeOneByteKeepingTheTime(copy + "/" + name);
+            changed.push_back("many" + std::to_string(folder) + "\\f" + std::to_string(i) + ".bin");
+        }
+    std::string logs[2];
+    const char* parallel[2] = {"1", "8"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(parallel[k]);
+        CliResult r = RunCli(RemoteJob(destAuth_, {"--verify-content", "--parallel", parallel[k]}));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        logs[k] = WithoutTimes(ReadFile(Trim(r.out)));
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    const std::string src = "\\\\127.0.0.2\\data\\";
+    for (const std::string& path : changed)
+        EXPECT_NE(logs[1].find(Line(IDS_VERIFY_CONTENT, src + path)), std::string::npos) << path << "\n" << logs[1];
+    EXPECT_NE(logs[1].find(Line(IDS_VERIFY_CONTENT, src + "inplace.bin")), std::string::npos) << logs[1];
 }
 
 }  // namespace

@@ -102,5 +102,29 @@ TEST(WorkerProtocol, ACountAndItsReportsArriveAsSent) {
     EXPECT_FALSE(DecodeCounted(report + "x", got));
 }
 
+TEST(WorkerProtocol, AHashRequestAndItsAnswerArriveAsSent) {
+    const std::string path = "\\\\?\\UNC\\nas01\\data\\報告書.txt";
+    std::string gotPath;
+    const std::string request = EncodeHash(path);
+    ASSERT_TRUE(DecodeHash(request, gotPath));
+    EXPECT_EQ(gotPath, path);
+    EXPECT_FALSE(DecodeHash(request + "x", gotPath));
+    EXPECT_FALSE(DecodeHash(request.substr(0, request.size() - 1), gotPath));
+
+    for (const WorkerHashDone& sent : {WorkerHashDone{platform::kSuccess, 0x0123456789abcdefULL, 5ULL << 32},
+                                       WorkerHashDone{platform::kAccessDenied, 0, 0},
+                                       WorkerHashDone{platform::kRequestAborted, 0, 1 << 20}}) {
+        SCOPED_TRACE(sent.failure);
+        const std::string payload = EncodeHashDone(sent);
+        WorkerHashDone got;
+        ASSERT_TRUE(DecodeHashDone(payload, got));
+        EXPECT_EQ(got.failure, sent.failure);
+        EXPECT_EQ(got.value, sent.value);
+        EXPECT_EQ(got.bytesRead, sent.bytesRead);
+        for (size_t length = 0; length < payload.size(); ++length)
+            EXPECT_FALSE(DecodeHashDone(payload.substr(0, length), got)) << length;
+    }
+}
+
 }  // namespace
 }  // namespace velunor

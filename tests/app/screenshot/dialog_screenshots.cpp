@@ -24,6 +24,7 @@
 #include "dialogs/query_host_account_dlg.h"
 #include "dialogs/schedule_wait_dlg.h"
 #include "dialogs/stock_icons.h"
+#include "dialogs/verify_run_dlg.h"
 #include "platform/events.h"
 #include "platform/messages.h"
 #include "log/error_list.h"
@@ -47,6 +48,19 @@ bool Save(QWidget* dialog, const QDir& folder, const QString& name, bool hideAft
     std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), dialog->width(), dialog->height());
     if (hideAfter) dialog->hide();
     return ok;
+}
+
+// Renders the modal window about to open (a message box), then closes it.
+void RenderNextModal(const QDir& folder, const QString& name, bool& ok) {
+    QTimer::singleShot(500, [&folder, name, &ok] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            ok = false;
+            return;
+        }
+        ok &= Render(box, folder, name);
+        box->close();
+    });
 }
 
 }  // namespace
@@ -198,19 +212,21 @@ int main(int argc, char** argv) {
         outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191930.log");
         outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191930_summary.log");
         if (runResult == 1) outcome.errorListPath = QStringLiteral("/srv/logs/velunor_202612191930_errors.log");
+        outcome.verify = velunor::VerifyJob{};  // after every copy: 移行先を検証
         const QString name = runResult == 0   ? QStringLiteral("outcome-message")
                              : runResult == 1 ? QStringLiteral("outcome-message-errors")
                                               : QStringLiteral("outcome-message-stopped");
-        QTimer::singleShot(500, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (box == nullptr) {
-                ok = false;
-                return;
-            }
-            ok &= Render(box, folder, name);
-            box->close();
-        });
+        RenderNextModal(folder, name, ok);
         velunor::ShowOutcome(nullptr, outcome);
+    }
+    for (const bool differs : {false, true}) {
+        velunor::VerifyRunResult result;
+        result.totals = {.files = 15885, .folders = 1204, .differences = differs ? 3u : 0u, .excluded = 2,
+                         .bytesRead = 55834574848ull, .stopped = false};
+        result.logPath = "/srv/logs/velunor_202612192105_verify.log";
+        const QString name = differs ? QStringLiteral("verify-result-differs") : QStringLiteral("verify-result");
+        RenderNextModal(folder, name, ok);
+        velunor::ShowVerifyResult(nullptr, result);
     }
     {
         velunor::CShare share;
