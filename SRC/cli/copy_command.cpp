@@ -151,7 +151,8 @@ int RunCopyCommand(const CliOptions& options) {
     if (options.verify)
         return RunVerify(sources, destRoot, remoteDest ? &destShare : nullptr, perShareFolder, options.verifyContent,
                          logFolder);
-    if (remoteDest && options.copyAcl && !options.assumeYes &&
+    // The owner-right check writes a probe file: a dry run writes nothing at the destination.
+    if (remoteDest && options.copyAcl && !options.assumeYes && !options.dryRun &&
         CheckOwnerRight(destRoot, destShare) == OwnerRight::Refused) {
         Say(FormatString(IDS_ASK_OWNER_REFUSED, destShare.userName));
         Say("not confirmed: give --yes to copy ACLs with an account that may not set owners");
@@ -182,6 +183,7 @@ int RunCopyCommand(const CliOptions& options) {
         job.forceFullCopy = options.forceFullCopy;
         job.copyAcl = options.copyAcl;
         job.recordCopiedFiles = options.recordCopiedFiles;
+        job.preview = options.dryRun ? 1 : 0;
         job.sourceSmb1 = options.sourceSmb1 ? 1 : 0;
         job.parallelCopies = options.parallelCopies;
         job.reconnectMinutes = options.reconnectMinutes;
@@ -204,6 +206,11 @@ int RunCopyCommand(const CliOptions& options) {
     } else if (series.end == PassesEnd::SameFailures) {
         Say("stopped repeating after pass " + std::to_string(series.passes) +
             ": it copied nothing and failed on the same items as the pass before, which another pass cannot change");
+    }
+    if (options.dryRun) {
+        Say("dry run: " + std::to_string(series.last.filesCopied) + " file(s) of " +
+            std::to_string(series.last.bytesCopied) +
+            " bytes would be copied; nothing was written at the destination");
     }
     ReportFailures(pass, stderr);
     // stdout names only a summary log that exists.
