@@ -173,6 +173,19 @@ int main(int argc, char** argv) {
         velunor::CErrorListDlg dialog(nullptr, errorList);
         ok &= Save(&dialog, folder, QStringLiteral("error-list"));
     }
+    // Shows the final message and renders it once it is up.
+    const auto renderOutcome = [&](const velunor::PassOutcome& outcome, const QString& name) {
+        QTimer::singleShot(500, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) {
+                ok = false;
+                return;
+            }
+            ok &= Render(box, folder, name);
+            box->close();
+        });
+        velunor::ShowOutcome(nullptr, outcome);
+    };
     for (int runResult : {0, 1, 2}) {
         // The final message, after a clean run, after one with failures that stayed the
         // same in the second pass, and after a stop.
@@ -190,19 +203,21 @@ int main(int argc, char** argv) {
         outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191930.log");
         outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191930_summary.log");
         if (runResult == 1) outcome.errorListPath = QStringLiteral("/srv/logs/velunor_202612191930_errors.log");
-        const QString name = runResult == 0   ? QStringLiteral("outcome-message")
-                             : runResult == 1 ? QStringLiteral("outcome-message-errors")
-                                              : QStringLiteral("outcome-message-stopped");
-        QTimer::singleShot(500, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (box == nullptr) {
-                ok = false;
-                return;
-            }
-            ok &= Render(box, folder, name);
-            box->close();
-        });
-        velunor::ShowOutcome(nullptr, outcome);
+        renderOutcome(outcome, runResult == 0   ? QStringLiteral("outcome-message")
+                               : runResult == 1 ? QStringLiteral("outcome-message-errors")
+                                                : QStringLiteral("outcome-message-stopped"));
+    }
+    {
+        // After a preview: one pass, what a copy would do, nothing written.
+        velunor::PassOutcome outcome;
+        outcome.passes = 1;
+        outcome.preview = true;
+        outcome.filesCopied = 24;
+        outcome.filesSkipped = 15861;
+        outcome.totalFilesCopied = 24;
+        outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191900.log");
+        outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191900_summary.log");
+        renderOutcome(outcome, QStringLiteral("outcome-message-preview"));
     }
     {
         velunor::CShare share;
