@@ -118,13 +118,11 @@ class CliDryRunTest : public CliCopyTest {
 protected:
     void SetUp() override {
         CliCopyTest::SetUp();
-        const std::string source = pair_->Source().SharePath("data");
-        for (const auto& e : fs::directory_iterator(source)) fs::remove_all(e.path());
-        ASSERT_TRUE(WriteTree(source, {{"same.txt", "same", kFirstTimeNs},
-                                       {"changed.txt", "before", kFirstTimeNs},
-                                       {"touched.txt", "same bytes", kFirstTimeNs},
-                                       {"sub/deep.txt", "deep", kFirstTimeNs},
-                                       {"sub/kept.bin", std::string(3000, 'k'), kFirstTimeNs}}));
+        ASSERT_TRUE(ReplaceSourceTree({{"same.txt", "same", kFirstTimeNs},
+                                      {"changed.txt", "before", kFirstTimeNs},
+                                      {"touched.txt", "same bytes", kFirstTimeNs},
+                                      {"sub/deep.txt", "deep", kFirstTimeNs},
+                                      {"sub/kept.bin", std::string(3000, 'k'), kFirstTimeNs}}));
     }
 
     std::vector<std::string> Job(const DryRunCase& c, std::vector<std::string> extra) {
@@ -150,12 +148,14 @@ protected:
                                        {"新しいフォルダー/a.txt", "a", kLaterTimeNs},
                                        {"新しいフォルダー/inner/b.bin", std::string(5000, 'b'), kLaterTimeNs}}));
     }
+
+
+    // A first copy, changes at the source, a dry run and the copy after it: the dry
+    // run leaves the destination's disk as it was and logs what that copy then does.
+    void DryRunThenCopy(const DryRunCase& c);
 };
 
-class CliDryRunCaseTest : public CliDryRunTest, public ::testing::WithParamInterface<DryRunCase> {};
-
-TEST_P(CliDryRunCaseTest, WritesNothingAndLogsWhatTheCopyThenDoes) {
-    const DryRunCase& c = GetParam();
+void CliDryRunTest::DryRunThenCopy(const DryRunCase& c) {
     const std::string disk = DestDisk(c);
     CliResult first = RunCli(Job(c, {}));
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -188,6 +188,10 @@ TEST_P(CliDryRunCaseTest, WritesNothingAndLogsWhatTheCopyThenDoes) {
     EXPECT_EQ(std::count(preview.result.begin(), preview.result.end(), skippedLine), forced ? 0 : 1);
 }
 
+class CliDryRunCaseTest : public CliDryRunTest, public ::testing::WithParamInterface<DryRunCase> {};
+
+TEST_P(CliDryRunCaseTest, WritesNothingAndLogsWhatTheCopyThenDoes) { DryRunThenCopy(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(
     Destinations, CliDryRunCaseTest,
     ::testing::Values(DryRunCase{"LocalFolder", false, {}}, DryRunCase{"Share", true, {}},
@@ -217,6 +221,17 @@ TEST_P(CliDryRunCaseTest, AFirstDryRunIntoAnEmptyDestinationCreatesNothing) {
         const std::string line = LoadString(IDS_ITEM_DONE) + " : " + path;
         EXPECT_EQ(std::count(preview.result.begin(), preview.result.end(), line), 1) << line;
     }
+}
+
+// With ACLs, between shares the accounts administer: unchanged files whose descriptors
+// match are skipped, and a dry run writes no descriptor.
+class CliDryRunAclTest : public CliDryRunTest {
+public:
+    static void SetUpTestSuite() { StartPair(false, true); }
+};
+
+TEST_F(CliDryRunAclTest, WritesNothingAndLogsWhatTheCopyThenDoes) {
+    DryRunThenCopy(DryRunCase{"ShareWithAcls", true, {"--copy-acl"}});
 }
 
 }  // namespace

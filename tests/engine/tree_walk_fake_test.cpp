@@ -117,6 +117,19 @@ protected:
         return n;
     }
 
+    // A fake destination of its own for one case of a table, beside the fixture's
+    // network and accounts; installed while it lives.
+    struct FreshServices {
+        FreshServices(platform::FakeNetworkClient& network, platform::FakeAccountLookup& accounts)
+            : scoped({&files, &network, &security, &accounts}) {
+            fake.AddFolder(kDestRoot);
+        }
+        platform::FakeFileSystem fake;
+        platform::FakeSecurityService security;
+        InjectingFileSystem files{fake};
+        platform::ScopedServices scoped;
+    };
+
     static std::string Item(int word, const std::string& path) {
         return LoadString(word) + " : " + path + "\r\n";
     }
@@ -164,21 +177,17 @@ TEST_F(TreeWalkFakeTest, DestinationFolderStatesAndDescriptorOptions) {
     const platform::SecurityDescriptor existing = Descriptor("S-1-5-18");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::FakeFileSystem fresh;
-        platform::FakeSecurityService security;
-        InjectingFileSystem files(fresh);
-        platform::ScopedServices scoped({&files, &network_, &security, &accounts_});
-        fresh.AddFolder(kDestRoot);
-        if (c.existing) fresh.AddFolder(kDestFolder);
-        security.Set(kSourceRoot, source);
-        security.Set(kDestFolder, existing);
+        FreshServices fresh(network_, accounts_);
+        if (c.existing) fresh.fake.AddFolder(kDestFolder);
+        fresh.security.Set(kSourceRoot, source);
+        fresh.security.Set(kDestFolder, existing);
         differences_ = 0;
 
         EXPECT_EQ(Walk(c.copyAcl, c.forceFullCopy), WalkSuccess);
         EXPECT_EQ(differences_ != 0, c.differences);
-        EXPECT_TRUE(fresh.Exists(kDestFolder));
+        EXPECT_TRUE(fresh.fake.Exists(kDestFolder));
         platform::SecurityDescriptor now;
-        ASSERT_TRUE(security.Get(kDestFolder, now));
+        ASSERT_TRUE(fresh.security.Get(kDestFolder, now));
         EXPECT_EQ(now, c.descriptorFromSource ? source : existing);
     }
 }
@@ -205,23 +214,19 @@ TEST_F(TreeWalkFakeTest, APreviewWritesNothingAndLogsWhatTheWalkThenDoes) {
     withObjectEntry.dacl.push_back({5, 0, 1, "S-1-1-0"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::FakeFileSystem fresh;
-        platform::FakeSecurityService security;
-        InjectingFileSystem files(fresh);
-        platform::ScopedServices scoped({&files, &network_, &security, &accounts_});
-        fresh.AddFolder(kDestRoot);
-        fresh.AddFile("\\\\nas\\data\\new.txt", "new", kTime);
-        fresh.AddFile("\\\\nas\\data\\same.txt", "same", kTime);
-        fresh.AddFile("\\\\nas\\data\\sub\\deep.txt", "deep file", kTime);
-        security.Set(kSourceRoot, withObjectEntry);
+        FreshServices fresh(network_, accounts_);
+        fresh.fake.AddFile("\\\\nas\\data\\new.txt", "new", kTime);
+        fresh.fake.AddFile("\\\\nas\\data\\same.txt", "same", kTime);
+        fresh.fake.AddFile("\\\\nas\\data\\sub\\deep.txt", "deep file", kTime);
+        fresh.security.Set(kSourceRoot, withObjectEntry);
         for (const char* name : {"\\new.txt", "\\same.txt", "\\sub", "\\sub\\deep.txt"})
-            security.Set(std::string(kSourceRoot) + name, withObjectEntry);
+            fresh.security.Set(std::string(kSourceRoot) + name, withObjectEntry);
         if (c.existing) {
-            fresh.AddFile(sameAtDest, "same", kTime);
-            security.Set(kDestFolder, Descriptor("S-1-5-18"));
-            security.Set(sameAtDest, Descriptor("S-1-5-18"));
+            fresh.fake.AddFile(sameAtDest, "same", kTime);
+            fresh.security.Set(kDestFolder, Descriptor("S-1-5-18"));
+            fresh.security.Set(sameAtDest, Descriptor("S-1-5-18"));
         }
-        const std::vector<std::string> pathsBefore = fresh.AllPaths();
+        const std::vector<std::string> pathsBefore = fresh.fake.AllPaths();
 
         auto walk = [&](bool preview, std::atomic<uint64_t>& bytes) {
             LogFile log(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true, preview));
@@ -241,18 +246,18 @@ TEST_F(TreeWalkFakeTest, APreviewWritesNothingAndLogsWhatTheWalkThenDoes) {
         };
         std::atomic<uint64_t> previewBytes{0}, copiedBytes{0};
         const std::vector<std::string> previewItems = walk(true, previewBytes);
-        EXPECT_EQ(fresh.AllPaths(), pathsBefore);
-        EXPECT_EQ(fresh.CopyCalls(), 0);
+        EXPECT_EQ(fresh.fake.AllPaths(), pathsBefore);
+        EXPECT_EQ(fresh.fake.CopyCalls(), 0);
         platform::SecurityDescriptor held;
-        EXPECT_EQ(security.Get(kDestFolder, held), c.existing);
+        EXPECT_EQ(fresh.security.Get(kDestFolder, held), c.existing);
         if (c.existing) {
             EXPECT_EQ(held, Descriptor("S-1-5-18"));
-            ASSERT_TRUE(security.Get(sameAtDest, held));
+            ASSERT_TRUE(fresh.security.Get(sameAtDest, held));
             EXPECT_EQ(held, Descriptor("S-1-5-18"));
         }
 
         const std::vector<std::string> copiedItems = walk(false, copiedBytes);
-        EXPECT_NE(fresh.AllPaths(), pathsBefore);
+        EXPECT_NE(fresh.fake.AllPaths(), pathsBefore);
         EXPECT_EQ(previewItems, copiedItems);
         EXPECT_EQ(previewBytes.load(), copiedBytes.load());
         // Every file and folder has its line, with the entry the destination cannot hold.
