@@ -76,6 +76,7 @@ void CVelunorDlg::ExecuteJob() {
         return;
     }
 
+    const bool preview = IsChecked(IDC_PREVIEW);
     CShare destShare;
     if (remote) {
         job.destHost = Text(ControlText(IDC_DEST_HOST));
@@ -85,7 +86,8 @@ void CVelunorDlg::ExecuteJob() {
         if (!CheckDestinationAccess(job.destUser, job.destPassword)) return;
         WriteBackAccount(IDC_DEST_USER, IDC_DEST_PASSWORD, job.destUser, job.destPassword);
         destShare = MakeDestinationShare(job.destUser, job.destPassword);
-        if (IsChecked(IDC_COPY_ACL) && !ConfirmOwnerRight(destShare)) return;
+        // The owner-right check writes a probe file, which a preview must not.
+        if (IsChecked(IDC_COPY_ACL) && !preview && !ConfirmOwnerRight(destShare)) return;
     } else {
         job.destRoot = Text(ControlText(IDC_DEST_FOLDER));
     }
@@ -100,14 +102,17 @@ void CVelunorDlg::ExecuteJob() {
         if (wait.exec() != QDialog::Accepted) return;  // 1053 keeps its tick
     }
 
-    const RepeatSettings repeat{IsChecked(IDC_REPEAT), kDefaultMaxPasses};
+    // A preview changes nothing: one pass says all it can.
+    const RepeatSettings repeat{IsChecked(IDC_REPEAT) && !preview, kDefaultMaxPasses};
     // A stop reaches the loop through the pass's report: the copy dialog reports one
     // confirmed while its pass was ending too.
     const PassSeries series =
         RunPasses(repeat, [&](int passNumber) { return RunCopyPass(list, passNumber); }, {});
     PassOutcome outcome =
         OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath, job.errorListPath);
-    if (series.passes > 0) outcome.verify = VerifyJobOf(list, remote ? &destShare : nullptr);
+    outcome.preview = preview;
+    // A preview wrote nothing: there is no copy to verify yet.
+    if (series.passes > 0 && !preview) outcome.verify = VerifyJobOf(list, remote ? &destShare : nullptr);
     ShowOutcome(this, outcome);
     SetChecked(IDC_SCHEDULE, false);
 }
@@ -208,6 +213,7 @@ PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber) {
     record.forceFullCopy = IsChecked(IDC_FORCE_FULL_COPY) ? 1 : 0;
     record.copyAcl = IsChecked(IDC_COPY_ACL) ? 1 : 0;
     record.recordCopiedFiles = IsChecked(IDC_RECORD_COPIED) ? 1 : 0;
+    record.preview = IsChecked(IDC_PREVIEW) ? 1 : 0;
     record.sourceSmb1 = IsChecked(IDC_SOURCE_SMB1) ? 1 : 0;
     record.logFolder = job.logFolder;
     // A copy to a folder on this machine always makes one folder per source share.

@@ -48,6 +48,7 @@ enum MainControl : int {
     IDC_SCHEDULE = 1053,
     IDC_RECORD_COPIED = 1054,
     IDC_SOURCE_SMB1 = 1060,
+    IDC_PREVIEW = 1061,
 };
 
 }  // namespace velunor

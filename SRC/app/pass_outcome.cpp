@@ -51,6 +51,7 @@ PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& re
 }
 
 int OutcomeSentenceId(const PassOutcome& outcome) {
+    if (outcome.preview) return IDS_PREVIEW_COMPLETE;
     if (outcome.passes == 0) return IDS_COPY_COMPLETE;
     switch (JobResult(outcome)) {
         case kRunDone:

@@ -32,13 +32,15 @@ struct PassOutcome {
     QString errorListPath;  // empty when the last pass failed on nothing
     // The same shares and destination for 移行先を検証; none: no such button.
     std::optional<VerifyJob> verify;
+    bool preview = false;   // the pass wrote nothing at the destination
 };
 
 // The outcome of a series of passes whose last one wrote these logs.
 PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
                       const QString& summaryLogPath, const QString& errorListPath = {});
 
-// The sentence: 10005 only when the job ended 完了; 10016 after failures, 10015 after a stop.
+// The sentence: 10005 only when the job ended 完了; 10016 after failures, 10015 after a stop;
+// 10024 for a preview however it ended (the lines below say how).
 int OutcomeSentenceId(const PassOutcome& outcome);
 
 // The lines below the sentence; empty when no pass ran.

@@ -86,6 +86,7 @@ void CVelunorDlg::OnInitDialog() {
     // Off at every start: SMB1 is unsafe and only ever chosen for the job at hand.
     SetControlText(IDC_SOURCE_SMB1, UiText(IDS_SOURCE_SMB1));
     SetChecked(IDC_SOURCE_SMB1, false);
+    SetControlText(IDC_PREVIEW, UiText(IDS_PREVIEW));
 
     SetChecked(IDC_PER_SHARE_FOLDER, true);
     EnableControl(IDC_PER_SHARE_FOLDER, false);
@@ -134,6 +135,7 @@ void CVelunorDlg::ConnectHandlers() {
     connect(ControlAs<QLineEdit>(IDC_DEST_USER), &QLineEdit::textChanged, this,
             &CVelunorDlg::OnDestShareOrUserChanged);
     clicked(IDC_FORCE_FULL_COPY, &CVelunorDlg::OnForceFullCopyClicked);
+    clicked(IDC_PREVIEW, &CVelunorDlg::OnPreviewClicked);
     clicked(IDC_LOG_BROWSE, &CVelunorDlg::OnLogBrowseClicked);
     clicked(IDC_LOG_OPEN, &CVelunorDlg::OnLogOpenClicked);
     clicked(IDC_SCHEDULE, &CVelunorDlg::OnScheduleClicked);
@@ -202,12 +204,8 @@ void CVelunorDlg::SetControlsEnabled(bool enable) {
     EnableControl(IDC_DEST_PASSWORD, e && remote);
     UpdatePerShareFolderOption(e);
     EnableControl(IDC_FORCE_FULL_COPY, e);
-    if (IsChecked(IDC_FORCE_FULL_COPY)) {
-        SetChecked(IDC_REPEAT, false);
-        EnableControl(IDC_REPEAT, false);
-    } else {
-        EnableControl(IDC_REPEAT, e);
-    }
+    EnableControl(IDC_PREVIEW, e);
+    UpdateRepeatOption(e);
     for (int id : {IDC_COPY_ACL, IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
         EnableControl(id, e);
     EnableControl(IDC_SCHEDULE_DATE, e && IsChecked(IDC_SCHEDULE));
@@ -446,15 +444,20 @@ void CVelunorDlg::OnDestShareOrUserChanged() {
     repaint();
 }
 
-void CVelunorDlg::OnForceFullCopyClicked() {
-    // A forced full copy finds a difference in every pass, so it never repeats.
-    if (IsChecked(IDC_FORCE_FULL_COPY)) {
+void CVelunorDlg::UpdateRepeatOption(bool enable) {
+    // A forced full copy finds a difference in every pass, so it never repeats; a
+    // preview changes nothing, so a second pass would find the same.
+    if (IsChecked(IDC_FORCE_FULL_COPY) || IsChecked(IDC_PREVIEW)) {
         SetChecked(IDC_REPEAT, false);
         EnableControl(IDC_REPEAT, false);
     } else {
-        EnableControl(IDC_REPEAT, true);
+        EnableControl(IDC_REPEAT, enable);
     }
 }
+
+void CVelunorDlg::OnForceFullCopyClicked() { UpdateRepeatOption(true); }
+
+void CVelunorDlg::OnPreviewClicked() { UpdateRepeatOption(true); }
 
 void CVelunorDlg::OnLogBrowseClicked() {
     const QString folder = QFileDialog::getExistingDirectory(this, UiText(IDS_BROWSE_LOG),

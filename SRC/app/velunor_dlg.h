@@ -53,6 +53,8 @@ public:
     // Enable rules shared by the handlers and the Execute command.
     void UpdateExecuteButton(bool enable);
     void UpdatePerShareFolderOption(bool enable);
+    // The repeat box: off and disabled beside a forced full copy or a preview.
+    void UpdateRepeatOption(bool enable);
     void SetControlsEnabled(bool enable);
 
     // Results of the workers, once their messages have been read.
@@ -78,6 +80,7 @@ public:
     void OnDestListClicked();
     void OnDestShareOrUserChanged();
     void OnForceFullCopyClicked();
+    void OnPreviewClicked();
     void OnLogBrowseClicked();
     void OnLogOpenClicked();
     void OnScheduleClicked();

@@ -21,7 +21,7 @@ const char* CliUsage() {
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
-           "              [--parallel N] [--reconnect-minutes N] [--source-smb1]\n"
+           "              [--parallel N] [--reconnect-minutes N] [--source-smb1] [--dry-run]\n"
            "  velunor-cli --verify [--verify-content] --source-host HOST --share NAME [...] --source-auth FILE\n"
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--log-folder DIR] [--parallel N] [--source-smb1]\n"
@@ -29,6 +29,8 @@ const char* CliUsage() {
            "  velunor-cli --discover\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
            "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
+           "--dry-run walks, decides and logs as a copy does (the result log says it was a preview)\n"
+           "and writes nothing at the destination; it cannot be combined with --repeat or --verify.\n"
            "--parallel N copies N files at once (1 to 64, default 4); the log keeps the order\n"
            "of one copy at a time. 1 copies one file after another.\n"
            "--reconnect-minutes N waits up to N minutes (0 to 1440, default 5) for a connection\n"
@@ -93,7 +95,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
         {"--repeat", &o.repeat},                   {"--yes", &o.assumeYes},
         {"--source-smb1", &o.sourceSmb1},          {"--verify", &o.verify},
-        {"--verify-content", &o.verifyContent},
+        {"--verify-content", &o.verifyContent},    {"--dry-run", &o.dryRun},
     };
     std::map<std::string, std::function<void(const std::string&)>> valued = {
         {"--source-host", [&](const std::string& v) { o.sourceHost = v; }},
@@ -200,6 +202,15 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         return false;
     }
     if (o.verifyContent) o.verify = true;
+    // A dry run changes nothing, so another pass would find the same; a verify writes nothing anyway.
+    if (o.dryRun && o.repeat) {
+        error = "--dry-run cannot be combined with --repeat";
+        return false;
+    }
+    if (o.dryRun && o.verify) {
+        error = "--dry-run cannot be combined with --verify";
+        return false;
+    }
     if (o.verify && (o.repeat || o.forceFullCopy || o.copyAcl || o.recordCopiedFiles || o.schedule)) {
         // A verify copies nothing: options of a copy would be silently ignored.
         error = "--verify cannot be combined with options of a copy";

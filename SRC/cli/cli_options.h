@@ -29,6 +29,8 @@ struct CliOptions {
     bool copyAcl = false;
     bool recordCopiedFiles = false;
     bool repeat = false;
+    // --dry-run: one pass that decides and logs as a copy does, writing nothing at the destination.
+    bool dryRun = false;
     // Passes that --repeat may run at most: an unattended run must end even while
     // a file keeps failing. --max-passes N sets it.
     int maxPasses = kDefaultMaxPasses;

@@ -168,7 +168,8 @@ int RunCopyCommand(const CliOptions& options) {
         if (remoteDest) verify.destShare = destShare;
         return RunVerify(std::move(verify));
     }
-    if (remoteDest && options.copyAcl && !options.assumeYes &&
+    // The owner-right check writes a probe file: a dry run writes nothing at the destination.
+    if (remoteDest && options.copyAcl && !options.assumeYes && !options.dryRun &&
         CheckOwnerRight(destRoot, destShare) == OwnerRight::Refused) {
         Say(FormatString(IDS_ASK_OWNER_REFUSED, destShare.userName));
         Say("not confirmed: give --yes to copy ACLs with an account that may not set owners");
@@ -199,6 +200,7 @@ int RunCopyCommand(const CliOptions& options) {
         job.forceFullCopy = options.forceFullCopy;
         job.copyAcl = options.copyAcl;
         job.recordCopiedFiles = options.recordCopiedFiles;
+        job.preview = options.dryRun ? 1 : 0;
         job.sourceSmb1 = options.sourceSmb1 ? 1 : 0;
         job.parallelCopies = options.parallelCopies;
         job.reconnectMinutes = options.reconnectMinutes;
@@ -223,7 +225,14 @@ int RunCopyCommand(const CliOptions& options) {
             ": it copied nothing and failed on the same items as the pass before, which another pass cannot change");
     }
     ReportFailures(pass, stderr);
-    Say(CopiedLine(series));
+    // The last line says what the job moved, or in a dry run what a pass would move.
+    if (options.dryRun) {
+        Say("dry run: " + std::to_string(series.last.filesCopied) + " file(s) of " +
+            std::to_string(series.last.bytesCopied) +
+            " bytes would be copied; nothing was written at the destination");
+    } else {
+        Say(CopiedLine(series));
+    }
     // stdout names only a summary log that exists.
     if (pass.summaryWritten) std::printf("%s\n", pass.summaryLogPath.c_str());
     if (!everySummaryWritten) return ExitError;

@@ -29,6 +29,7 @@ struct CopyJob {
     int32_t forceFullCopy = 0;
     int32_t copyAcl = 0;
     int32_t recordCopiedFiles = 0;
+    int32_t preview = 0;        // non-zero: decide and log only, write nothing at the destination
     int32_t sourceSmb1 = 0;     // non-zero: the source host may speak only SMB1 (NT1)
     int32_t parallelCopies = kDefaultParallelCopies;  // files copied at once
     // How long a request waits for a connection that went away (a server that
@@ -57,7 +58,8 @@ struct CopyJob {
         return CopyOptions{.forceFullCopy = forceFullCopy != 0,
                            .copyAcl = copyAcl != 0,
                            .targetSystem = destHost,
-                           .destRoot = destRoot};
+                           .destRoot = destRoot,
+                           .preview = preview != 0};
     }
 
     // The stop request: what the "中止" button and Ctrl-C do.

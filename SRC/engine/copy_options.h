@@ -15,6 +15,10 @@ struct CopyOptions {
     std::string targetSystem{};
     // "\\host\share" or a local folder: where the walk writes.
     std::string destRoot{};
+    // A preview: the walk lists and decides as a pass does and logs what it would
+    // do, but writes nothing at the destination. No copy is started, so this
+    // never reaches a copy worker.
+    bool preview = false;
 };
 
 }  // namespace velunor

@@ -52,7 +52,7 @@ uint32_t CopyThread(CopyJob& job) {
     platform::ForgetOutages();
     platform::ReconnectScope reconnect(&job.cancelRequested, {});
     auto sharedLog = std::make_shared<LogFile>(job.logFolder, LoadString(IDS_LOG_STEM),
-                                               BuildCopyRunLogCtrl(job.recordCopiedFiles != 0));
+                                               BuildCopyRunLogCtrl(job.recordCopiedFiles != 0, job.preview != 0));
     LogFile& log = *sharedLog;
     job.PublishLog(sharedLog);
     log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());

@@ -21,9 +21,27 @@ bool DestinationUnchanged(CopyRequest& request) {
     return FilesMatch(*request.sourceInfo, request.destination, request.destinationState);
 }
 
+// What the copy would move, counted as moved, and what it would report of the
+// descriptor; nothing is written.
+int PreviewCopy(CopyRequest& request, const CopyOptions& options) {
+    platform::FileInfo sourceInfo;
+    if (request.sourceInfo) {
+        sourceInfo = *request.sourceInfo;
+    } else if (const platform::ErrorCode read = platform::Files().GetInfo(request.source, sourceInfo);
+               read != platform::kSuccess) {
+        request.failure = read;
+        return CopyError;
+    }
+    AddMovedBytes(request, sourceInfo.size);
+    if (options.copyAcl && !PreviewSourceSecurity(request.source, options.targetSystem, &request.aclEntriesDropped,
+                                                  &request.failure))
+        return CopyAclError;
+    return CopyDone;
+}
+
 }  // namespace
 
-int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
+int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem, bool preview) {
     SecurityTransfer transfer;
     if (!PrepareSourceSecurity(request.source, targetSystem, transfer)) {
         request.failure = platform::kGenericFailure;
@@ -31,6 +49,7 @@ int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem) {
     }
     request.aclEntriesDropped = transfer.droppedEntries;
     if (DestinationSecurityMatches(request.destination, transfer)) return CopySkipped;
+    if (preview) return CopyDone;
     request.failure = WriteDestinationSecurityCode(request.destination, transfer);
     return request.failure == platform::kSuccess ? CopyDone : CopyAclError;
 }
@@ -45,7 +64,8 @@ void SetCopyWatchdogMs(uint32_t milliseconds) { watchdogMs.store(milliseconds); 
 
 int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) {
     if (!options.forceFullCopy && DestinationUnchanged(request))
-        return options.copyAcl ? UpdateSecurityOnly(request, options.targetSystem) : CopySkipped;
+        return options.copyAcl ? UpdateSecurityOnly(request, options.targetSystem, options.preview) : CopySkipped;
+    if (options.preview) return PreviewCopy(request, options);
 
     const int result = ThisThreadsCopyExecutor().Run(request, cancelRequested, options);
     // The destination is not what was seen any more.

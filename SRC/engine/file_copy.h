@@ -23,6 +23,8 @@ void SetCopyWatchdogMs(uint32_t milliseconds);
 // CopyCancelled; a stall ends it with CopyError and leaves `cancelRequested` as
 // it was, so a user's stop that lands meanwhile is never lost. A copy that does
 // not end within a few seconds of either is abandoned where it is.
+// With `options.preview` nothing is written: a file that would be copied is
+// CopyDone with its size added to the request's byte counters.
 int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options);
 
 // True when the listings of both sides already show the destination unchanged
@@ -32,7 +34,8 @@ bool UnchangedAsListed(const CopyRequest& request, const CopyOptions& options);
 
 // The copy decision's part for descriptors: for a destination whose data and
 // time match, writes the descriptor when it differs from what the copy would
-// write. CopySkipped, CopyDone or CopyAclError.
-int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem);
+// write. CopySkipped, CopyDone or CopyAclError. A `preview` says CopyDone
+// without the write.
+int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem, bool preview = false);
 
 }  // namespace velunor

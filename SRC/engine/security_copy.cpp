@@ -66,4 +66,13 @@ bool ApplySourceSecurity(const std::string& source, const std::string& destinati
     return code == platform::kSuccess;
 }
 
+bool PreviewSourceSecurity(const std::string& source, const std::string& targetSystem, size_t* droppedEntries,
+                           platform::ErrorCode* failure) {
+    SecurityTransfer transfer;
+    const bool prepared = PrepareSourceSecurity(source, targetSystem, transfer);
+    if (droppedEntries) *droppedEntries = transfer.droppedEntries;
+    if (failure) *failure = prepared ? platform::kSuccess : platform::kGenericFailure;
+    return prepared;
+}
+
 }  // namespace velunor

@@ -37,6 +37,11 @@ bool ApplySourceSecurity(const std::string& source, const std::string& destinati
                          const std::string& targetSystem, size_t* droppedEntries = nullptr,
                          platform::ErrorCode* failure = nullptr);
 
+// ApplySourceSecurity up to the write, for a preview: reads the source and
+// reports as ApplySourceSecurity would, but writes nothing.
+bool PreviewSourceSecurity(const std::string& source, const std::string& targetSystem,
+                           size_t* droppedEntries = nullptr, platform::ErrorCode* failure = nullptr);
+
 // WriteDestinationSecurity with the platform's code.
 platform::ErrorCode WriteDestinationSecurityCode(const std::string& destination, const SecurityTransfer& transfer);
 

@@ -63,7 +63,8 @@ EnsuredFolder EnsureDestFolder(const CopyOptions& options, const std::string& so
     if (known.Known() ? known.File().has_value() : files.Exists(destFolder)) {
         applySecurity = options.copyAcl && options.forceFullCopy;
     } else {
-        platform::ErrorCode created = files.CreateFolder(destFolder);
+        // A preview's folder counts as made (and so empty) without being made.
+        platform::ErrorCode created = options.preview ? platform::kSuccess : files.CreateFolder(destFolder);
         outcome.differed = true;
         if (created != platform::kSuccess) {
             outcome.failure = created;
@@ -73,8 +74,14 @@ EnsuredFolder EnsureDestFolder(const CopyOptions& options, const std::string& so
         outcome.created = true;
         applySecurity = options.copyAcl;
     }
-    if (applySecurity &&
-        !ApplySourceSecurity(sourceFolder, destFolder, targetSystem, &outcome.aclEntriesDropped, &outcome.failure)) {
+    // A preview only reads the source's, for what the write would report.
+    const bool carried =
+        !applySecurity ||
+        (options.preview
+             ? PreviewSourceSecurity(sourceFolder, targetSystem, &outcome.aclEntriesDropped, &outcome.failure)
+             : ApplySourceSecurity(sourceFolder, destFolder, targetSystem, &outcome.aclEntriesDropped,
+                                   &outcome.failure));
+    if (!carried) {
         outcome.differed = true;
         outcome.result = EnsureFolderResult::SecurityFailure;
     }

@@ -5,7 +5,7 @@
 
 namespace velunor {
 
-LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles) {
+LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview) {
     LogCtrl ctrl(LoadString(IDS_TIME_FORMAT), LoadString(IDS_LABEL_FORCE_FULL),
                  LoadString(IDS_LABEL_SOURCE), LoadString(IDS_LABEL_DEST),
                  LoadString(IDS_LABEL_START), LoadString(IDS_LABEL_END),
@@ -22,6 +22,7 @@ LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles) {
                    LoadString(IDS_ITEM_DONE), recordCopiedFiles);
     ctrl.AddStatus(CategoryFolder, StatusError, LoadString(IDS_COUNT_FOLDERS_FAILED),
                    LoadString(IDS_ITEM_ERROR), true);
+    if (preview) ctrl.SetLeadLine(LoadString(IDS_LOG_PREVIEW));
     return ctrl;
 }
 

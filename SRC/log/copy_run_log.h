@@ -6,7 +6,8 @@
 namespace velunor {
 
 // Done, skipped and done-folder outcomes get an item line only when
-// `recordCopiedFiles` is set; errors always do. Every outcome is counted.
-LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles);
+// `recordCopiedFiles` is set; errors always do. Every outcome is counted. A
+// `preview` pass's result log starts with a line that says nothing was written.
+LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview = false);
 
 }  // namespace velunor

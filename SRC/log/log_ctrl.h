@@ -4,6 +4,7 @@
 // words and write flags, plus the column widths derived from them.
 // A plain value: copies are independent.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velunor {
@@ -49,6 +50,10 @@ public:
     void AddStatus(int category, int status, std::string countLabel, std::string itemWord,
                    bool writeFlag);
 
+    // A line the result log starts with, before its header; none unless set.
+    void SetLeadLine(std::string line) { leadLine_ = std::move(line); }
+    const std::string& LeadLine() const { return leadLine_; }
+
     const std::string& TimeFormat() const { return timeFormat_; }
     const HeaderLabels& Labels() const { return labels_; }
     int HeaderWidth() const { return headerWidth_; }
@@ -67,6 +72,7 @@ private:
     HeaderLabels labels_;
     int headerWidth_ = 0;
     std::vector<Category> categories_;
+    std::string leadLine_;
 };
 
 }  // namespace velunor

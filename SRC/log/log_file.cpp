@@ -32,6 +32,7 @@ void LogFile::BeginRun(const std::string& forceFullText, const std::string& dest
     const HeaderLabels& l = ctrl_.Labels();
     const int width = ctrl_.HeaderWidth();
     AppendFile file(resultLogPath_);
+    if (!ctrl_.LeadLine().empty()) file.WriteLine(ctrl_.LeadLine());
     file.WriteLine(LabelLine(l.forceFull, width, forceFullText_));
     file.WriteLine(LabelLine(l.start, width, FormatLocalTime(ctrl_.TimeFormat(), startTime_)));
     file.WriteLine(LabelLine(l.destination, width, destination_));

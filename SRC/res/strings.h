@@ -28,6 +28,8 @@ enum StringId : int {
     IDS_TOTAL_BYTES_COPIED = 10020, // label: data copied over all passes
     IDS_FILES_IN_FLIGHT = 10021,    // "%1": files being copied at once, in the copy dialog
     IDS_ASK_OWNER_REFUSED = 10022,  // "%1": the destination account that may not set owners
+    IDS_PREVIEW = 10023,            // check box: run one pass that writes nothing at the destination
+    IDS_PREVIEW_COMPLETE = 10024,   // the sentence of the outcome of such a pass
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,
     IDS_REASON_INVALID_NAME = 10031,
@@ -78,6 +80,7 @@ enum StringId : int {
     IDS_COUNT_FOLDERS_FAILED = 11013,
     IDS_TOTAL_FOLDERS = 11014,
     IDS_FOLDERS_NOT_LISTED = 11015,
+    IDS_LOG_PREVIEW = 11016,        // the first line of a preview pass's result log
     IDS_ON = 12001,
     IDS_OFF = 12002,
     // What failed, in the error list.

@@ -313,6 +313,63 @@ private slots:
         dlg->SetChecked(IDC_COPY_ACL, false);
     }
 
+    // The preview box: one pass that decides and logs, nothing at the destination (not
+    // even the share folders, nor the owner-right check's probe file, which would touch
+    // the root's time), and the preview sentence above the counts a copy then matches.
+    void aPreviewWritesNothingAndSaysSo_data() {
+        QTest::addColumn<QString>("destShare");  // empty: a local folder
+        QTest::addColumn<bool>("copyAcl");
+        QTest::newRow("local folder") << QString() << false;
+        QTest::newRow("share") << QStringLiteral("backup") << false;
+        QTest::newRow("share, ACLs") << QStringLiteral("adminned") << true;
+    }
+    void aPreviewWritesNothingAndSaysSo() {
+        QFETCH(QString, destShare);
+        QFETCH(bool, copyAcl);
+        const QString dest = destShare.isEmpty() ? NewFolder("local")
+                                                 : QString::fromStdString(servers->Dest().SharePath(destShare.toStdString()));
+        for (const auto& entry : fs::directory_iterator(dest.toStdString())) fs::remove_all(entry.path());
+        const auto rootTime = fs::last_write_time(dest.toStdString());
+        ModalAnswerer answerer;
+        const QString logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, destShare.isEmpty() ? dest : QString(), logs);
+        if (!destShare.isEmpty()) SelectRemoteDestination(*dlg, kDestAddress, "fspass", destShare);
+        dlg->SetChecked(IDC_COPY_ACL, copyAcl);
+        dlg->SetChecked(IDC_RECORD_COPIED, true);
+        QVERIFY(!dlg->Control(IDC_PREVIEW)->isHidden());
+        QCOMPARE(dlg->ControlText(IDC_PREVIEW), Msg(IDS_PREVIEW));
+        dlg->SetChecked(IDC_REPEAT, true);
+        dlg->ControlAs<QAbstractButton>(IDC_PREVIEW)->click();
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_PREVIEW_COMPLETE)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Information);
+        QVERIFY(FilesIn(dest).isEmpty());
+        QCOMPARE(fs::last_write_time(dest.toStdString()), rootTime);
+        // One pass, whose result log says first that it was a preview.
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_START)), 1);
+        QStringList resultLogs = FilesIn(logs);
+        resultLogs.removeIf([](const QString& name) { return name.endsWith("_summary.log"); });
+        QCOMPARE(resultLogs.size(), 1);
+        QFile resultLog(QDir(logs).filePath(resultLogs[0]));
+        QVERIFY(resultLog.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(resultLog.readLine()), Msg(IDS_LOG_PREVIEW) + "\r\n");
+        const QStringList details = answerer.details.value(0).split('\n');
+        QCOMPARE(details.mid(0, 4), (QStringList{Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_DONE),
+                                                 Msg(IDS_COUNT_FILES_COPIED) + ": 3",
+                                                 Msg(IDS_COUNT_FILES_SKIPPED) + ": 0",
+                                                 Msg(IDS_COUNT_FILES_FAILED) + ": 0"}));
+        QVERIFY(dlg->IsChecked(IDC_PREVIEW));
+
+        // Unticked, the same job copies what the preview counted.
+        dlg->ControlAs<QAbstractButton>(IDC_PREVIEW)->click();
+        Execute(*dlg);
+        QCOMPARE(answerer.messages.last(), Msg(IDS_COPY_COMPLETE));
+        QVERIFY(answerer.details.last().split('\n').contains(Msg(IDS_COUNT_FILES_COPIED) + ": 3"));
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+        dlg->SetChecked(IDC_COPY_ACL, false);
+        for (const auto& entry : fs::directory_iterator(dest.toStdString())) fs::remove_all(entry.path());
+    }
+
     void theSameHostOnBothSidesIsRefused_data() {
         QTest::addColumn<QString>("destHost");
         QTest::newRow("same text") << QString(kSourceAddress);

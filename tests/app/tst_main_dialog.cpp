@@ -73,13 +73,13 @@ private slots:
                        IDC_SCHEDULE_DATE, IDC_SCHEDULE_TIME, IDC_EXECUTE})
             QVERIFY2(!dlg.IsControlEnabled(id), qPrintable(QString::number(id)));
         for (int id : {IDC_SRC_HOST, IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_LOCAL, IDC_DEST_REMOTE, IDC_DEST_FOLDER,
-                       IDC_DEST_BROWSE, IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_COPY_ACL, IDC_LOG_FOLDER, IDC_LOG_BROWSE,
-                       IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
+                       IDC_DEST_BROWSE, IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_PREVIEW, IDC_COPY_ACL, IDC_LOG_FOLDER,
+                       IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
             QVERIFY2(dlg.IsControlEnabled(id), qPrintable(QString::number(id)));
         QCOMPARE(dlg.DestKind(), 0);
         QVERIFY(dlg.IsChecked(IDC_DEST_LOCAL));
         QVERIFY(dlg.IsChecked(IDC_PER_SHARE_FOLDER));
-        for (int id : {IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_COPY_ACL, IDC_RECORD_COPIED, IDC_SCHEDULE})
+        for (int id : {IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_PREVIEW, IDC_COPY_ACL, IDC_RECORD_COPIED, IDC_SCHEDULE})
             QVERIFY(!dlg.IsChecked(id));
         for (int id : {IDC_SRC_HOST, IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_FOLDER, IDC_DEST_HOST, IDC_DEST_SHARE,
                        IDC_DEST_USER, IDC_DEST_PASSWORD})
@@ -192,7 +192,7 @@ private slots:
         for (int id : {IDC_SRC_HOST, IDC_SRC_LIST_BUTTON, IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL,
                        IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_LOCAL, IDC_DEST_REMOTE, IDC_DEST_FOLDER,
                        IDC_DEST_BROWSE, IDC_DEST_HOST, IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER,
-                       IDC_DEST_PASSWORD, IDC_PER_SHARE_FOLDER, IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_COPY_ACL,
+                       IDC_DEST_PASSWORD, IDC_PER_SHARE_FOLDER, IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_PREVIEW, IDC_COPY_ACL,
                        IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE,
                        IDC_SCHEDULE_DATE, IDC_SCHEDULE_TIME, IDC_EXECUTE})
             QVERIFY2(!dlg.IsControlEnabled(id), qPrintable(QString::number(id)));
@@ -200,27 +200,32 @@ private slots:
 
     void controlRestoreFollowsContents_data() {
         QTest::addColumn<bool>("forceFull");
+        QTest::addColumn<bool>("preview");
         QTest::addColumn<bool>("schedule");
         QTest::addColumn<bool>("repeatEnabled");
         QTest::addColumn<bool>("pickersEnabled");
-        QTest::newRow("plain") << false << false << true << false;
-        QTest::newRow("forced full copy") << true << false << false << false;
-        QTest::newRow("scheduled") << false << true << true << true;
+        QTest::newRow("plain") << false << false << false << true << false;
+        QTest::newRow("forced full copy") << true << false << false << false << false;
+        QTest::newRow("preview") << false << true << false << false << false;
+        QTest::newRow("scheduled") << false << false << true << true << true;
     }
 
     void controlRestoreFollowsContents() {
         QFETCH(bool, forceFull);
+        QFETCH(bool, preview);
         QFETCH(bool, schedule);
         QFETCH(bool, repeatEnabled);
         QFETCH(bool, pickersEnabled);
         CVelunorDlg dlg;
         dlg.SetChecked(IDC_REPEAT, true);
         dlg.SetChecked(IDC_FORCE_FULL_COPY, forceFull);
+        dlg.SetChecked(IDC_PREVIEW, preview);
         dlg.SetChecked(IDC_SCHEDULE, schedule);
         dlg.SetControlsEnabled(false);
         dlg.SetControlsEnabled(true);
         QCOMPARE(dlg.IsControlEnabled(IDC_REPEAT), repeatEnabled);
-        QCOMPARE(dlg.IsChecked(IDC_REPEAT), !forceFull);
+        QCOMPARE(dlg.IsChecked(IDC_REPEAT), repeatEnabled);
+        QCOMPARE(dlg.IsChecked(IDC_PREVIEW), preview);
         QCOMPARE(dlg.IsControlEnabled(IDC_SCHEDULE_DATE), pickersEnabled);
         QCOMPARE(dlg.IsControlEnabled(IDC_SCHEDULE_TIME), pickersEnabled);
         // Local destination, empty lists: those stay as their contents say.
@@ -230,13 +235,27 @@ private slots:
         QVERIFY(!dlg.IsControlEnabled(IDC_SRC_LIST_BUTTON));
     }
 
-    void forceFullCopyLocksRepeat() {
+    // A forced full copy would never end repeating; a preview would find the same again.
+    void aForcedFullCopyOrAPreviewLocksRepeat_data() {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("other");
+        QTest::newRow("forced full copy") << int(IDC_FORCE_FULL_COPY) << int(IDC_PREVIEW);
+        QTest::newRow("preview") << int(IDC_PREVIEW) << int(IDC_FORCE_FULL_COPY);
+    }
+
+    void aForcedFullCopyOrAPreviewLocksRepeat() {
+        QFETCH(int, box);
+        QFETCH(int, other);
         CVelunorDlg dlg;
         dlg.SetChecked(IDC_REPEAT, true);
-        Click(dlg, IDC_FORCE_FULL_COPY);
+        Click(dlg, box);
         QVERIFY(!dlg.IsChecked(IDC_REPEAT));
         QVERIFY(!dlg.IsControlEnabled(IDC_REPEAT));
-        Click(dlg, IDC_FORCE_FULL_COPY);
+        // Either box keeps it locked while the other is still ticked.
+        Click(dlg, other);
+        Click(dlg, box);
+        QVERIFY(!dlg.IsControlEnabled(IDC_REPEAT));
+        Click(dlg, other);
         QVERIFY(dlg.IsControlEnabled(IDC_REPEAT));
         QVERIFY(!dlg.IsChecked(IDC_REPEAT));
     }

@@ -23,11 +23,13 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 class CliCopyTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() { StartPair(false); }
-    // Both hosts old ones that speak only SMB1, or both current ones.
-    static void StartPair(bool smb1Only) {
+    // Both hosts old ones that speak only SMB1, or both current ones; with
+    // `administered`, each account administers its shares (it may set owners).
+    static void StartPair(bool smb1Only, bool administered = false) {
         SambaPairOptions options;
-        options.sourceShares = {{"data", "", ""}, {"big", "", ""}};
-        options.destShares = {{"backup", "", ""}};
+        const std::string sourceAdmin = administered ? "admin users = nasuser" : "";
+        options.sourceShares = {{"data", "", sourceAdmin}, {"big", "", sourceAdmin}};
+        options.destShares = {{"backup", "", administered ? "admin users = fsuser" : ""}};
         options.sourceSmb1Only = smb1Only;
         options.destSmb1Only = smb1Only;
         pair_ = SambaPair::Start(options).release();
@@ -47,6 +49,13 @@ public:
         destAuth_ = WriteAuthFile(scratch_, "dest.auth", "fsuser", "fspass");
         dest_ = pair_->NewTempDir("dest");
         logs_ = pair_->NewTempDir("logs");
+    }
+
+    // The share "data" holding only `files` instead of the sample tree.
+    static bool ReplaceSourceTree(const std::vector<SampleFile>& files) {
+        const std::string source = pair_->Source().SharePath("data");
+        for (const auto& e : std::filesystem::directory_iterator(source)) std::filesystem::remove_all(e.path());
+        return WriteTree(source, files);
     }
 
     std::vector<std::string> LocalJob(std::vector<std::string> extra = {}) {

@@ -66,14 +66,13 @@ protected:
     void SetUp() override {
         CliCopyTest::SetUp();
         const std::string source = pair_->Source().SharePath("data");
-        for (const auto& e : fs::directory_iterator(source)) fs::remove_all(e.path());
-        ASSERT_TRUE(WriteTree(source, {{"same.txt", "same", kTimeNs},
-                                       {"changed.txt", "before", kTimeNs},
-                                       {"inplace.bin", std::string(4096, 'x'), kTimeNs},
-                                       {"gone.txt", "to be deleted", kTimeNs},
-                                       {"sub/deep.txt", "deep", kTimeNs},
-                                       {"Twin.txt", "upper", kTimeNs},
-                                       {"twin.txt", "lower", kTimeNs}}));
+        ASSERT_TRUE(ReplaceSourceTree({{"same.txt", "same", kTimeNs},
+                                      {"changed.txt", "before", kTimeNs},
+                                      {"inplace.bin", std::string(4096, 'x'), kTimeNs},
+                                      {"gone.txt", "to be deleted", kTimeNs},
+                                      {"sub/deep.txt", "deep", kTimeNs},
+                                      {"Twin.txt", "upper", kTimeNs},
+                                      {"twin.txt", "lower", kTimeNs}}));
         CliResult copy = RunCli(RemoteJob(destAuth_, {"--yes"}));
         // The twin is refused by design, so the copy itself ends with an error.
         ASSERT_EQ(copy.exitCode, 1) << copy.err;

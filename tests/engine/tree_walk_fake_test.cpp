@@ -117,6 +117,19 @@ protected:
         return n;
     }
 
+    // A fake destination of its own for one case of a table, beside the fixture's
+    // network and accounts; installed while it lives.
+    struct FreshServices {
+        FreshServices(platform::FakeNetworkClient& network, platform::FakeAccountLookup& accounts)
+            : scoped({&files, &network, &security, &accounts}) {
+            fake.AddFolder(kDestRoot);
+        }
+        platform::FakeFileSystem fake;
+        platform::FakeSecurityService security;
+        InjectingFileSystem files{fake};
+        platform::ScopedServices scoped;
+    };
+
     static std::string Item(int word, const std::string& path) {
         return LoadString(word) + " : " + path + "\r\n";
     }
@@ -164,22 +177,94 @@ TEST_F(TreeWalkFakeTest, DestinationFolderStatesAndDescriptorOptions) {
     const platform::SecurityDescriptor existing = Descriptor("S-1-5-18");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::FakeFileSystem fresh;
-        platform::FakeSecurityService security;
-        InjectingFileSystem files(fresh);
-        platform::ScopedServices scoped({&files, &network_, &security, &accounts_});
-        fresh.AddFolder(kDestRoot);
-        if (c.existing) fresh.AddFolder(kDestFolder);
-        security.Set(kSourceRoot, source);
-        security.Set(kDestFolder, existing);
+        FreshServices fresh(network_, accounts_);
+        if (c.existing) fresh.fake.AddFolder(kDestFolder);
+        fresh.security.Set(kSourceRoot, source);
+        fresh.security.Set(kDestFolder, existing);
         differences_ = 0;
 
         EXPECT_EQ(Walk(c.copyAcl, c.forceFullCopy), WalkSuccess);
         EXPECT_EQ(differences_ != 0, c.differences);
-        EXPECT_TRUE(fresh.Exists(kDestFolder));
+        EXPECT_TRUE(fresh.fake.Exists(kDestFolder));
         platform::SecurityDescriptor now;
-        ASSERT_TRUE(security.Get(kDestFolder, now));
+        ASSERT_TRUE(fresh.security.Get(kDestFolder, now));
         EXPECT_EQ(now, c.descriptorFromSource ? source : existing);
+    }
+}
+
+// A preview over every destination state and descriptor option: the destination keeps
+// every path, content and descriptor, no copy is started, and the items are logged as
+// the walk that follows logs them, the dropped ACL entries on their lines included.
+TEST_F(TreeWalkFakeTest, APreviewWritesNothingAndLogsWhatTheWalkThenDoes) {
+    struct Case {
+        const char* name;
+        bool existing;
+        bool copyAcl, forceFullCopy;
+    };
+    const Case cases[] = {
+        {"existing, no ACL copy", true, false, false},
+        {"existing, ACL copy", true, true, false},
+        {"existing, ACL copy with forced copy", true, true, true},
+        {"new folder", false, false, false},
+        {"new folder with ACL copy", false, true, false},
+        {"new folder, forced copy", false, false, true},
+    };
+    const std::string sameAtDest = std::string(kDestFolder) + "\\same.txt";
+    platform::SecurityDescriptor withObjectEntry = Descriptor("S-1-1-0");
+    withObjectEntry.dacl.push_back({5, 0, 1, "S-1-1-0"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshServices fresh(network_, accounts_);
+        fresh.fake.AddFile("\\\\nas\\data\\new.txt", "new", kTime);
+        fresh.fake.AddFile("\\\\nas\\data\\same.txt", "same", kTime);
+        fresh.fake.AddFile("\\\\nas\\data\\sub\\deep.txt", "deep file", kTime);
+        fresh.security.Set(kSourceRoot, withObjectEntry);
+        for (const char* name : {"\\new.txt", "\\same.txt", "\\sub", "\\sub\\deep.txt"})
+            fresh.security.Set(std::string(kSourceRoot) + name, withObjectEntry);
+        if (c.existing) {
+            fresh.fake.AddFile(sameAtDest, "same", kTime);
+            fresh.security.Set(kDestFolder, Descriptor("S-1-5-18"));
+            fresh.security.Set(sameAtDest, Descriptor("S-1-5-18"));
+        }
+        const std::vector<std::string> pathsBefore = fresh.fake.AllPaths();
+
+        auto walk = [&](bool preview, std::atomic<uint64_t>& bytes) {
+            LogFile log(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true, preview));
+            log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
+            const CopyOptions options{
+                .forceFullCopy = c.forceFullCopy, .copyAcl = c.copyAcl, .destRoot = kDestRoot, .preview = preview};
+            int32_t differences = 0;
+            EXPECT_EQ(WalkTree(options, share_, "", "\\data",
+                               {stopEvent_, &cancel_, &differences, nullptr, log, &bytes, nullptr}),
+                      WalkSuccess);
+            log.EndRun(LoadString(IDS_RUN_DONE), CurrentLogTime());
+            std::vector<std::string> items;
+            const std::string text = ReadWholeFile(log.ResultLogPath());
+            for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+                if (text.find(" : \\\\nas", start) < end) items.push_back(text.substr(start, end - start) + "\r\n");
+            return items;
+        };
+        std::atomic<uint64_t> previewBytes{0}, copiedBytes{0};
+        const std::vector<std::string> previewItems = walk(true, previewBytes);
+        EXPECT_EQ(fresh.fake.AllPaths(), pathsBefore);
+        EXPECT_EQ(fresh.fake.CopyCalls(), 0);
+        platform::SecurityDescriptor held;
+        EXPECT_EQ(fresh.security.Get(kDestFolder, held), c.existing);
+        if (c.existing) {
+            EXPECT_EQ(held, Descriptor("S-1-5-18"));
+            ASSERT_TRUE(fresh.security.Get(sameAtDest, held));
+            EXPECT_EQ(held, Descriptor("S-1-5-18"));
+        }
+
+        const std::vector<std::string> copiedItems = walk(false, copiedBytes);
+        EXPECT_NE(fresh.fake.AllPaths(), pathsBefore);
+        EXPECT_EQ(previewItems, copiedItems);
+        EXPECT_EQ(previewBytes.load(), copiedBytes.load());
+        // Every file and folder has its line, with the entry the destination cannot hold.
+        EXPECT_EQ(previewItems.size(), 5u);
+        if (c.copyAcl && !c.existing) {
+            EXPECT_EQ(previewItems.back(), Item(IDS_ITEM_DONE, ItemPathWithAclDetail("\\\\nas\\data", 1)));
+        }
     }
 }
 

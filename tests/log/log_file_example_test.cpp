@@ -26,8 +26,8 @@ const std::string kResultName = "velunor_202405140905.log";
 const std::string kSummaryName = "velunor_202405140905_summary.log";
 
 // Copies projects (all fine) and archive (one encrypted file) to \\fs02\backup.
-void RunRecordedCopy(const std::string& folder, LogTime start, LogTime end) {
-    LogFile log(folder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+void RunRecordedCopy(const std::string& folder, LogTime start, LogTime end, bool preview = false) {
+    LogFile log(folder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true, preview));
     log.BeginRun(LoadString(IDS_OFF), R"(\\fs02\backup)", start);
     log.BeginSource(R"(\\nas01\projects)");
     log.LogItem(CategoryFile, StatusDone, R"(\\nas01\projects\plan\schedule.xlsx)", "");
@@ -100,6 +100,13 @@ protected:
 TEST_F(LogFileExampleTest, RecordedRunWritesResultAndSummary) {
     RunRecordedCopy(dir_.Str(), kStart, kEnd);
     EXPECT_EQ(ReadFile(dir_.Path() / kResultName), kRecordedResult);
+    EXPECT_EQ(ReadFile(dir_.Path() / kSummaryName), kRecordedSummary);
+}
+
+// A preview's result log is a copy's with one line before it; its summary is the copy's.
+TEST_F(LogFileExampleTest, PreviewRunStartsTheResultLogWithItsLine) {
+    RunRecordedCopy(dir_.Str(), kStart, kEnd, true);
+    EXPECT_EQ(ReadFile(dir_.Path() / kResultName), Lines({"プレビュー: 移行先には何も書き込んでいません"}) + kRecordedResult);
     EXPECT_EQ(ReadFile(dir_.Path() / kSummaryName), kRecordedSummary);
 }
 

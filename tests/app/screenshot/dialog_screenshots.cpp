@@ -219,6 +219,21 @@ int main(int argc, char** argv) {
         RenderNextModal(folder, name, ok);
         velunor::ShowOutcome(nullptr, outcome);
     }
+    {
+        // After a preview: one pass, what a copy would do, nothing written.
+        velunor::PassOutcome outcome;
+        outcome.passes = 1;
+        outcome.preview = true;
+        outcome.filesCopied = 24;
+        outcome.filesSkipped = 15861;
+        outcome.bytesCopied = 210ull * 1024 * 1024;
+        outcome.totalFilesCopied = 24;
+        outcome.totalBytesCopied = 210ull * 1024 * 1024;
+        outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191900.log");
+        outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191900_summary.log");
+        RenderNextModal(folder, QStringLiteral("outcome-message-preview"), ok);
+        velunor::ShowOutcome(nullptr, outcome);
+    }
     for (const bool differs : {false, true}) {
         velunor::VerifyRunResult result;
         result.totals = {.files = 15885, .folders = 1204, .differences = differs ? 3u : 0u, .excluded = 2,
