@@ -354,10 +354,13 @@ private slots:
         QVERIFY(resultLog.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(resultLog.readLine()), Msg(IDS_LOG_PREVIEW) + "\r\n");
         const QStringList details = answerer.details.value(0).split('\n');
-        QCOMPARE(details.mid(0, 4), (QStringList{Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_DONE),
+        QCOMPARE(details.mid(0, 5), (QStringList{Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_DONE),
                                                  Msg(IDS_COUNT_FILES_COPIED) + ": 3",
+                                                 details.value(2),
                                                  Msg(IDS_COUNT_FILES_SKIPPED) + ": 0",
                                                  Msg(IDS_COUNT_FILES_FAILED) + ": 0"}));
+        const QString previewBytes = details.value(2);
+        QVERIFY2(previewBytes.startsWith(Msg(IDS_BYTES_COPIED) + ": "), qPrintable(previewBytes));
         QVERIFY(dlg->IsChecked(IDC_PREVIEW));
 
         // Unticked, the same job copies what the preview counted.
@@ -365,6 +368,8 @@ private slots:
         Execute(*dlg);
         QCOMPARE(answerer.messages.last(), Msg(IDS_COPY_COMPLETE));
         QVERIFY(answerer.details.last().split('\n').contains(Msg(IDS_COUNT_FILES_COPIED) + ": 3"));
+        // ... and the data the preview said it would.
+        QVERIFY2(answerer.details.last().split('\n').contains(previewBytes), qPrintable(answerer.details.last()));
         QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
         dlg->SetChecked(IDC_COPY_ACL, false);
         for (const auto& entry : fs::directory_iterator(dest.toStdString())) fs::remove_all(entry.path());
