@@ -55,8 +55,10 @@ inline void AddMovedBytes(const CopyRequest& request, uint64_t bytes) {
 }
 
 // Files copied at once when nothing else is asked for, and the most allowed. One
-// copies on the walk's own thread, one file after another.
-inline constexpr int kDefaultParallelCopies = 4;
+// copies on the walk's own thread, one file after another. Eight: over a link of
+// 1 ms each way, four workers leave the client's cores mostly idle waiting for
+// round trips; where the cores are the limit (loopback, 0.25 ms) eight cost no more.
+inline constexpr int kDefaultParallelCopies = 8;
 inline constexpr int kMaxParallelCopies = 64;
 
 // The run's cancel flag: 0, or 1 once a stop was asked for.
