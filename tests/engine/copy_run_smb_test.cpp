@@ -370,7 +370,7 @@ ParallelPass RunChangedTree(SambaPair& pair, bool remote, int workers,
     return pass;
 }
 
-TEST_F(CopyRunSmbTest, EightWorkersLogWhatOneWorkerLogsInTheSameOrder) {
+TEST_F(CopyRunSmbTest, ManyWorkersLogWhatOneWorkerLogsInTheSameOrder) {
     for (bool remote : {false, true}) {
         SCOPED_TRACE(remote ? "to the other server" : "to a local folder");
         const std::string destDisk = remote ? pair_->Dest().SharePath("backup") + "/data" : localDest_ + "/data";
@@ -382,7 +382,6 @@ TEST_F(CopyRunSmbTest, EightWorkersLogWhatOneWorkerLogsInTheSameOrder) {
             job.logFolder = pair_->NewTempDir("logs");
         };
         ParallelPass one = RunChangedTree(*pair_, remote, 1, fill, destDisk);
-        ParallelPass eight = RunChangedTree(*pair_, remote, 8, fill, destDisk);
 
         const std::string& log = one.report.resultLog;
         // The pass shows every kind of outcome, so the comparison means something.
@@ -394,14 +393,18 @@ TEST_F(CopyRunSmbTest, EightWorkersLogWhatOneWorkerLogsInTheSameOrder) {
             << log;
         EXPECT_EQ(one.report.runResult, 1);
 
-        EXPECT_EQ(WithoutTimes(eight.report.resultLog), WithoutTimes(one.report.resultLog));
-        EXPECT_EQ(WithoutTimes(eight.report.summaryLog), WithoutTimes(one.report.summaryLog));
-        EXPECT_EQ(eight.report.runResult, one.report.runResult);
-        EXPECT_EQ(eight.report.differences, one.report.differences);
-        EXPECT_EQ(eight.report.Count(WM_COPY_FILE_DONE), one.report.Count(WM_COPY_FILE_DONE));
-        EXPECT_EQ(eight.report.messages.back().message, WM_COPY_FINISHED);
-        EXPECT_EQ(eight.destFiles, one.destFiles);
         EXPECT_GT(one.destFiles.size(), 48u);
+        for (int workers : {4, 8, 16}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers");
+            ParallelPass many = RunChangedTree(*pair_, remote, workers, fill, destDisk);
+            EXPECT_EQ(WithoutTimes(many.report.resultLog), WithoutTimes(one.report.resultLog));
+            EXPECT_EQ(WithoutTimes(many.report.summaryLog), WithoutTimes(one.report.summaryLog));
+            EXPECT_EQ(many.report.runResult, one.report.runResult);
+            EXPECT_EQ(many.report.differences, one.report.differences);
+            EXPECT_EQ(many.report.Count(WM_COPY_FILE_DONE), one.report.Count(WM_COPY_FILE_DONE));
+            EXPECT_EQ(many.report.messages.back().message, WM_COPY_FINISHED);
+            EXPECT_EQ(many.destFiles, one.destFiles);
+        }
     }
 }
 
