@@ -15,8 +15,6 @@ namespace velunor {
 
 namespace {
 
-constexpr char kWorkerProgram[] = "velunor-copy-worker";
-
 class ProcessCopyExecutor final : public CopyExecutor {
 public:
     explicit ProcessCopyExecutor(std::string program) : program_(std::move(program)) {}
@@ -154,7 +152,7 @@ private:
 }  // namespace
 
 std::unique_ptr<CopyExecutor> NewProcessCopyExecutor() {
-    std::string program = platform::HelperExecutable(kWorkerProgram);
+    std::string program = platform::HelperExecutable(kCopyWorkerProgram);
     if (program.empty()) return nullptr;
     return std::make_unique<ProcessCopyExecutor>(std::move(program));
 }

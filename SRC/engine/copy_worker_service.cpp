@@ -34,10 +34,9 @@ private:
     std::list<platform::Smb1Permission> smb1_;
 };
 
-// Tells the owner how far the running request has got, and looks for its stop
-// request: true when the request is to stop (asked to, or the owner is gone).
-bool TellAndLook(FrameChannel& channel, uint64_t soFar, bool& ownerGone) {
-    if (!channel.Send(FrameType::Progress, EncodeProgress(soFar))) ownerGone = true;
+// Takes what the owner has sent meanwhile: true when the running request is to
+// stop (asked to, or the owner is gone).
+bool LookForStop(FrameChannel& channel, bool& ownerGone) {
     FrameType type{};
     std::string payload;
     for (;;) {
@@ -49,6 +48,12 @@ bool TellAndLook(FrameChannel& channel, uint64_t soFar, bool& ownerGone) {
         }
         if (type == FrameType::Cancel) return true;
     }
+}
+
+// Tells the owner how far the running request has got, and looks for its stop request.
+bool TellAndLook(FrameChannel& channel, uint64_t soFar, bool& ownerGone) {
+    if (!channel.Send(FrameType::Progress, EncodeProgress(soFar))) ownerGone = true;
+    return LookForStop(channel, ownerGone);
 }
 
 // One copy, with its progress told to the owner as it goes and the owner's stop
@@ -85,17 +90,11 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
     bool ownerGone = false;
     WorkerCounted counted;
     auto lastReport = Clock::now();
-    const TreeCountReport report = [&](const TreeCount& soFar) {
-        FrameType type{};
-        std::string payload;
-        const auto received = channel.Receive(0, type, payload);
-        if (received == FrameChannel::Received::Closed) ownerGone = true;
-        if (received == FrameChannel::Received::Closed ||
-            (received == FrameChannel::Received::Frame && type == FrameType::Cancel))
-            stopRequested.store(1);
+    // counted.count is the tally CountTree adds to, so the report sends it as it stands.
+    const TreeCountReport report = [&](const TreeCount&) {
+        if (LookForStop(channel, ownerGone)) stopRequested.store(1);
         if (Clock::now() - lastReport < kReportEvery) return;
         lastReport = Clock::now();
-        (void)soFar;  // counted.count is the tally itself
         if (!channel.Send(FrameType::Counted, EncodeCounted(counted))) {
             ownerGone = true;
             stopRequested.store(1);

@@ -11,7 +11,6 @@ namespace velunor {
 
 namespace {
 
-constexpr char kWorkerProgram[] = "velunor-copy-worker";
 // How often the counting thread looks for a stop while the worker counts.
 constexpr int kStopPollMs = 100;
 
@@ -45,7 +44,7 @@ void SourceTotals::Run() {
 }
 
 bool SourceTotals::CountInWorker() {
-    const std::string program = platform::HelperExecutable(kWorkerProgram);
+    const std::string program = platform::HelperExecutable(kCopyWorkerProgram);
     platform::WorkerProcess process;
     if (program.empty() || !process.Start(program, {std::to_string(getpid())})) return false;
     FrameChannel channel(process.Socket());

@@ -14,6 +14,9 @@
 
 namespace velunor {
 
+// The program at the other end: copies, content hashes and counts, one at a time.
+inline constexpr char kCopyWorkerProgram[] = "velunor-copy-worker";
+
 enum class FrameType : uint8_t {
     Setup = 1,     // owner -> worker: connections, dialect permissions, request time-out
     Copy = 2,      // owner -> worker: one file
