@@ -1,9 +1,12 @@
 // velunor-bench-hosts: data sets and servers for the benchmarks.
 //   velunor-bench-hosts make-tree DIR FILES FOLDERS BYTES   writes FILES files of BYTES
 //                                                           bytes spread over FOLDERS folders
-//   velunor-bench-hosts serve --source-share NAME=DIR... --dest-share NAME=DIR...
+//   velunor-bench-hosts serve [--request-log] --source-share NAME=DIR... --dest-share NAME=DIR...
 //                                                           runs the two test hosts on those
-//                                                           folders until SIGINT/SIGTERM
+//                                                           folders until SIGINT/SIGTERM;
+//                                                           --request-log has each server log
+//                                                           every SMB2 request it dispatches
+//                                                           (prints their state folders)
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -28,7 +31,7 @@ using velunor::test::SambaShare;
 
 int Usage() {
     std::cerr << "usage: velunor-bench-hosts make-tree DIR FILES FOLDERS BYTES\n"
-                 "       velunor-bench-hosts serve --source-share NAME=DIR... --dest-share NAME=DIR...\n";
+                 "       velunor-bench-hosts serve [--request-log] --source-share NAME=DIR... --dest-share NAME=DIR...\n";
     return 64;
 }
 
@@ -67,8 +70,13 @@ int Serve(int argc, char** argv) {
     SambaPairOptions options;
     options.sourceShares.clear();
     options.destShares.clear();
+    bool requestLog = false;
     for (int i = 0; i < argc; ++i) {
         SambaShare share;
+        if (std::strcmp(argv[i], "--request-log") == 0) {
+            requestLog = true;
+            continue;
+        }
         if (i + 1 < argc && std::strcmp(argv[i], "--source-share") == 0 && ParseShare(argv[i + 1], share)) {
             options.sourceShares.push_back(share);
         } else if (i + 1 < argc && std::strcmp(argv[i], "--dest-share") == 0 && ParseShare(argv[i + 1], share)) {
@@ -79,6 +87,11 @@ int Serve(int argc, char** argv) {
         ++i;
     }
     if (options.sourceShares.empty() || options.destShares.empty()) return Usage();
+    if (requestLog) {
+        // What a run asks of each server, by operation, is then in its log folder.
+        options.sourceExtraGlobalConfig = "log level = 1 smb2:10\n";
+        options.destExtraGlobalConfig = "log level = 1 smb2:10\n";
+    }
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, sig);
@@ -90,6 +103,10 @@ int Serve(int argc, char** argv) {
         return 1;
     }
     std::cout << "client-home: " << velunor::test::PrepareClientHome() << "\n";
+    if (requestLog) {
+        std::cout << "source-log: " << pair->Source().StateDir() << "/log\n";
+        std::cout << "dest-log: " << pair->Dest().StateDir() << "/log\n";
+    }
     std::cout << "ready" << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -1,11 +1,14 @@
 #include "engine/copy_run.h"
 
+#include <algorithm>
 #include <list>
+#include <optional>
 #include <memory>
 
 #include "engine/acl_editing.h"
 #include "engine/copy_pipeline.h"
 #include "engine/failure_reasons.h"
+#include "engine/listing_prefetch.h"
 #include "engine/source_totals.h"
 #include "engine/tree_walk.h"
 #include "log/copy_run_log.h"
@@ -13,6 +16,7 @@
 #include "log/log_vocabulary.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
+#include "platform/services.h"
 #include "res/strings.h"
 
 namespace velunor {
@@ -20,6 +24,9 @@ namespace velunor {
 namespace {
 
 enum RunResult { RunOk = 0, RunFailed = 1, RunCancelled = 2 };
+
+// Folders listed at once ahead of the walk (never more than the copies the job allows).
+constexpr int kListingProcesses = 4;
 
 void Post(CopyJob& job, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (job.window) job.window->post(message, wParam, lParam);
@@ -82,6 +89,14 @@ uint32_t CopyThread(CopyJob& job) {
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress);
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
     SourceTotals totals(job.sources, job.progress);
+    // Folders listed ahead of the walk, on their own connections, for every share of the pass.
+    std::optional<ListingPrefetch> prefetch;
+    if (platform::UsingRealServices() && !job.sources.empty()) {
+        std::vector<std::pair<std::string, platform::Credentials>> connections;
+        for (const CShare& source : job.sources)
+            connections.emplace_back(source.GetRemoteName(), platform::Credentials{source.userName, source.password});
+        prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested);
+    }
     const CopyOptions options = job.Options();
     const WalkSinks sinks{.stopEvent = job.stopEvent,
                           .cancelRequested = &job.cancelRequested,
@@ -90,7 +105,8 @@ uint32_t CopyThread(CopyJob& job) {
                           .log = log,
                           .bytesCopied = &job.bytesCopied,
                           .progress = &job.progress,
-                          .pipeline = &pipeline};
+                          .pipeline = &pipeline,
+                          .prefetch = prefetch ? &*prefetch : nullptr};
     for (size_t i = 0; i < job.sources.size(); ++i) {
         if (job.stopEvent.Wait(0)) {
             runResult = RunCancelled;

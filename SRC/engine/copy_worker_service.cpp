@@ -8,6 +8,7 @@
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
 #include "platform/reconnect.h"
+#include "platform/services.h"
 #include "platform/smb_protocol_range.h"
 #include "platform/smb_session.h"
 
@@ -117,6 +118,29 @@ WorkerHashDone RunHash(FrameChannel& channel, const std::string& path, bool& own
     return WorkerHashDone{static_cast<uint32_t>(rc), hash.value, hash.bytesRead};
 }
 
+// A folder's listing read whole. The worker does not wait for a server that
+// went away: the owner then lists the folder itself, and waits there.
+WorkerListed RunList(const std::string& folder) {
+    WorkerListed listed;
+    platform::ErrorCode rc = platform::kSuccess;
+    auto listing = platform::Files().OpenListing(folder, rc);
+    if (!listing) {
+        listed.failure = rc == platform::kSuccess ? platform::kGenericFailure : rc;
+        return listed;
+    }
+    platform::DirEntry entry;
+    while ((rc = listing->Next(entry)) == platform::kSuccess) {
+        if (entry.name == "." || entry.name == "..") continue;
+        if (listed.entries.size() == kMaxListedEntries) {
+            rc = platform::kGenericFailure;
+            break;
+        }
+        listed.entries.push_back(std::move(entry));
+    }
+    if (rc != platform::kNoMoreFiles) listed = WorkerListed{rc == platform::kSuccess ? platform::kGenericFailure : rc, {}};
+    return listed;
+}
+
 }  // namespace
 
 int ServeCopies(int fd) {
@@ -140,6 +164,10 @@ int ServeCopies(int fd) {
             std::vector<std::string> roots;
             if (!DecodeCount(payload, roots)) return 1;
             if (!RunCount(channel, roots)) return 0;
+        } else if (type == FrameType::List) {
+            std::string folder;
+            if (!DecodeList(payload, folder)) return 1;
+            if (!channel.Send(FrameType::Listed, EncodeListed(RunList(folder)))) return 0;
         } else if (type == FrameType::Hash) {
             std::string path;
             if (!DecodeHash(payload, path)) return 1;

@@ -37,6 +37,15 @@ DestinationListing DestinationListing::Empty(const std::string& folder) {
     return listing;
 }
 
+DestinationListing DestinationListing::Of(const std::string& folder, std::vector<platform::DirEntry> entries) {
+    DestinationListing listing;
+    listing.ignoreCase_ = platform::Files().NamesIgnoreCase(folder);
+    if (entries.size() > kMaxEntries) return listing;
+    for (platform::DirEntry& entry : entries) listing.entries_[listing.Key(entry.name)] = entry.info;
+    listing.known_ = true;
+    return listing;
+}
+
 std::optional<platform::FileInfo> DestinationListing::Find(const std::string& name) const {
     auto it = entries_.find(Key(name));
     if (it == entries_.end()) return std::nullopt;

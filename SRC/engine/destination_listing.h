@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -18,6 +19,8 @@ public:
     explicit DestinationListing(const std::string& folder);
     // A folder known to be empty (just made), without asking it.
     static DestinationListing Empty(const std::string& folder);
+    // A folder listed already, whole ("." and ".." left out).
+    static DestinationListing Of(const std::string& folder, std::vector<platform::DirEntry> entries);
 
     bool Known() const { return known_; }
     // What the listing says of `name`, compared as the destination compares

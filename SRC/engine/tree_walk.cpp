@@ -96,6 +96,9 @@ struct Walk {
     const CShare& share;
     const WalkSinks& sinks;
     CopyPipeline& pipeline;
+    // Files met so far that needed nothing, and that went to be copied.
+    size_t filesUnchanged = 0;
+    size_t filesCopied = 0;
 };
 
 // A folder's outcome so far: a failure stays, a stop outranks it.
@@ -190,14 +193,24 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             break;
     }
 
+    ListingPrefetch* prefetch = w.sinks.prefetch;
     platform::ErrorCode error = platform::kSuccess;
-    auto listing = files.OpenListing(sourceFolder, error);
+    std::unique_ptr<platform::DirListing> listing;
+    if (auto entries = prefetch ? prefetch->Take(sourceFolder) : std::nullopt)
+        listing = std::make_unique<ListedEntries>(std::move(*entries));
+    else
+        listing = files.OpenListing(sourceFolder, error);
     // A first look over the listing for names that a copy's side files could
-    // take; the listing then starts again (or is opened once more).
+    // take, and for the subfolders to list ahead; the listing then starts again
+    // (or is opened once more).
     SideNameGuard sideNames;
+    std::vector<std::string> subfolders;
     if (listing) {
         platform::DirEntry entry;
-        while (listing->Next(entry) == platform::kSuccess) sideNames.Note(entry.name);
+        while (listing->Next(entry) == platform::kSuccess) {
+            sideNames.Note(entry.name);
+            if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name)) subfolders.push_back(entry.name);
+        }
         if (!listing->Rewind()) listing = files.OpenListing(sourceFolder, error);
     }
     if (!listing) {
@@ -213,8 +226,36 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // copy decision at once; not needed when every file is copied anyway.
     std::optional<DestinationListing> destination;
     // A folder made just now holds nothing: no need to ask.
-    if (!w.options.forceFullCopy)
-        destination.emplace(ensured.created ? DestinationListing::Empty(destFolder) : DestinationListing(destFolder));
+    if (!w.options.forceFullCopy) {
+        if (ensured.created)
+            destination.emplace(DestinationListing::Empty(destFolder));
+        else if (auto entries = prefetch ? prefetch->Take(destFolder) : std::nullopt)
+            destination.emplace(DestinationListing::Of(destFolder, std::move(*entries)));
+        else
+            destination.emplace(destFolder);
+    }
+    // The subfolders' listings, on both sides, are fetched while this folder's
+    // files are dealt with; whatever of them the walk does not take is let go
+    // when it leaves this folder.
+    std::vector<std::string> ahead;
+    for (const std::string& name : subfolders) {
+        if (IsNetworkPath(sourceFolder)) ahead.push_back(sourceFolder + "\\" + name);
+        if (!destination || !destination->Known() || !IsNetworkPath(destFolder)) continue;
+        const auto there = destination->Find(name);
+        if (there && (there->attributes & platform::kAttrDirectory) && !(there->attributes & platform::kAttrReparsePoint))
+            ahead.push_back(destFolder + "\\" + name);
+    }
+    // Listing processes pay off where the walk itself is the wait: a later pass
+    // that finds most files unchanged. While most files are copied, the walk is
+    // ahead of the copies already and the processes would only take their cores.
+    if (prefetch) prefetch->Ask(ahead, w.filesUnchanged > w.filesCopied);
+    struct LetGo {
+        ListingPrefetch* prefetch;
+        const std::vector<std::string>& folders;
+        ~LetGo() {
+            for (const std::string& folder : folders) prefetch->Forget(folder);
+        }
+    } letGo{prefetch, ahead};
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
@@ -255,7 +296,9 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                     request.destinationState = platform::DestinationState::Seen(destination->Find(entry.name));
                 request.bytesCopied = w.sinks.bytesCopied;
                 const std::string display = ToDisplayPath(sourcePath);
-                if (UnchangedAsListed(request, w.options)) {
+                const bool unchanged = UnchangedAsListed(request, w.options);
+                ++(unchanged ? w.filesUnchanged : w.filesCopied);
+                if (unchanged) {
                     // Nothing to ask either side, so no worker is woken for it.
                     if (w.sinks.progress) w.sinks.progress->BeginFile(display, entry.info.size);
                     w.pipeline.Then([&w, state, display] {

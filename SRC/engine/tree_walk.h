@@ -8,6 +8,7 @@
 #include "engine/copy_options.h"
 #include "engine/copy_pipeline.h"
 #include "engine/copy_types.h"
+#include "engine/listing_prefetch.h"
 #include "engine/walk_guards.h"
 #include "log/log_file.h"
 #include "net/share.h"
@@ -56,6 +57,8 @@ struct WalkSinks {
     CopyProgress* progress = nullptr;
     // Runs the copies on its workers (null: one at a time on this thread).
     CopyPipeline* pipeline = nullptr;
+    // Lists folders ahead of the walk (null: each is listed when reached).
+    ListingPrefetch* prefetch = nullptr;
 };
 
 // Walks the folder `relativePath` of `share` into options.destRoot + destSubPath

@@ -328,4 +328,30 @@ bool DecodeHashDone(const std::string& payload, WorkerHashDone& out) {
     return r.U32(out.failure) && r.U64(out.value) && r.U64(out.bytesRead) && r.AtEnd();
 }
 
+std::string EncodeList(const std::string& folder) { return EncodeHash(folder); }
+
+bool DecodeList(const std::string& payload, std::string& folder) { return DecodeHash(payload, folder); }
+
+std::string EncodeListed(const WorkerListed& listed) {
+    Writer w;
+    w.U32(listed.failure);
+    w.U32(static_cast<uint32_t>(listed.entries.size()));
+    for (const platform::DirEntry& entry : listed.entries) {
+        w.Text(entry.name);
+        w.Info(entry.info);
+    }
+    return w.Take();
+}
+
+bool DecodeListed(const std::string& payload, WorkerListed& out) {
+    Reader r(payload);
+    uint32_t count = 0;
+    out = WorkerListed{};
+    if (!r.U32(out.failure) || !r.U32(count) || count > kMaxListedEntries) return false;
+    out.entries.resize(count);
+    for (platform::DirEntry& entry : out.entries)
+        if (!r.Text(entry.name) || !r.Info(entry.info)) return false;
+    return r.AtEnd();
+}
+
 }  // namespace velunor

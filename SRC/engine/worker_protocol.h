@@ -23,10 +23,12 @@ enum class FrameType : uint8_t {
     Cancel = 3,    // owner -> worker: stop the running copy, hash or count
     Hash = 4,      // owner -> worker: read one file whole and hash it
     Count = 6,     // owner -> worker: count the files and bytes below some folders
+    List = 7,      // owner -> worker: list one folder
     Progress = 10, // worker -> owner: bytes of the running copy moved (or of the hash read) so far
     Done = 11,     // worker -> owner: the copy's CopyResult
     HashDone = 12, // worker -> owner: the hash's WorkerHashDone
     Counted = 14,  // worker -> owner: a count so far, or the whole
+    Listed = 15,   // worker -> owner: the folder's WorkerListed
 };
 
 // One end of the socket pair, with what has arrived but not yet been taken.
@@ -77,6 +79,16 @@ struct WorkerHashDone {
     uint64_t bytesRead = 0;
 };
 
+// A folder's whole listing ("." and ".." left out), or why there is none.
+struct WorkerListed {
+    uint32_t failure = 0;  // the platform's code: kSuccess, or why the listing failed
+    std::vector<platform::DirEntry> entries;
+};
+
+// Beyond this many entries a listing is not sent (frames stay bounded): the
+// owner lists such a folder itself.
+inline constexpr size_t kMaxListedEntries = 20000;
+
 std::string EncodeSetup(const WorkerSetup& setup);
 bool DecodeSetup(const std::string& payload, WorkerSetup& out);
 std::string EncodeCopy(const WorkerCopy& copy);
@@ -93,5 +105,9 @@ std::string EncodeHash(const std::string& path);
 bool DecodeHash(const std::string& payload, std::string& path);
 std::string EncodeHashDone(const WorkerHashDone& done);
 bool DecodeHashDone(const std::string& payload, WorkerHashDone& out);
+std::string EncodeList(const std::string& folder);
+bool DecodeList(const std::string& payload, std::string& folder);
+std::string EncodeListed(const WorkerListed& listed);
+bool DecodeListed(const std::string& payload, WorkerListed& out);
 
 }  // namespace velunor

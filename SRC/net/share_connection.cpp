@@ -46,6 +46,7 @@ bool CShare::DisconnectHost() {
     }
     bool allGone = true;
     for (CShare& share : shares) allGone = share.Disconnect() && allGone;
+    platform::Network().ForgetIdleSessions();
     return allGone;
 }
 

@@ -28,6 +28,9 @@ public:
     // the connections held for that host. Refusals: 53 or 2103 when the host is not
     // found or not reachable, another code (5, ...) for any other refusal.
     virtual ErrorCode ListShares(const std::string& host, std::vector<ShareEntry>& out) = 0;
+    // Drops every cached session without open files, so the next call connects
+    // afresh (after a failure that may have left a dead one behind).
+    virtual void ForgetIdleSessions() {}
 };
 
 // The libsmbclient implementation shared by the whole process.

@@ -63,9 +63,10 @@ public:
         std::string host, share;
         if (!SplitRemoteName(remoteName, host, share)) return kBadNetPath;
         if (!IsUsableHost(host)) return kServerNotFound;
+        // A session set up under another password must not answer for this one;
+        // one set up with these very credentials may.
+        SmbSession::Instance().ForgetSessionsUnlike(host, userName, password);
         ConnectionTable::Instance().Put(remoteName, Credentials{userName, password});
-        // Sessions authenticated under earlier credentials must not answer for these.
-        SmbSession::Instance().PurgeIdleSessions();
         int err = 0;
         {
             auto lease = SmbSession::Instance().Acquire();
@@ -88,10 +89,14 @@ public:
     }
 
     ErrorCode CancelConnection(const std::string& remoteName) override {
+        // Its session stays cached: without the entry no call is handed this
+        // account's credentials, and a later connection with the same ones
+        // (the run after the checks) needs no new session.
         if (!ConnectionTable::Instance().Remove(remoteName)) return kNoSuchConnection;
-        SmbSession::Instance().PurgeIdleSessions();
         return kSuccess;
     }
+
+    void ForgetIdleSessions() override { SmbSession::Instance().PurgeIdleSessions(); }
 
     ErrorCode ListShares(const std::string& host, std::vector<ShareEntry>& out) override {
         out.clear();

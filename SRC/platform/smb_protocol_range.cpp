@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/path_map.h"
+#include "platform/smb_session.h"
 
 namespace velunor::platform {
 
@@ -48,9 +49,17 @@ Smb1Permission::Smb1Permission(std::string host) : key_(HostKey(host)) {
 }
 
 Smb1Permission::~Smb1Permission() {
-    std::lock_guard lock(PermissionMutex());
-    auto it = Permissions().find(key_);
-    if (it != Permissions().end() && --it->second <= 0) Permissions().erase(it);
+    bool withdrawn = false;
+    {
+        std::lock_guard lock(PermissionMutex());
+        auto it = Permissions().find(key_);
+        if (it != Permissions().end() && --it->second <= 0) {
+            Permissions().erase(it);
+            withdrawn = true;
+        }
+    }
+    // Sessions are kept for reuse: one set up over NT1 must not outlive the permission.
+    if (withdrawn) SmbSession::Instance().PurgeIdleSessions();
 }
 
 bool IsSmb1Permitted(const std::string& host) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/connection_table.h"
+#include "platform/path_map.h"
 #include "platform/smb_protocol_range.h"
 #include "platform/smb_thread_support.h"
 
@@ -30,6 +31,7 @@ void Authenticate(SMBCCTX* ctx, const char* server, const char* share, char* wor
         CopyOut("", user, userLen);
         CopyOut("", password, passwordLen);
     } else {
+        SmbSession::Instance().NoteHandedOut(server ? server : "", creds.userName, creds.password);
         std::string name = creds.userName;
         auto sep = name.find_first_of("\\/");
         if (sep != std::string::npos) {
@@ -84,7 +86,9 @@ SmbSession::SmbSession() : timeoutMs_(kDefaultTimeoutMs) {
 }
 
 SmbSession::~SmbSession() {
-    if (ctx_) smbc_free_context(ctx_, 1);
+    // Left to the end of the process, not freed: freeing says goodbye to every
+    // server whose session is kept for reuse, and one that stopped answering
+    // would hold the exit up for the request time-out.
 }
 
 SmbSession::Lease::Lease(SmbSession& session) : session_(session), lock_(session.mutex_) { ctx = session.ctx_; }
@@ -107,6 +111,32 @@ void SmbSession::SetTimeoutMs(int timeoutMs) {
 void SmbSession::PurgeIdleSessions() {
     auto lease = Acquire();
     if (lease.ctx) smbc_getFunctionPurgeCachedServers(lease.ctx)(lease.ctx);
+    handedOut_.clear();
+}
+
+namespace {
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+}  // namespace
+
+void SmbSession::NoteHandedOut(const std::string& server, const std::string& userName, const std::string& password) {
+    handedOut_[{LowerAscii(server), LowerAscii(userName)}] = password;
+}
+
+void SmbSession::ForgetSessionsUnlike(const std::string& host, const std::string& userName,
+                                      const std::string& password) {
+    auto lease = Acquire();
+    bool stale = false;
+    for (const std::string& server : {LowerAscii(host), LowerAscii(UrlHost(host))}) {
+        auto it = handedOut_.find({server, LowerAscii(userName)});
+        if (it != handedOut_.end() && it->second != password) stale = true;
+    }
+    if (!stale) return;
+    if (lease.ctx) smbc_getFunctionPurgeCachedServers(lease.ctx)(lease.ctx);
+    handedOut_.clear();
 }
 
 }  // namespace velunor::platform

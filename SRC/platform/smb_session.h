@@ -6,10 +6,15 @@
 // call holds a lease on the one context. Copies that must overlap run in worker
 // processes of their own (engine/copy_worker_process.h), each with its own
 // context. Sessions are cached per server and share by the context, so a new
-// thread never costs a new SMB session.
+// thread never costs a new SMB session, and a share connected again with the
+// same account reuses its session: over a link each new session costs tens of
+// round trips and the server a new process.
 #include <libsmbclient.h>
 
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace velunor::platform {
 
@@ -44,6 +49,13 @@ public:
     // Drops the cached sessions without open files, so the next call
     // authenticates again from the connection table.
     void PurgeIdleSessions();
+    // libsmbclient finds a cached session by server, share and account, not by
+    // password: before `userName` on `host` is given a new password, the idle
+    // sessions are dropped if that account was handed another one there.
+    void ForgetSessionsUnlike(const std::string& host, const std::string& userName, const std::string& password);
+    // Called by the authentication callback, under a lease: these credentials
+    // were handed out for `server`.
+    void NoteHandedOut(const std::string& server, const std::string& userName, const std::string& password);
     // Loads this client's own settings (attribute mapping) again on top of the
     // process-wide Samba configuration; needed after another Samba library has
     // reloaded that configuration. Call with a lease held.
@@ -55,6 +67,8 @@ private:
 
     std::mutex mutex_;
     SMBCCTX* ctx_ = nullptr;
+    // (server, account) -> the password last handed out for it; under mutex_.
+    std::map<std::pair<std::string, std::string>, std::string> handedOut_;
     int timeoutMs_;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -405,6 +406,67 @@ TEST_F(CopyRunSmbTest, ManyWorkersLogWhatOneWorkerLogsInTheSameOrder) {
             EXPECT_EQ(many.report.messages.back().message, WM_COPY_FINISHED);
             EXPECT_EQ(many.destFiles, one.destFiles);
         }
+    }
+}
+
+// A later pass over a wide tree lists folders ahead in processes of its own;
+// what it copies and logs is what a pass that lists each folder only when it
+// reaches it copies and logs.
+TEST_F(CopyRunSmbTest, ALaterPassWithFoldersListedAheadLogsWhatOneWithoutLogs) {
+    const std::string data = pair_->Source().SharePath("data");
+    std::vector<SampleFile> wide;
+    for (int folder = 0; folder < 90; ++folder)
+        for (int file = 0; file < 2; ++file)
+            wide.push_back({"wide/w" + std::to_string(folder) + "/f" + std::to_string(file) + ".txt",
+                            std::string(static_cast<size_t>(10 + folder), 'w'), 1700000000000000000LL});
+    ASSERT_TRUE(WriteTree(data, wide));
+    const std::vector<SampleFile> changes = {{"wide/w5/f0.txt", "changed", 1710000000000000000LL},
+                                             {"wide/w60/new.txt", "new", 1700000000000000000LL},
+                                             {"wide/w89/f1.txt", "changed too", 1710000000000000000LL}};
+    for (bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "to the other server" : "to a local folder");
+        ASSERT_TRUE(WriteTree(data, wide));
+        fs::remove(data + "/wide/w60/new.txt");
+        const std::string destDisk = remote ? pair_->Dest().SharePath("backup") : localDest_;
+        Wipe(destDisk);
+        auto fill = [&](CopyJob& job) {
+            if (remote)
+                FillRemoteJob(job, {Source("data")});
+            else
+                FillLocalJob(job, {Source("data")});
+            job.logFolder = pair_->NewTempDir("logs");
+            job.parallelCopies = 4;
+        };
+        CopyJob prime;
+        fill(prime);
+        ASSERT_EQ(RunPass(prime).runResult, 0);
+        const std::string snapshot = pair_->NewTempDir("snapshot");
+        // Times, attributes and owners as the first pass left them, for both later passes.
+        ASSERT_EQ(std::system(("cp -a '" + destDisk + "/.' '" + snapshot + "/'").c_str()), 0);
+        ASSERT_TRUE(WriteTree(data, changes));
+
+        PassReport without;
+        {
+            ForwardingFileSystem forwarding(platform::Files());  // no listing processes where services are not the real ones
+            platform::ScopedServices services({&forwarding});
+            CopyJob job;
+            fill(job);
+            without = RunPass(job);
+        }
+        Wipe(destDisk);
+        ASSERT_EQ(std::system(("cp -a '" + snapshot + "/.' '" + destDisk + "/'").c_str()), 0);
+        CopyJob job;
+        fill(job);
+        const PassReport ahead = RunPass(job);
+
+        for (const char* copied : {"w5\\f0.txt", "w60\\new.txt", "w89\\f1.txt"})
+            EXPECT_NE(without.resultLog.find(Item(IDS_ITEM_DONE, std::string("\\\\127.0.0.2\\data\\wide\\") + copied)),
+                      std::string::npos)
+                << without.resultLog;
+        EXPECT_EQ(WithoutTimes(ahead.resultLog), WithoutTimes(without.resultLog));
+        EXPECT_EQ(WithoutTimes(ahead.summaryLog), WithoutTimes(without.summaryLog));
+        EXPECT_EQ(ahead.runResult, without.runResult);
+        EXPECT_EQ(ahead.Count(WM_COPY_FILE_DONE), without.Count(WM_COPY_FILE_DONE));
     }
 }
 

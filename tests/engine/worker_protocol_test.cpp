@@ -126,5 +126,31 @@ TEST(WorkerProtocol, AHashRequestAndItsAnswerArriveAsSent) {
     }
 }
 
+TEST(WorkerProtocol, AListingAndItsAnswerArriveAsSent) {
+    const std::string folder = "\\\\?\\UNC\\nas01\\data\\資料";
+    std::string gotFolder;
+    ASSERT_TRUE(DecodeList(EncodeList(folder), gotFolder));
+    EXPECT_EQ(gotFolder, folder);
+
+    WorkerListed full;
+    full.entries = {{"報告書.txt", Info(5, 1000, 7)}, {"sub", Info(0, 2000, 8)}};
+    full.entries[1].info.attributes = platform::kAttrDirectory;
+    for (const WorkerListed& sent : {full, WorkerListed{platform::kAccessDenied, {}}, WorkerListed{}}) {
+        SCOPED_TRACE(sent.failure);
+        const std::string payload = EncodeListed(sent);
+        WorkerListed got;
+        ASSERT_TRUE(DecodeListed(payload, got));
+        EXPECT_EQ(got.failure, sent.failure);
+        ASSERT_EQ(got.entries.size(), sent.entries.size());
+        for (size_t i = 0; i < sent.entries.size(); ++i) {
+            EXPECT_EQ(got.entries[i].name, sent.entries[i].name);
+            ExpectSameInfo(got.entries[i].info, sent.entries[i].info);
+        }
+        for (size_t length = 0; length < payload.size(); ++length)
+            EXPECT_FALSE(DecodeListed(payload.substr(0, length), got)) << length;
+        EXPECT_FALSE(DecodeListed(payload + "x", got));
+    }
+}
+
 }  // namespace
 }  // namespace velunor

@@ -66,6 +66,11 @@ TEST_F(SmbServices, ConnectionsAreCheckedAndCancelledByName) {
     EXPECT_EQ(net.AddConnection(other, "nasuser", "naspass"), 0u);
     EXPECT_EQ(net.CancelConnection(other), 0u);
     EXPECT_EQ(net.CancelConnection(other), kNoSuchConnection);
+    // The session of the right password is kept for a later connection, but never
+    // answers for the same account with a wrong one.
+    EXPECT_NE(net.AddConnection(other, "nasuser", "wrong"), 0u);
+    EXPECT_EQ(net.AddConnection(other, "nasuser", "naspass"), 0u);
+    EXPECT_EQ(net.CancelConnection(other), 0u);
     // Credentials belong to the share: the destination's user cannot open the source share.
     EXPECT_NE(net.AddConnection(other, "fsuser", "fspass"), 0u);
 }

@@ -1,0 +1,154 @@
+#include "engine/listing_prefetch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/worker_protocol.h"
+#include "platform/services.h"
+#include "platform/worker_process.h"
+
+namespace velunor {
+
+namespace {
+// How often a waiting thread looks for a stop or for the end.
+constexpr auto kPoll = std::chrono::milliseconds(100);
+}  // namespace
+
+platform::ErrorCode ListedEntries::Next(platform::DirEntry& out) {
+    if (next_ == entries_.size()) return platform::kNoMoreFiles;
+    out = entries_[next_++];
+    return platform::kSuccess;
+}
+
+bool IsNetworkPath(const std::string& path) { return path.rfind("\\\\?\\UNC\\", 0) == 0; }
+
+ListingPrefetch::ListingPrefetch(int processes, std::vector<std::pair<std::string, platform::Credentials>> connections,
+                                 const CancelFlag* stop)
+    : connections_(std::move(connections)), stop_(stop), processes_(std::max(processes, 0)) {
+    serving_ = processes_;
+}
+
+ListingPrefetch::~ListingPrefetch() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+bool ListingPrefetch::Stopped() const { return stop_ && stop_->load() != 0; }
+
+void ListingPrefetch::Unwant(const std::string& folder) {
+    auto it = std::find(wanted_.begin(), wanted_.end(), folder);
+    if (it != wanted_.end()) wanted_.erase(it);
+}
+
+void ListingPrefetch::Ask(const std::vector<std::string>& folders, bool mayStart) {
+    {
+        std::lock_guard lock(mutex_);
+        if (serving_ == 0 || closing_) return;
+        // Last first, each to the front: the first of them is then listed first.
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            if (!slots_.count(*it)) wanted_.push_front(*it);
+        if (threads_.empty() && mayStart && wanted_.size() >= kStartWhenAhead)
+            for (int i = 0; i < processes_; ++i) threads_.emplace_back([this] { Serve(); });
+    }
+    changed_.notify_all();
+}
+
+std::optional<std::vector<platform::DirEntry>> ListingPrefetch::Take(const std::string& folder) {
+    std::unique_lock lock(mutex_);
+    Unwant(folder);
+    for (;;) {
+        auto it = slots_.find(folder);
+        if (it == slots_.end()) return std::nullopt;
+        if (it->second.state == State::Ready) {
+            std::vector<platform::DirEntry> entries = std::move(it->second.entries);
+            slots_.erase(it);
+            changed_.notify_all();
+            return entries;
+        }
+        // Listing it here costs a few round trips: less than waiting for a
+        // process to connect.
+        const bool worthWaiting = it->second.state == State::Running && it->second.warm;
+        if (!worthWaiting || Stopped() || closing_ || serving_ == 0) {
+            slots_.erase(it);
+            changed_.notify_all();
+            return std::nullopt;
+        }
+        changed_.wait_for(lock, kPoll);
+    }
+}
+
+void ListingPrefetch::Forget(const std::string& folder) {
+    std::lock_guard lock(mutex_);
+    Unwant(folder);
+    if (slots_.erase(folder)) changed_.notify_all();  // a listing that runs is dropped when it comes
+}
+
+void ListingPrefetch::Serve() {
+    // Started on this thread: the process ends with it.
+    platform::WorkerProcess process;
+    const std::string program = platform::HelperExecutable(kCopyWorkerProgram);
+    bool ready = !program.empty() && process.Start(program, {std::to_string(getpid())});
+    FrameChannel channel(process.Socket());
+    if (ready) {
+        WorkerSetup setup = CurrentWorkerSetup();
+        setup.connections.insert(setup.connections.end(), connections_.begin(), connections_.end());
+        // A server that went away is waited for by the walk, which lists the folder itself.
+        setup.reconnectLimitMs = 0;
+        ready = channel.Send(FrameType::Setup, EncodeSetup(setup));
+    }
+    std::unique_lock lock(mutex_);
+    bool warm = false;
+    while (ready) {
+        changed_.wait_for(lock, kPoll,
+                          [this] { return closing_ || (!wanted_.empty() && slots_.size() < kMaxAhead); });
+        if (closing_) break;
+        if (wanted_.empty() || slots_.size() >= kMaxAhead) continue;
+        const std::string folder = wanted_.front();
+        wanted_.pop_front();
+        slots_[folder] = Slot{State::Running, warm, {}};
+        lock.unlock();
+        WorkerListed listed;
+        bool answered = channel.Send(FrameType::List, EncodeList(folder));
+        while (answered) {
+            FrameType type{};
+            std::string payload;
+            const auto received = channel.Receive(static_cast<int>(kPoll.count()), type, payload);
+            if (received == FrameChannel::Received::Closed) {
+                answered = false;
+            } else if (received == FrameChannel::Received::Frame) {
+                if (type == FrameType::Listed) {
+                    answered = DecodeListed(payload, listed);
+                    break;
+                }
+            } else {
+                std::lock_guard look(mutex_);
+                // Nobody will take it: the process may be stuck on a server.
+                if (closing_) answered = false;
+            }
+        }
+        lock.lock();
+        auto it = slots_.find(folder);
+        if (it != slots_.end()) {
+            if (answered && listed.failure == platform::kSuccess) {
+                it->second.state = State::Ready;
+                it->second.entries = std::move(listed.entries);
+            } else {
+                it->second.state = State::Failed;
+            }
+        }
+        changed_.notify_all();
+        ready = answered;
+        warm = answered;
+    }
+    // This process lists no more: when none does, nothing wanted will come.
+    if (--serving_ == 0) wanted_.clear();
+    changed_.notify_all();
+}
+
+}  // namespace velunor
