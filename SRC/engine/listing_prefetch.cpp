@@ -42,6 +42,8 @@ ListingPrefetch::~ListingPrefetch() {
 bool ListingPrefetch::Stopped() const { return stop_ && stop_->load() != 0; }
 
 void ListingPrefetch::Unwant(const std::string& folder) {
+    // Most folders the walk takes were started, or are at the front.
+    if (wantedSet_.erase(folder) == 0) return;
     auto it = std::find(wanted_.begin(), wanted_.end(), folder);
     if (it != wanted_.end()) wanted_.erase(it);
 }
@@ -51,8 +53,14 @@ void ListingPrefetch::Ask(const std::vector<std::string>& folders, bool mayStart
         std::lock_guard lock(mutex_);
         if (serving_ == 0 || closing_) return;
         // Last first, each to the front: the first of them is then listed first.
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-            if (!slots_.count(*it)) wanted_.push_front(*it);
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+            if (slots_.count(*it) || !wantedSet_.insert(*it).second) continue;
+            wanted_.push_front(*it);
+            if (wanted_.size() > kMaxWanted) {
+                wantedSet_.erase(wanted_.back());
+                wanted_.pop_back();
+            }
+        }
         if (threads_.empty() && mayStart && wanted_.size() >= kStartWhenAhead)
             for (int i = 0; i < processes_; ++i) threads_.emplace_back([this] { Serve(); });
     }
@@ -111,6 +119,7 @@ void ListingPrefetch::Serve() {
         if (wanted_.empty() || slots_.size() >= kMaxAhead) continue;
         const std::string folder = wanted_.front();
         wanted_.pop_front();
+        wantedSet_.erase(folder);
         slots_[folder] = Slot{State::Running, warm, {}};
         lock.unlock();
         WorkerListed listed;
@@ -147,7 +156,10 @@ void ListingPrefetch::Serve() {
         warm = answered;
     }
     // This process lists no more: when none does, nothing wanted will come.
-    if (--serving_ == 0) wanted_.clear();
+    if (--serving_ == 0) {
+        wanted_.clear();
+        wantedSet_.clear();
+    }
     changed_.notify_all();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     // The processes start once this many folders are known to be ahead: each
     // costs a start and a session per server, which a small tree never wins back.
     static constexpr size_t kStartWhenAhead = 64;
+    // At most this many folders are remembered as wanted; those needed last
+    // give way, and the walk lists them itself.
+    static constexpr size_t kMaxWanted = 4096;
 
     // `processes` listings run at once, each process connected with this
     // process's connections plus `connections`, started when the walk has
@@ -87,6 +91,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> wanted_;               // asked for, not started: needed first at the front
+    std::unordered_set<std::string> wantedSet_;    // the same, to look up
     std::unordered_map<std::string, Slot> slots_;  // started and not yet taken
     int processes_;
     int serving_ = 0;                              // processes still able to list
