@@ -120,10 +120,17 @@ std::string LowerAscii(std::string text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
+
+// The account without its domain: "DOMAIN\user" and "user" may name the same
+// cached session, so both count as one account here.
+std::string AccountKey(const std::string& userName) {
+    const size_t sep = userName.find_first_of("\\/");
+    return LowerAscii(sep == std::string::npos ? userName : userName.substr(sep + 1));
+}
 }  // namespace
 
 void SmbSession::NoteHandedOut(const std::string& server, const std::string& userName, const std::string& password) {
-    handedOut_[{LowerAscii(server), LowerAscii(userName)}] = password;
+    handedOut_[{LowerAscii(server), AccountKey(userName)}] = password;
 }
 
 void SmbSession::ForgetSessionsUnlike(const std::string& host, const std::string& userName,
@@ -131,7 +138,7 @@ void SmbSession::ForgetSessionsUnlike(const std::string& host, const std::string
     auto lease = Acquire();
     bool stale = false;
     for (const std::string& server : {LowerAscii(host), LowerAscii(UrlHost(host))}) {
-        auto it = handedOut_.find({server, LowerAscii(userName)});
+        auto it = handedOut_.find({server, AccountKey(userName)});
         if (it != handedOut_.end() && it->second != password) stale = true;
     }
     if (!stale) return;

@@ -71,6 +71,8 @@ TEST_F(SmbServices, ConnectionsAreCheckedAndCancelledByName) {
     EXPECT_NE(net.AddConnection(other, "nasuser", "wrong"), 0u);
     EXPECT_EQ(net.AddConnection(other, "nasuser", "naspass"), 0u);
     EXPECT_EQ(net.CancelConnection(other), 0u);
+    // Nor when the account is written with its domain.
+    EXPECT_NE(net.AddConnection(other, "WORKGROUP\\nasuser", "wrong"), 0u);
     // Credentials belong to the share: the destination's user cannot open the source share.
     EXPECT_NE(net.AddConnection(other, "fsuser", "fspass"), 0u);
 }
