@@ -89,10 +89,10 @@ public:
     }
 
     ErrorCode CancelConnection(const std::string& remoteName) override {
-        // Its session stays cached: without the entry no call is handed this
-        // account's credentials, and a later connection with the same ones
-        // (the run after the checks) needs no new session.
+        // Kept sessions go with it: one kept across a server restart made the run's
+        // reconnect waits fail now and then.
         if (!ConnectionTable::Instance().Remove(remoteName)) return kNoSuchConnection;
+        SmbSession::Instance().PurgeIdleSessions();
         return kSuccess;
     }
 
