@@ -5,6 +5,7 @@
 
 #include "engine/content_hash.h"
 #include "engine/copy_worker.h"
+#include "engine/whole_listing.h"
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
 #include "platform/reconnect.h"
@@ -122,22 +123,7 @@ WorkerHashDone RunHash(FrameChannel& channel, const std::string& path, bool& own
 // went away: the owner then lists the folder itself, and waits there.
 WorkerListed RunList(const std::string& folder) {
     WorkerListed listed;
-    platform::ErrorCode rc = platform::kSuccess;
-    auto listing = platform::Files().OpenListing(folder, rc);
-    if (!listing) {
-        listed.failure = rc == platform::kSuccess ? platform::kGenericFailure : rc;
-        return listed;
-    }
-    platform::DirEntry entry;
-    while ((rc = listing->Next(entry)) == platform::kSuccess) {
-        if (entry.name == "." || entry.name == "..") continue;
-        if (listed.entries.size() == kMaxListedEntries) {
-            rc = platform::kGenericFailure;
-            break;
-        }
-        listed.entries.push_back(std::move(entry));
-    }
-    if (rc != platform::kNoMoreFiles) listed = WorkerListed{rc == platform::kSuccess ? platform::kGenericFailure : rc, {}};
+    listed.failure = ReadWholeListing(folder, kMaxListedEntries, listed.entries);
     return listed;
 }
 

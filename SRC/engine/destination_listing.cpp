@@ -1,6 +1,7 @@
 #include "engine/destination_listing.h"
 
 #include "engine/walk_guards.h"
+#include "engine/whole_listing.h"
 #include "platform/services.h"
 
 namespace velunor {
@@ -12,22 +13,11 @@ constexpr size_t kMaxEntries = 200000;
 }  // namespace
 
 DestinationListing::DestinationListing(const std::string& folder) {
-    auto& files = platform::Files();
-    ignoreCase_ = files.NamesIgnoreCase(folder);
-    platform::ErrorCode error = platform::kSuccess;
-    auto listing = files.OpenListing(folder, error);
-    if (!listing) return;
-    platform::DirEntry entry;
-    while ((error = listing->Next(entry)) == platform::kSuccess) {
-        if (entry.name == "." || entry.name == "..") continue;
-        if (entries_.size() == kMaxEntries) {
-            entries_ = {};
-            return;
-        }
-        entries_[Key(entry.name)] = entry.info;
-    }
-    known_ = error == platform::kNoMoreFiles;
-    if (!known_) entries_ = {};
+    ignoreCase_ = platform::Files().NamesIgnoreCase(folder);
+    std::vector<platform::DirEntry> entries;
+    if (ReadWholeListing(folder, kMaxEntries, entries) != platform::kSuccess) return;
+    for (platform::DirEntry& entry : entries) entries_[Key(entry.name)] = entry.info;
+    known_ = true;
 }
 
 DestinationListing DestinationListing::Empty(const std::string& folder) {

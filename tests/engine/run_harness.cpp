@@ -43,6 +43,7 @@ PassReport RunPass(CopyJob& job,
     report.runResult = job.runResult;
     report.resultLog = ReadWholeFile(job.resultLogPath);
     report.summaryLog = ReadWholeFile(job.summaryLogPath);
+    if (!job.errorListPath.empty()) report.errorList = ReadWholeFile(job.errorListPath);
     return report;
 }
 

@@ -15,6 +15,7 @@ struct PassReport {
     int runResult = -1;
     std::string resultLog;   // contents
     std::string summaryLog;  // contents
+    std::string errorList;   // contents; empty when no item failed
     size_t Count(uint32_t message) const;
 };
 

@@ -120,7 +120,7 @@ TEST_P(ServerRestartTest, TheRunWaitsForTheServerAndEndsComplete) {
         return;
     }
     EXPECT_EQ(job.progress.foldersNotListed.load(), 0u);
-    EXPECT_EQ(report.runResult, 0) << report.resultLog;
+    EXPECT_EQ(report.runResult, 0) << report.resultLog << report.errorList;
     EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_ERROR)), 0u) << report.resultLog;
     EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_DONE) + " : \\\\127.0.0.2\\data\\"), files.size() + 6)
         << report.resultLog;
