@@ -11,7 +11,7 @@ struct ErrnoMapping {
 };
 
 // The one table. libsmbclient reports a refused login as EACCES (like a refused
-// file), a dead or unresolvable server as ECONNREFUSED.
+// file), a dead or unresolvable server as ECONNREFUSED, a sharing violation as EBUSY.
 constexpr ErrnoMapping kTable[] = {
     {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},    {EACCES, kAccessDenied},
     {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
@@ -20,7 +20,7 @@ constexpr ErrnoMapping kTable[] = {
     {EEXIST, kFileExists},        {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},
     {ENAMETOOLONG, kPathTooLong}, {EILSEQ, kInvalidName},
     {ECONNABORTED, kConnectionLost}, {EPIPE, kConnectionLost}, {ENOTCONN, kConnectionLost},
-    {ENETRESET, kConnectionLost},
+    {ENETRESET, kConnectionLost}, {EBUSY, kSharingViolation},
 };
 }  // namespace
 

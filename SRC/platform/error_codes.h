@@ -12,6 +12,8 @@ inline constexpr ErrorCode kPathNotFound = 3;
 inline constexpr ErrorCode kAccessDenied = 5;
 inline constexpr ErrorCode kNoMoreFiles = 18;
 inline constexpr ErrorCode kGenericFailure = 31;  // any failure no caller tells apart
+// Another open of the file does not allow what was asked (a delete, say).
+inline constexpr ErrorCode kSharingViolation = 32;
 inline constexpr ErrorCode kFileExists = 80;
 inline constexpr ErrorCode kDiskFull = 112;
 inline constexpr ErrorCode kInvalidName = 123;     // a name the target cannot hold

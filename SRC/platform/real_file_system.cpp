@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/path_map.h"
@@ -68,6 +70,10 @@ SidePaths SidePathsOf(const std::string& destination, uint32_t variant) {
 }
 
 bool Cancelled(const std::atomic<int32_t>* cancel) { return cancel && cancel->load() != 0; }
+
+// 100 ms doubling to 1.6 s: about 3 s in all.
+constexpr std::chrono::milliseconds kFirstLeftoverPause{100};
+constexpr std::chrono::milliseconds kLastLeftoverPause{1600};
 
 class Real final : public FileSystem {
 public:
@@ -200,7 +206,10 @@ private:
         rc = dst.backend->CreateNew(side.temp, writer);
         // Left by an interrupted copy of this file: never anyone else's data.
         const bool leftover = rc == kFileExists;
-        if (leftover && dst.backend->Remove(side.temp) == kSuccess) rc = dst.backend->CreateNew(side.temp, writer);
+        if (leftover) {
+            rc = RemoveLeftover(*dst.backend, side.temp, cancel);
+            if (rc == kSuccess) rc = dst.backend->CreateNew(side.temp, writer);
+        }
         if (rc != kSuccess) return rc;
         TempFile temp(*dst.backend, side.temp);
 
@@ -225,6 +234,20 @@ private:
         MappedPath m = MapPath(path);
         StorageBackend* b = m.kind == PathKind::Smb ? &smb_ : &local_;
         return Target{b, std::move(m)};
+    }
+
+    // A server that restarted under a copy counts the file that copy had open as
+    // open for a moment longer, until it has found the old connection dead: a
+    // delete refused for sharing is tried again for a few seconds.
+    static ErrorCode RemoveLeftover(StorageBackend& backend, const std::string& path,
+                                    const std::atomic<int32_t>* cancel) {
+        ErrorCode rc = backend.Remove(path);
+        for (auto pause = kFirstLeftoverPause; rc == kSharingViolation && pause <= kLastLeftoverPause; pause *= 2) {
+            if (Cancelled(cancel)) return kRequestAborted;
+            std::this_thread::sleep_for(pause);
+            rc = backend.Remove(path);
+        }
+        return rc;
     }
 
     // One more look at the source once its data has moved: a file written to

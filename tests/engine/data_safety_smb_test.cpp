@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -93,7 +94,9 @@ public:
                int shareAccess) {
         const std::string access = std::to_string(shareAccess);
         int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        // Close-on-exec: a worker process started meanwhile must not keep the
+        // holder's stdin open past Release().
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
@@ -456,6 +459,64 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
         // Whatever happened, the next copy brings the new data.
         EXPECT_NE(CopyOneFile(request, &cancel, CopyOptions{}), CopyError);
         EXPECT_EQ(ReadWholeFile(destDisk + "/" + c.name), "new data");
+        EXPECT_TRUE(SideFiles(destDisk).empty());
+    }
+    source.Disconnect();
+    dest.Disconnect();
+}
+
+// A server that restarted under a copy still counts that copy's temporary file as
+// open for a moment. The next copy of the file waits a few seconds for it to be
+// freed; one held longer is an error that says why, and the copy after succeeds.
+TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
+    struct Case {
+        const char* label;
+        int releaseAfterMs;  // -1: held until the copy has ended
+        int result;
+        platform::ErrorCode failure;
+    };
+    const Case cases[] = {
+        {"freed after a moment", 300, CopyDone, platform::kSuccess},
+        {"held throughout", -1, CopyError, platform::kSharingViolation},
+    };
+    CShare source = Source(), dest = Dest();
+    ASSERT_TRUE(source.Connect(false));
+    ASSERT_TRUE(dest.Connect(false));
+    const std::string destDisk = pair_->Dest().SharePath("backup");
+    const std::string leftover = ".velunor-f.txt.partial";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Wipe(SourceDisk());
+        Wipe(destDisk);
+        ASSERT_TRUE(WriteTree(SourceDisk(), {{"f.txt", "new data", kTimeNs}}));
+        ASSERT_TRUE(WriteTree(destDisk, {{leftover, "half a cop", kTimeNs}}));
+        // Owned by the account that wrote it, as a copy through the server leaves it.
+        const SambaUser& user = pair_->Dest().Users().front();
+        const int uid = user.uid != 0 ? user.uid : 3000;
+        ASSERT_EQ(::chown((destDisk + "/" + leftover).c_str(), uid, uid), 0);
+        CopyRequest request;
+        request.source = source.GetExtendedRemoteName() + "\\f.txt";
+        request.destination = dest.GetExtendedRemoteName() + "\\f.txt";
+        CancelFlag cancel{0};
+        int result = 99;
+        {
+            // Without delete sharing, as the dead connection's open was.
+            OpenHolder holder("127.0.0.3", "backup", leftover, pair_->Dest().Users().front(), 3);
+            ASSERT_TRUE(holder.Opened());
+            std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{}); });
+            if (c.releaseAfterMs >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+                holder.Release();
+            }
+            copier.join();
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(request.failure, c.failure);
+        if (c.result != CopyDone) {
+            EXPECT_FALSE(fs::exists(destDisk + "/f.txt"));
+            ASSERT_EQ(CopyOneFile(request, &cancel, CopyOptions{}), CopyDone);
+        }
+        EXPECT_EQ(ReadWholeFile(destDisk + "/f.txt"), "new data");
         EXPECT_TRUE(SideFiles(destDisk).empty());
     }
     source.Disconnect();

@@ -69,7 +69,7 @@ TEST(ErrorCodes, OneTableFromErrno) {
         ErrorCode code;
     } cases[] = {
         {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5}, {ECONNREFUSED, 53}, {EHOSTUNREACH, 53},
-        {ETIMEDOUT, 53}, {ECANCELED, 1235}, {0, kGenericFailure}, {EIO, kGenericFailure},
+        {ETIMEDOUT, 53}, {ECANCELED, 1235}, {EBUSY, 32}, {0, kGenericFailure}, {EIO, kGenericFailure},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorFromErrno(c.err), c.code) << c.err;
     // The generic code is none of the codes a caller tells apart.
