@@ -5,8 +5,8 @@
 // a stopped server, and links inside a local destination.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <fcntl.h>
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -501,7 +501,7 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
         int result = 99;
         {
             // Without delete sharing, as the dead connection's open was.
-            OpenHolder holder("127.0.0.3", "backup", leftover, pair_->Dest().Users().front(), 3);
+            OpenHolder holder("127.0.0.3", "backup", leftover, user, 3);
             ASSERT_TRUE(holder.Opened());
             std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{}); });
             if (c.releaseAfterMs >= 0) {
