@@ -14,6 +14,7 @@
 #include "dialogs/qt_strings.h"
 #include "dialogs/query_account_dlg.h"
 #include "dialogs/schedule_wait_dlg.h"
+#include "engine/copy_thread_pool.h"
 #include "engine/job_checks.h"
 #include "engine/owner_right.h"
 #include "engine/pass_loop.h"
@@ -106,8 +107,13 @@ void CVelunorDlg::ExecuteJob() {
     const RepeatSettings repeat{IsChecked(IDC_REPEAT) && !preview, kDefaultMaxPasses};
     // A stop reaches the loop through the pass's report: the copy dialog reports one
     // confirmed while its pass was ending too.
-    const PassSeries series =
-        RunPasses(repeat, [&](int passNumber) { return RunCopyPass(list, passNumber); }, {});
+    PassSeries series;
+    {
+        // One set of copying threads, and so of worker processes, for every pass; let go
+        // before the outcome, which may stay on screen for hours.
+        const auto copyThreads = std::make_shared<CopyThreadPool>();
+        series = RunPasses(repeat, [&](int passNumber) { return RunCopyPass(list, passNumber, copyThreads); }, {});
+    }
     PassOutcome outcome =
         OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath, job.errorListPath);
     outcome.preview = preview;
@@ -205,9 +211,11 @@ int64_t CVelunorDlg::BuildScheduledTime() const {
     return LocalTimeToSeconds(date.year(), date.month(), date.day(), time.hour(), time.minute());
 }
 
-PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber) {
+PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber,
+                                    const std::shared_ptr<CopyThreadPool>& copyThreads) {
     CCopyDlg copy(this);
     CopyJob& record = copy.Job();
+    record.copyThreads = copyThreads;
     record.sources = list;
     record.destRoot = job.destRoot;
     record.forceFullCopy = IsChecked(IDC_FORCE_FULL_COPY) ? 1 : 0;

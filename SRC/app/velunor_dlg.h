@@ -25,6 +25,7 @@ class QContextMenuEvent;
 namespace velunor {
 
 struct VerifyJob;
+class CopyThreadPool;
 
 class CVelunorDlg : public CTemplateDialog {
     Q_OBJECT
@@ -96,7 +97,8 @@ public:
     int64_t BuildScheduledTime() const;
     // One pass behind the copy dialog; after a pass that was neither stopped nor free of
     // differences, `list` holds the sources as the run left them.
-    PassReport RunCopyPass(std::vector<CShare>& list, int passNumber);
+    PassReport RunCopyPass(std::vector<CShare>& list, int passNumber,
+                           const std::shared_ptr<CopyThreadPool>& copyThreads);
     // The verify the outcome offers: the shares the passes copied, to the same destination.
     VerifyJob VerifyJobOf(const std::vector<CShare>& list, const CShare* destShare) const;
 

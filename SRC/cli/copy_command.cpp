@@ -13,6 +13,7 @@
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
 #include "cli/verify_command.h"
+#include "engine/copy_thread_pool.h"
 #include "engine/job_checks.h"
 #include "engine/owner_right.h"
 #include "engine/pass_loop.h"
@@ -193,8 +194,11 @@ int RunCopyCommand(const CliOptions& options) {
 
     PassOutcome pass;
     bool everySummaryWritten = true;
+    // One set of copying threads, and so of worker processes, for every pass.
+    const auto copyThreads = std::make_shared<CopyThreadPool>();
     const auto runPass = [&](int) {
         CopyJob job;
+        job.copyThreads = copyThreads;
         job.sources = sources;
         job.destRoot = destRoot;
         job.forceFullCopy = options.forceFullCopy;

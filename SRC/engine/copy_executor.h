@@ -28,6 +28,9 @@ public:
     // Reads the file at `path` whole for its hash (see HashFileContent) under the same
     // rules: kStalled when it stalled, kRequestAborted when a stop ended it.
     virtual platform::ErrorCode Hash(const std::string& path, CancelFlag* cancelRequested, ContentHash& out) = 0;
+    // The next request sets its connections up afresh: no session opened before
+    // this call answers it.
+    virtual void ForgetConnections() {}
 };
 
 // The calling thread's executor: a worker process of its own while the real

@@ -18,6 +18,8 @@
 
 namespace velunor {
 
+class CopyThreadPool;
+
 struct CopyJob {
     // Filled by whoever starts the pass; the copy thread only reads them.
     std::vector<CShare> sources;
@@ -36,6 +38,9 @@ struct CopyJob {
     // restarts) before its item becomes an error.
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
     std::string logFolder;
+    // The copying threads, and so the worker processes, of the passes of one run;
+    // null: the pass starts and ends its own.
+    std::shared_ptr<CopyThreadPool> copyThreads;
 
     // Run control, shared with the owner of the pass.
     CancelFlag cancelRequested{0};

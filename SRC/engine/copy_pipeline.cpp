@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/copy_executor.h"
 #include "engine/file_copy.h"
 
 namespace velunor {
@@ -22,20 +23,34 @@ struct CopyPipeline::Entry {
     bool finished = false;  // guarded by the pipeline's mutex
 };
 
-CopyPipeline::CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress)
+CopyPipeline::CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress, CopyThreadPool* threads)
     : cancelRequested_(cancelRequested), progress_(progress) {
     const int count = std::min(workers, kMaxParallelCopies);
-    window_ = count > 1 ? kEntriesPerWorker * static_cast<size_t>(count) : 0;
-    for (int i = 0; count > 1 && i < count; ++i) workers_.emplace_back([this] { Work(); });
+    if (count <= 1) return;
+    workers_ = count;
+    working_ = count;
+    window_ = kEntriesPerWorker * static_cast<size_t>(count);
+    if (!threads) {
+        ownThreads_ = std::make_unique<CopyThreadPool>();
+        threads = ownThreads_.get();
+    }
+    threads->RunOnEach(
+        count, [this] { Work(); },
+        [this] {
+            std::lock_guard lock(mutex_);
+            --working_;
+            workerEnded_.notify_all();
+        });
 }
 
 CopyPipeline::~CopyPipeline() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         closing_ = true;
+        workReady_.notify_all();
+        workerEnded_.wait(lock, [this] { return working_ == 0; });
     }
-    workReady_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    ownThreads_.reset();
 }
 
 CopyProgress::FileTicket CopyPipeline::BeginFlight(CopyRequest& request, const std::string& displayPath) {
@@ -47,7 +62,10 @@ CopyProgress::FileTicket CopyPipeline::BeginFlight(CopyRequest& request, const s
 
 void CopyPipeline::Work() {
     // Each worker thread copies through a worker process of its own (see
-    // CopyOneFile), which ends with the thread.
+    // CopyOneFile), which ends with the thread. One kept from an earlier pass
+    // sets its connections up afresh, as this process does after a share's
+    // disconnection: sessions are not carried from one pass to the next.
+    ThisThreadsCopyExecutor().ForgetConnections();
     platform::ReconnectScope reconnect(cancelRequested_, {});
     for (;;) {
         std::shared_ptr<Entry> entry;

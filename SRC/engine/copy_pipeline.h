@@ -10,11 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "engine/copy_job.h"
 #include "engine/copy_options.h"
+#include "engine/copy_thread_pool.h"
 #include "engine/copy_types.h"
 
 namespace velunor {
@@ -24,8 +23,11 @@ public:
     using CopyDoneFn = std::function<void(const CopyRequest& request, int copyResult)>;
 
     // With one worker (or fewer) every copy and step runs at once on the calling
-    // thread. `progress` (may be null) is told of each copy as it begins.
-    CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress);
+    // thread. `progress` (may be null) is told of each copy as it begins. The
+    // workers run on threads of `threads`, kept by the run from pass to pass, or
+    // (null) on threads of the pipeline's own.
+    CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress,
+                 CopyThreadPool* threads = nullptr);
     // Waits for the copies still queued; a stop request makes them end quickly.
     ~CopyPipeline();
     CopyPipeline(const CopyPipeline&) = delete;
@@ -44,7 +46,7 @@ public:
     // Runs everything queued; returns with the queue empty.
     void Finish();
 
-    bool Parallel() const { return !workers_.empty(); }
+    bool Parallel() const { return workers_ > 0; }
 
 private:
     struct Entry;
@@ -67,7 +69,10 @@ private:
     std::deque<std::shared_ptr<Entry>> queue_;  // in walk order
     std::deque<std::shared_ptr<Entry>> waiting_;  // copies no worker has taken yet
     bool closing_ = false;
-    std::vector<std::thread> workers_;
+    int workers_ = 0;
+    int working_ = 0;  // workers still in Work
+    std::condition_variable workerEnded_;
+    std::unique_ptr<CopyThreadPool> ownThreads_;
 };
 
 }  // namespace velunor

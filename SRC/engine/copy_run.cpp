@@ -86,7 +86,9 @@ uint32_t CopyThread(CopyJob& job) {
     for (const CShare& source : job.sources) {
         smb1.emplace_back(source.host, job.sourceSmb1 != 0 && !IsSameHost(source.host, job.destHost));
     }
-    CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress);
+    // Held for the pass: the owner may let go of the run's threads meanwhile.
+    const std::shared_ptr<CopyThreadPool> copyThreads = job.copyThreads;
+    CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get());
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
     SourceTotals totals(job.sources, job.progress);
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.

@@ -75,6 +75,9 @@ public:
         return done.failure;
     }
 
+    // The worker drops its idle sessions whenever it is given a setup.
+    void ForgetConnections() override { sentSetup_.clear(); }
+
 private:
     enum class Ending { Answered, Died, Abandoned };
 

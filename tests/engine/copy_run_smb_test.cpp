@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,9 +11,11 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "engine/copy_run.h"
+#include "engine/copy_thread_pool.h"
 #include "engine/files_match.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
@@ -467,6 +470,70 @@ TEST_F(CopyRunSmbTest, ALaterPassWithFoldersListedAheadLogsWhatOneWithoutLogs) {
         EXPECT_EQ(WithoutTimes(ahead.summaryLog), WithoutTimes(without.summaryLog));
         EXPECT_EQ(ahead.runResult, without.runResult);
         EXPECT_EQ(ahead.Count(WM_COPY_FILE_DONE), without.Count(WM_COPY_FILE_DONE));
+    }
+}
+
+// The copy worker processes this process has running now (not yet reaped ones left out).
+std::set<int> RunningCopyWorkers() {
+    std::set<int> pids;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string stat = ReadWholeFile(entry.path().string() + "/stat");
+        // "pid (comm) state ppid ...": the name is cut to 15 bytes.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.find("(velunor-copy-wo)") == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == self && state != "Z") pids.insert(std::stoi(entry.path().filename().string()));
+    }
+    return pids;
+}
+
+// A run that keeps its copying threads from pass to pass copies a later pass's
+// files with the worker processes of the first; a pass on threads of its own
+// leaves none behind. Either way the later pass copies what changed.
+TEST_F(CopyRunSmbTest, TheWorkerProcessesOfARunServeEveryPassAndEndWithIt) {
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "threads kept by the run" : "threads of each pass");
+        Wipe(pair_->Dest().SharePath("backup"));
+        auto threads = kept ? std::make_shared<CopyThreadPool>() : nullptr;
+        auto fill = [&](CopyJob& job) {
+            FillRemoteJob(job, {Source("data")});
+            job.parallelCopies = 4;
+            job.copyThreads = threads;
+            job.logFolder = pair_->NewTempDir("logs");
+        };
+        CopyJob first;
+        fill(first);
+        const PassReport one = RunPass(first);
+        ASSERT_EQ(one.runResult, 0) << one.resultLog;
+        const std::set<int> afterFirst = RunningCopyWorkers();
+        if (kept) {
+            EXPECT_FALSE(afterFirst.empty());
+            EXPECT_LE(afterFirst.size(), 4u);
+        } else {
+            EXPECT_TRUE(afterFirst.empty());
+        }
+
+        // Apart from what the case before left at the source.
+        const std::string changed = kept ? "changed, threads kept" : "changed, threads of each pass";
+        ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"),
+                              {{"readme.txt", changed, kept ? 1760000000000000000LL : 1770000000000000000LL}}));
+        CopyJob second;
+        fill(second);
+        const PassReport two = RunPass(second);
+        EXPECT_EQ(two.runResult, 0) << two.resultLog;
+        EXPECT_NE(two.resultLog.find(Item(IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\readme.txt")), std::string::npos)
+            << two.resultLog;
+        EXPECT_EQ(ReadWholeFile(pair_->Dest().SharePath("backup") + "/data/readme.txt"), changed);
+        EXPECT_EQ(RunningCopyWorkers(), afterFirst);
+
+        // The run lets go of its threads: its passes' records hold them too.
+        first.copyThreads.reset();
+        second.copyThreads.reset();
+        threads.reset();
+        EXPECT_TRUE(RunningCopyWorkers().empty());
     }
 }
 
