@@ -8,6 +8,8 @@
 #include "cli/copy_command.h"
 #include "cli/discover_command.h"
 #include "cli/list_shares_command.h"
+#include "engine/copy_worker_service.h"
+#include "platform/worker_launcher.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velunor-cli: %s\n%s", error.c_str(), CliUsage());
         return ExitUsage;
     }
+    // Still one thread: copy workers are forked from here on.
+    if (options.mode == CliMode::Copy) velunor::platform::StartWorkerLauncher(&velunor::ServeCopies);
     switch (options.mode) {
         case CliMode::Help:
             std::fputs(CliUsage(), stdout);

@@ -2,12 +2,11 @@
 // copying thread. Samba's client libraries keep process-wide state that no lock
 // of theirs guards, so side-by-side copies need a process each; and a process
 // stuck in a call that never returns can be killed, where a thread cannot.
-#include <unistd.h>
-
 #include <functional>
 #include <memory>
 
 #include "engine/copy_executor.h"
+#include "engine/copy_worker_start.h"
 #include "engine/worker_protocol.h"
 #include "platform/worker_process.h"
 
@@ -17,7 +16,6 @@ namespace {
 
 class ProcessCopyExecutor final : public CopyExecutor {
 public:
-    explicit ProcessCopyExecutor(std::string program) : program_(std::move(program)) {}
 
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!EnsureRunning()) return CopyError;
@@ -126,7 +124,7 @@ private:
     bool EnsureRunning() {
         if (process_.Running()) return true;
         sentSetup_.clear();
-        if (!process_.Start(program_, {std::to_string(getpid())})) return false;
+        if (!StartCopyWorker(process_)) return false;
         channel_ = std::make_unique<FrameChannel>(process_.Socket());
         return true;
     }
@@ -146,7 +144,6 @@ private:
         return true;
     }
 
-    std::string program_;
     platform::WorkerProcess process_;
     std::unique_ptr<FrameChannel> channel_;
     std::string sentSetup_;
@@ -155,9 +152,8 @@ private:
 }  // namespace
 
 std::unique_ptr<CopyExecutor> NewProcessCopyExecutor() {
-    std::string program = platform::HelperExecutable(kCopyWorkerProgram);
-    if (program.empty()) return nullptr;
-    return std::make_unique<ProcessCopyExecutor>(std::move(program));
+    if (!CopyWorkersAvailable()) return nullptr;
+    return std::make_unique<ProcessCopyExecutor>();
 }
 
 }  // namespace velunor

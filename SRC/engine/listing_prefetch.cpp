@@ -1,10 +1,9 @@
 #include "engine/listing_prefetch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 
+#include "engine/copy_worker_start.h"
 #include "engine/worker_protocol.h"
 #include "platform/services.h"
 #include "platform/worker_process.h"
@@ -100,8 +99,7 @@ void ListingPrefetch::Forget(const std::string& folder) {
 void ListingPrefetch::Serve() {
     // Started on this thread: the process ends with it.
     platform::WorkerProcess process;
-    const std::string program = platform::HelperExecutable(kCopyWorkerProgram);
-    bool ready = !program.empty() && process.Start(program, {std::to_string(getpid())});
+    bool ready = StartCopyWorker(process);
     FrameChannel channel(process.Socket());
     if (ready) {
         WorkerSetup setup = CurrentWorkerSetup();

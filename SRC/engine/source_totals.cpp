@@ -1,7 +1,6 @@
 #include "engine/source_totals.h"
 
-#include <unistd.h>
-
+#include "engine/copy_worker_start.h"
 #include "engine/tree_count.h"
 #include "engine/worker_protocol.h"
 #include "platform/services.h"
@@ -44,9 +43,8 @@ void SourceTotals::Run() {
 }
 
 bool SourceTotals::CountInWorker() {
-    const std::string program = platform::HelperExecutable(kCopyWorkerProgram);
     platform::WorkerProcess process;
-    if (program.empty() || !process.Start(program, {std::to_string(getpid())})) return false;
+    if (!StartCopyWorker(process)) return false;
     FrameChannel channel(process.Socket());
     // The shares' own accounts too: the run connects each share only when it
     // reaches it. Later entries win.

@@ -1,13 +1,17 @@
 #include "platform/worker_process.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/worker_launcher.h"
 
 extern char** environ;
 
@@ -49,10 +53,23 @@ bool WorkerProcess::Start(const std::string& executable, const std::vector<std::
     return true;
 }
 
+bool WorkerProcess::Launch() {
+    Kill();
+    return LaunchWorker(pid_, pidfd_, socket_);
+}
+
 void WorkerProcess::Kill() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
-    if (pid_ > 0) {
+    if (pidfd_ >= 0) {
+        // The launcher reaps it; its pidfd turns readable once it has ended.
+        syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+        pollfd ended{pidfd_, POLLIN, 0};
+        while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+        }
+        close(pidfd_);
+        pidfd_ = -1;
+    } else if (pid_ > 0) {
         kill(pid_, SIGKILL);
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }

@@ -24,6 +24,7 @@ public:
 
     // Sends a signal (SIGINT is what Ctrl-C sends).
     void Signal(int signal);
+    pid_t Pid() const { return pid_; }
     // Waits for the end (killing it after timeoutMs) and collects its output.
     CliResult Wait(int timeoutMs = 120000);
     // Reads what stderr printed so far, without blocking (appended to `seen`).

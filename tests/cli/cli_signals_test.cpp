@@ -10,8 +10,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +135,61 @@ TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
     if (c.resumeBeforeExit) {
         EXPECT_FALSE(HasPartialFile(dest_));
     }
+}
+
+// Process ids below `root` now, and whether each is still running (a zombie is not).
+std::map<pid_t, pid_t> Parents() {
+    std::map<pid_t, pid_t> parents;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(file, stat)) continue;
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (state != "Z") parents[static_cast<pid_t>(std::atoi(entry.path().filename().c_str()))] = parent;
+    }
+    return parents;
+}
+
+std::set<pid_t> Descendants(pid_t root) {
+    const auto parents = Parents();
+    std::set<pid_t> found{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parents)
+            if (found.count(parent) && found.insert(pid).second) grew = true;
+    }
+    found.erase(root);
+    return found;
+}
+
+// Killed outright in the middle of a copy, velunor-cli takes its helper
+// processes (the copy workers and what starts them) with it.
+TEST_F(CliCopyTest, KilledOutrightItLeavesNoHelperProcessRunning) {
+    const std::string big = pair_->Source().SharePath("big") + "/large.bin";
+    std::ofstream(big, std::ios::binary).put('v');
+    fs::resize_file(big, std::uintmax_t(4) << 30);
+    ::chmod(big.c_str(), 0666);
+    auto args = LocalJob();
+    args[3] = "big";
+    CliProcess cli(args);
+    for (int i = 0; i < 600 && !HasPartialFile(dest_); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(HasPartialFile(dest_));
+    const std::set<pid_t> helpers = Descendants(cli.Pid());
+    EXPECT_FALSE(helpers.empty());
+    cli.Signal(SIGKILL);
+    cli.Wait(20000);
+    std::set<pid_t> left = helpers;
+    for (int i = 0; i < 100 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        const auto running = Parents();
+        std::erase_if(left, [&](pid_t pid) { return running.count(pid) == 0; });
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " helper process(es) still running";
 }
 
 INSTANTIATE_TEST_SUITE_P(
