@@ -43,7 +43,8 @@ public:
     // At most this many listings are running or waiting to be taken.
     static constexpr size_t kMaxAhead = 32;
     // The processes start once this many folders are known to be ahead: each
-    // costs a start and a session per server, which a small tree never wins back.
+    // sets up a session on every server, which a small tree never wins back
+    // (from 16 ahead, a no-op pass over 20 folders took 10 to 43 % longer).
     static constexpr size_t kStartWhenAhead = 64;
     // At most this many folders are remembered as wanted; those needed last
     // give way, and the walk lists them itself.
