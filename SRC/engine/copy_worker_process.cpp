@@ -16,7 +16,6 @@ namespace {
 
 class ProcessCopyExecutor final : public CopyExecutor {
 public:
-
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!EnsureRunning()) return CopyError;
         WorkerCopy copy{request, options};

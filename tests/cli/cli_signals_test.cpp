@@ -67,18 +67,26 @@ bool HasPartialFile(const fs::path& folder) {
     return false;
 }
 
-class CliSignalTest : public CliCopyTest, public ::testing::WithParamInterface<SignalCase> {};
+// A job whose copy is still running when a test looks.
+class CliLargeFileTest : public CliCopyTest {
+protected:
+    // Share "big" with one sparse file of 4 GiB: made at once, yet seconds of copying.
+    std::vector<std::string> LargeFileJob() {
+        const std::string big = pair_->Source().SharePath("big") + "/large.bin";
+        std::ofstream(big, std::ios::binary).put('v');
+        fs::resize_file(big, std::uintmax_t(4) << 30);
+        ::chmod(big.c_str(), 0666);
+        auto args = LocalJob();
+        args[3] = "big";
+        return args;
+    }
+};
+
+class CliSignalTest : public CliLargeFileTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
     const SignalCase& c = GetParam();
-    // Sparse: made at once, yet seconds of copying, so the copy is still running
-    // when the test sees its temporary file and stops the server.
-    const std::string big = pair_->Source().SharePath("big") + "/large.bin";
-    std::ofstream(big, std::ios::binary).put('v');
-    fs::resize_file(big, std::uintmax_t(4) << 30);
-    ::chmod(big.c_str(), 0666);
-    auto args = LocalJob();
-    args[3] = "big";
+    const auto args = LargeFileJob();
     CliProcess cli(args, c.wrapper);
 
     std::string err;
@@ -137,7 +145,7 @@ TEST_P(CliSignalTest, StopsWithFinishedLogsAndNoTemporaryFile) {
     }
 }
 
-// Process ids below `root` now, and whether each is still running (a zombie is not).
+// The parent of every process running now (a zombie is not).
 std::map<pid_t, pid_t> Parents() {
     std::map<pid_t, pid_t> parents;
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -155,6 +163,7 @@ std::map<pid_t, pid_t> Parents() {
     return parents;
 }
 
+// The processes below `root` now.
 std::set<pid_t> Descendants(pid_t root) {
     const auto parents = Parents();
     std::set<pid_t> found{root};
@@ -169,13 +178,8 @@ std::set<pid_t> Descendants(pid_t root) {
 
 // Killed outright in the middle of a copy, velunor-cli takes its helper
 // processes (the copy workers and what starts them) with it.
-TEST_F(CliCopyTest, KilledOutrightItLeavesNoHelperProcessRunning) {
-    const std::string big = pair_->Source().SharePath("big") + "/large.bin";
-    std::ofstream(big, std::ios::binary).put('v');
-    fs::resize_file(big, std::uintmax_t(4) << 30);
-    ::chmod(big.c_str(), 0666);
-    auto args = LocalJob();
-    args[3] = "big";
+TEST_F(CliLargeFileTest, KilledOutrightItLeavesNoHelperProcessRunning) {
+    const auto args = LargeFileJob();
     CliProcess cli(args);
     for (int i = 0; i < 600 && !HasPartialFile(dest_); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(HasPartialFile(dest_));
