@@ -6,15 +6,15 @@
 // - smbc_stat gives times in 100 ns and the attributes folded into the mode bits
 //   (no write bit: read-only; user x: archive; group x: system; other x: hidden);
 //   for a folder those bits mean nothing, so a folder reads as 0x10 only.
-// - Times: "system.dos_attr.*" writes whole seconds (every time, as the server
-//   reported them in a stat it makes first); smbc_utimes keeps microseconds but
-//   resets the attributes to normal; smbc_chmod sets read-only/archive/hidden/
-//   system (with the client mapping loaded by SmbSession) and leaves times alone.
-//   So times are written as: utimes -> dos_attr (creation time, whole seconds)
-//   -> utimes (access and last-write, microseconds) -> chmod (attributes back,
-//   only when any are set). The first utimes is there for the creation time
-//   alone: without a time write before it, Samba drops the creation time of a
-//   file just created. A last-write time therefore holds whole microseconds.
+// - Times: "system.dos_attr.*" (under the full time names the session sets)
+//   writes the creation time, and with it every other time in whole seconds, as
+//   the server reported them in a stat it makes first; smbc_utimes keeps
+//   microseconds but resets the attributes to normal; smbc_chmod sets
+//   read-only/archive/hidden/system (with the client mapping loaded by
+//   SmbSession) and leaves times alone. So times are written as: dos_attr
+//   (creation time, whole seconds) -> utimes (access and last-write,
+//   microseconds) -> chmod (attributes back, only when any are set). A
+//   last-write time therefore holds whole microseconds.
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <sys/stat.h>
@@ -176,14 +176,9 @@ public:
         FileInfo info;
         ErrorCode rc = GetInfo(url, info);
         if (rc != kSuccess) return rc;
+        // No creation time: libsmbclient's "system.dos_attr.create_time" reports the
+        // last-write time over SMB2, and only a listing of the folder tells the real one.
         out = info.times;
-        auto lease = SmbSession::Instance().Acquire();
-        if (!lease.ctx) return kGenericFailure;
-        char buf[64] = {};
-        if (smbc_getFunctionGetxattr(lease.ctx)(lease.ctx, url.c_str(), "system.dos_attr.create_time", buf,
-                                                sizeof buf - 1) >= 0) {
-            out.creation = FileTimeFromUnix(std::strtoll(buf, nullptr, 10), 0);
-        }
         return kSuccess;
     }
     ErrorCode SetTimes(const std::string& url, const FileTimes& times) override {
@@ -242,28 +237,17 @@ private:
         tv[0] = {static_cast<time_t>(seconds), static_cast<suseconds_t>(ns / 1000)};
         UnixFromFileTime(times.lastWrite, seconds, ns);
         tv[1] = {static_cast<time_t>(seconds), static_cast<suseconds_t>(ns / 1000)};
-        auto utimes = [&] {
-            errno = 0;
-            return smbc_getFunctionUtimes(ctx)(ctx, url.c_str(), tv) == 0 ? kSuccess : ErrorFromErrno(LastErrno());
-        };
         if (times.creation != 0) {
-            // Samba keeps a creation time written right after the file was
-            // created only when another time write came first.
-            if (ErrorCode rc = utimes(); rc != kSuccess) return rc;
-            int64_t accessSeconds, writeSeconds;
             UnixFromFileTime(times.creation, seconds, ns);
-            UnixFromFileTime(times.lastAccess, accessSeconds, ns);
-            UnixFromFileTime(times.lastWrite, writeSeconds, ns);
-            char value[160];
-            int n = std::snprintf(value, sizeof value, "CREATE_TIME:%lld,ACCESS_TIME:%lld,WRITE_TIME:%lld",
-                                  static_cast<long long>(seconds), static_cast<long long>(accessSeconds),
-                                  static_cast<long long>(writeSeconds));
+            char value[64];
+            int n = std::snprintf(value, sizeof value, "CREATE_TIME:%lld", static_cast<long long>(seconds));
             errno = 0;
             if (smbc_getFunctionSetxattr(ctx)(ctx, url.c_str(), "system.dos_attr.*", value, static_cast<size_t>(n),
                                               0) != 0)
                 return ErrorFromErrno(LastErrno());
         }
-        if (ErrorCode rc = utimes(); rc != kSuccess) return rc;
+        errno = 0;
+        if (smbc_getFunctionUtimes(ctx)(ctx, url.c_str(), tv) != 0) return ErrorFromErrno(LastErrno());
         // utimes left the file normal: only other attributes need a write.
         if (attributes & kAttrDirectory) return kSuccess;
         if (!(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive))) return kSuccess;

@@ -75,6 +75,10 @@ SmbSession::SmbSession() : timeoutMs_(kDefaultTimeoutMs) {
     smbc_setOptionFallbackAfterKerberos(ctx, 1);
     smbc_setOptionNoAutoAnonymousLogin(ctx, 1);
     smbc_setOptionUseCCache(ctx, 0);
+    // "system.dos_attr.*" knows a creation time only under the full names
+    // (CREATE_TIME, ACCESS_TIME, WRITE_TIME, CHANGE_TIME); the old short names
+    // have none and take C_TIME for the change time.
+    smbc_setOptionFullTimeNames(ctx, 1);
     smbc_setTimeout(ctx, timeoutMs_);
     if (!smbc_init_context(ctx)) {
         smbc_free_context(ctx, 1);

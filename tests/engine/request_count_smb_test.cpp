@@ -4,11 +4,13 @@
 //
 // What a new file costs through libsmbclient, one CREATE/.../CLOSE per call by
 // name. Destination: the copy decision's look (1: the CREATE fails), the
-// temporary file (CREATE, WRITE, CLOSE), its rename (3), the times (utimes,
-// dos_attr with a stat before its write, utimes: 12), and the attributes where
-// the file has any (chmod, 3): 19, or 22 with attributes. Source: the read (CREATE, READ, CLOSE) and the look after it
-// that tells a file changed during its copy (3), which must come after the
-// close: while the file is open Samba answers with its old write time.
+// temporary file (CREATE, WRITE, CLOSE), its rename (3), the times (dos_attr
+// for the creation time, with a stat before its write, then utimes for the
+// exact access and last-write times: 9), and the attributes where the file has
+// any (chmod, 3): 16, or 19 with attributes. Source: the read (CREATE, READ,
+// CLOSE) and the look after it that tells a file changed during its copy (3),
+// which must come after the close: while the file is open Samba answers with
+// its old write time.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -154,16 +156,23 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
         size_t atDest;
     };
     const Case cases[] = {
-        {"plain.txt", "", 6, 19},
-        {"plain2.txt", "", 6, 19},
-        {"marked.txt", "+hr", 6, 22},
+        {"plain.txt", "", 6, 16},
+        {"plain2.txt", "", 6, 16},
+        {"marked.txt", "+hr", 6, 19},
     };
     const std::string data(4096, 'q');
     std::vector<SampleFile> tree{{"first.txt", data, kTimeNs}};
     for (const Case& c : cases) tree.push_back({c.name, data + c.name, kTimeNs});
     ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), tree));
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        // A creation time of its own, years before the last write, that the copy must carry.
+        platform::FileTimes times;
+        times.creation = platform::FileTimeFromUnix(1500000000, 0);
+        times.lastAccess = times.lastWrite = platform::FileTimeFromUnix(kTimeNs / 1000000000, kTimeNs % 1000000000);
+        ASSERT_EQ(platform::Files().SetTimes(source_.GetExtendedRemoteName() + "\\" + c.name, times),
+                  platform::kSuccess);
         if (*c.attributes) ASSERT_TRUE(pair_->Source().SetDosAttributes("data", c.name, c.attributes));
+    }
     auto listed = List(source_);
     // Brings up both connections, so that what follows counts the file alone.
     ASSERT_EQ(Copy("first.txt", listed["first.txt"]), CopyDone);
@@ -203,6 +212,7 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
         // the copy moves its access time).
         const std::string destination = dest_.GetExtendedRemoteName() + "\\" + c.name;
         const platform::FileInfo there = List(dest_)[c.name];
+        EXPECT_EQ(listed[c.name].times.creation, platform::FileTimeFromUnix(1500000000, 0));
         EXPECT_EQ(there.times.creation / 10000000, listed[c.name].times.creation / 10000000);
         EXPECT_EQ(there.times.lastAccess / 10, listed[c.name].times.lastAccess / 10);
         std::ifstream copied(pair_->Dest().SharePath("backup") + "/" + c.name, std::ios::binary);

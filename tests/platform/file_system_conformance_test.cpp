@@ -223,6 +223,20 @@ TEST_P(FileSystemConformance, TimesAndAttributesAreSetIndependently) {
     const FileTime p = fs().TimePrecision(P("t.txt"));
     EXPECT_EQ(back.lastWrite, t.lastWrite - t.lastWrite % p);
     EXPECT_EQ(back.lastAccess / p, t.lastAccess / p);
+    if (env_->KeepsCreationTime()) {
+        constexpr FileTime kSecond = 10000000;
+        // Unknown (0) where a single file's look cannot tell it.
+        if (back.creation != 0) EXPECT_EQ(back.creation / kSecond, t.creation / kSecond);
+        // The listing, which copies take their times from, tells it.
+        ErrorCode err = 0;
+        auto listing = fs().OpenListing(root_, err);
+        ASSERT_NE(listing, nullptr);
+        DirEntry e;
+        while (listing->Next(e) == 0 && e.name != "t.txt") {
+        }
+        ASSERT_EQ(e.name, "t.txt");
+        EXPECT_EQ(e.info.times.creation / kSecond, t.creation / kSecond);
+    }
     ASSERT_EQ(fs().GetAttributes(P("t.txt"), attrs), 0u);
     EXPECT_EQ(attrs & (kAttrHidden | kAttrSystem | kAttrReadOnly), kAttrReadOnly);
     EXPECT_EQ(fs().RemoveFile(P("t.txt")), kAccessDenied);

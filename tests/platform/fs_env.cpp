@@ -60,6 +60,7 @@ public:
         WriteWithTime(MapPath(root).local + "/" + name, content, s, ns);
     }
     bool HoldsEncryptedBit() const override { return true; }
+    bool KeepsCreationTime() const override { return false; }  // Linux sets no birth time
     size_t ChunkBytes() const override { return kCopyChunkBytes; }
 private:
     std::string base_;
@@ -80,6 +81,7 @@ public:
         WriteWithTime(SmbServers::DestDisk("backup") + "/" + folder + "/" + name, content, s, ns);
     }
     bool HoldsEncryptedBit() const override { return false; }  // Samba drops it
+    bool KeepsCreationTime() const override { return true; }
     size_t ChunkBytes() const override { return kCopyChunkBytes; }
 };
 
@@ -96,6 +98,7 @@ public:
         fs_.AddFile(root + "\\" + name, content, FileTimeFromUnix(s, ns));
     }
     bool HoldsEncryptedBit() const override { return true; }
+    bool KeepsCreationTime() const override { return true; }
     size_t ChunkBytes() const override { return 4; }
 private:
     FakeFileSystem fs_;

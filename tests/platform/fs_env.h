@@ -17,6 +17,8 @@ public:
     virtual void Seed(const std::string& root, const std::string& name, const std::string& content,
                       int64_t seconds, int64_t nanoseconds) = 0;
     virtual bool HoldsEncryptedBit() const = 0;
+    // Whether a creation time written is kept (to whole seconds at least).
+    virtual bool KeepsCreationTime() const = 0;
     virtual size_t ChunkBytes() const = 0;
 };
 
