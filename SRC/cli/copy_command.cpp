@@ -42,9 +42,12 @@ CShare MakeShare(const std::string& host, const std::string& shareName, const Au
 }
 
 // Proves a share reachable the way the share-access check does, without a prompt.
+// A session that passed is kept for the run, which starts right after: setting one
+// up takes some ten round trips and a process on the server.
 platform::ErrorCode CheckShare(CShare& share) {
     platform::ErrorCode result = share.TryConnect(true);
-    share.Disconnect();
+    if (result == platform::kSuccess) share.Release();
+    else share.Disconnect();
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/source_totals.h"
 
+#include <sys/socket.h>
+
 #include "engine/copy_worker_start.h"
 #include "engine/tree_count.h"
 #include "engine/worker_protocol.h"
@@ -10,7 +12,8 @@ namespace velunor {
 
 namespace {
 
-// How often the counting thread looks for a stop while the worker counts.
+// How often the counting thread looks for a stop while the worker counts (the
+// destructor also wakes it at once).
 constexpr int kStopPollMs = 100;
 
 }  // namespace
@@ -27,7 +30,13 @@ SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& prog
 }
 
 SourceTotals::~SourceTotals() {
-    stop_.store(1);
+    {
+        // Wakes a thread waiting for the count's next frame now, not at its next look
+        // for a stop: a short pass would end waiting for it.
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        stop_.store(1);
+        if (countSocket_ >= 0) ::shutdown(countSocket_, SHUT_RDWR);
+    }
     thread_.join();
 }
 
@@ -45,6 +54,19 @@ void SourceTotals::Run() {
 bool SourceTotals::CountInWorker() {
     platform::WorkerProcess process;
     if (!StartCopyWorker(process)) return false;
+    {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        if (stop_.load() != 0) return true;
+        countSocket_ = process.Socket();
+    }
+    // Taken back before `process` closes the socket, on every way out.
+    struct SocketShown {
+        SourceTotals& totals;
+        ~SocketShown() {
+            std::lock_guard<std::mutex> lock(totals.socketMutex_);
+            totals.countSocket_ = -1;
+        }
+    } shown{*this};
     FrameChannel channel(process.Socket());
     // The shares' own accounts too: the run connects each share only when it
     // reaches it. Later entries win.

@@ -3,6 +3,7 @@
 // can be shown as a share of the whole. The count runs in a copy worker process
 // of its own (or on its own thread where the fakes of the tests live): it never
 // takes the walk's client, so it never delays the copy's own requests.
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,6 +38,10 @@ private:
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     CopyProgress& progress_;
     CancelFlag stop_{0};
+    // The count process's socket while the thread waits on it (-1 otherwise), shut
+    // down by the destructor to wake the thread.
+    std::mutex socketMutex_;
+    int countSocket_ = -1;
     std::thread thread_;
 };
 

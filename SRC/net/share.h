@@ -37,6 +37,8 @@ public:
     // the probe's listing error. kSmb1Only is given at once, without a retry.
     platform::ErrorCode TryConnect(bool probe);
     bool Disconnect();
+    // Disconnect that keeps the session for the next Connect of the same account.
+    bool Release();
     bool DisconnectHost();
 };
 

@@ -34,6 +34,12 @@ bool CShare::Disconnect() {
     return result == platform::kSuccess || result == platform::kNoSuchConnection;
 }
 
+bool CShare::Release() {
+    if (remoteName.empty()) return true;
+    platform::ErrorCode result = platform::Network().ReleaseConnection(remoteName);
+    return result == platform::kSuccess || result == platform::kNoSuchConnection;
+}
+
 bool CShare::DisconnectHost() {
     std::vector<CShare> shares{*this};
     std::vector<platform::ShareEntry> names;

@@ -24,6 +24,9 @@ public:
                                     const std::string& password) = 0;
     // Cancels by remote name even with files open: 0, or 2250 when there was none.
     virtual ErrorCode CancelConnection(const std::string& remoteName) = 0;
+    // Takes the entry out of the table as CancelConnection does, but leaves the
+    // session cached for the next connection to the share under the same account.
+    virtual ErrorCode ReleaseConnection(const std::string& remoteName) { return CancelConnection(remoteName); }
     // Names of all shares of `host` (hidden ones included) under the credentials of
     // the connections held for that host. Refusals: 53 or 2103 when the host is not
     // found or not reachable, another code (5, ...) for any other refusal.

@@ -96,6 +96,10 @@ public:
         return kSuccess;
     }
 
+    ErrorCode ReleaseConnection(const std::string& remoteName) override {
+        return ConnectionTable::Instance().Remove(remoteName) ? kSuccess : kNoSuchConnection;
+    }
+
     void ForgetIdleSessions() override { SmbSession::Instance().PurgeIdleSessions(); }
 
     ErrorCode ListShares(const std::string& host, std::vector<ShareEntry>& out) override {

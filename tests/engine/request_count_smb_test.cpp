@@ -226,6 +226,31 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
     }
 }
 
+// A share checked and let go keeps its session for the connection that follows (a
+// command-line run checks its shares just before it starts); one disconnected
+// sets a new one up.
+TEST_F(RequestCountSmbTest, AReleasedShareKeepsItsSessionForTheNextConnection) {
+    struct Case {
+        const char* name;
+        bool release;
+        bool newSession;
+    };
+    const Case cases[] = {{"released", true, false}, {"disconnected", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShare share = Share("127.0.0.2", "data", "nasuser", "naspass");
+        ASSERT_EQ(share.TryConnect(true), platform::kSuccess);
+        if (c.release) ASSERT_TRUE(share.Release());
+        else ASSERT_TRUE(share.Disconnect());
+        const auto before = Requests(pair_->Source());
+        ASSERT_EQ(share.TryConnect(true), platform::kSuccess);
+        std::string detail;
+        Added(before, Requests(pair_->Source()), detail);
+        EXPECT_EQ(detail.find("SMB2_OP_SESSSETUP") != std::string::npos, c.newSession) << detail;
+        share.Disconnect();
+    }
+}
+
 // A pass that finds nothing to copy lists each destination folder once
 // instead of asking the destination about every file.
 TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
