@@ -79,7 +79,8 @@ bool IsDestinationNonEmpty(const std::string& destRoot, CShare* share) {
         }
         listing.reset();
     }
-    if (share) share->Disconnect();
+    // The run asked about comes next: the sessions stay for it.
+    if (share) share->Release();
     return nonEmpty;
 }
 
