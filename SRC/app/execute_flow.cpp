@@ -20,6 +20,7 @@
 #include "engine/pass_loop.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
+#include "platform/services.h"
 #include "res/strings.h"
 
 namespace velunor {
@@ -98,6 +99,9 @@ void CVelunorDlg::ExecuteJob() {
         return;
 
     if (IsChecked(IDC_SCHEDULE)) {
+        // Hours may pass: the run sets its sessions up afresh rather than find the
+        // checks' ones gone stale.
+        platform::Network().ForgetIdleSessions();
         CScheduleWaitDlg wait(this);
         wait.SetScheduledTime(BuildScheduledTime());
         if (wait.exec() != QDialog::Accepted) return;  // 1053 keeps its tick

@@ -19,6 +19,7 @@
 #include "engine/pass_loop.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
+#include "platform/services.h"
 #include "res/strings.h"
 
 namespace velunor::cli {
@@ -186,6 +187,9 @@ int RunCopyCommand(const CliOptions& options) {
     }
 
     if (options.schedule) {
+        // Hours may pass: the run sets its sessions up afresh rather than find the
+        // checks' ones gone stale.
+        platform::Network().ForgetIdleSessions();
         long long scheduled = 0;
         ParseScheduleTime(*options.schedule, scheduled);
         if (!WaitForSchedule(scheduled)) return ExitStopped;
