@@ -44,6 +44,7 @@ public:
             Stop();
             return CopyError;
         }
+        progressed(done.bytesMoved);
         request.aclEntriesDropped = static_cast<size_t>(done.aclEntriesDropped);
         request.failure = done.failure;
         return watch.Result(done.result, request);

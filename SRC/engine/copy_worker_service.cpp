@@ -52,11 +52,29 @@ bool LookForStop(FrameChannel& channel, bool& ownerGone) {
     }
 }
 
-// Tells the owner how far the running request has got, and looks for its stop request.
-bool TellAndLook(FrameChannel& channel, uint64_t soFar, bool& ownerGone) {
-    if (!channel.Send(FrameType::Progress, EncodeProgress(soFar))) ownerGone = true;
-    return LookForStop(channel, ownerGone);
-}
+// Tells the owner how far the running request has got, and looks for its stop
+// request, at most every kTellEvery: a small file's copy ends before the first
+// telling, and its Done frame carries the bytes, so it costs the owner one wake-up.
+class ProgressTeller {
+public:
+    ProgressTeller(FrameChannel& channel, bool& ownerGone) : channel_(channel), ownerGone_(ownerGone) {}
+
+    // True when the running request is to stop.
+    bool TellAndLook(uint64_t soFar) {
+        const auto now = Clock::now();
+        if (now - lastTold_ < kTellEvery) return false;
+        lastTold_ = now;
+        if (!channel_.Send(FrameType::Progress, EncodeProgress(soFar))) ownerGone_ = true;
+        return LookForStop(channel_, ownerGone_);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kTellEvery = std::chrono::milliseconds(50);
+    FrameChannel& channel_;
+    bool& ownerGone_;
+    Clock::time_point lastTold_ = Clock::now();
+};
 
 // One copy, with its progress told to the owner as it goes and the owner's stop
 // request looked for after every read and write.
@@ -68,8 +86,9 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     params.request = &copy.request;
     params.cancelRequested = &stopRequested;
     params.options = copy.options;
+    ProgressTeller teller(channel, ownerGone);
     params.progressHook = [&] {
-        if (TellAndLook(channel, moved.load(), ownerGone)) {
+        if (teller.TellAndLook(moved.load())) {
             stopRequested.store(1);
             params.fileCancel.store(1);
         }
@@ -80,6 +99,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     done.result = CopyWorker(params);
     done.aclEntriesDropped = copy.request.aclEntriesDropped;
     done.failure = copy.request.failure;
+    done.bytesMoved = moved.load();
     return done;
 }
 
@@ -113,8 +133,9 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
 WorkerHashDone RunHash(FrameChannel& channel, const std::string& path, bool& ownerGone) {
     CancelFlag stopRequested{0};
     ContentHash hash;
+    ProgressTeller teller(channel, ownerGone);
     const platform::ErrorCode rc = HashFileContent(path, &stopRequested, hash, [&](uint64_t soFar) {
-        if (TellAndLook(channel, soFar, ownerGone)) stopRequested.store(1);
+        if (teller.TellAndLook(soFar)) stopRequested.store(1);
     });
     return WorkerHashDone{static_cast<uint32_t>(rc), hash.value, hash.bytesRead};
 }

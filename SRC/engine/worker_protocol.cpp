@@ -163,16 +163,20 @@ bool FrameChannel::Send(FrameType type, const std::string& payload) {
     w.U32(static_cast<uint32_t>(payload.size() + 1));
     w.U8(static_cast<uint8_t>(type));
     std::string frame = w.Take() + payload;
+    // Sent at once when the socket has room, as it nearly always has; waited for otherwise.
     size_t sent = 0;
     while (sent < frame.size()) {
+        const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        if (errno == EINTR) continue;
         pollfd p{fd_, POLLOUT, 0};
         const int ready = poll(&p, 1, kSendTimeoutMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
-        const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
     }
     return true;
 }
@@ -256,12 +260,14 @@ std::string EncodeDone(const WorkerDone& done) {
     w.U32(static_cast<uint32_t>(done.result));
     w.U64(done.aclEntriesDropped);
     w.U32(done.failure);
+    w.U64(done.bytesMoved);
     return w.Take();
 }
 
 bool DecodeDone(const std::string& payload, WorkerDone& out) {
     Reader r(payload);
-    return r.I32(out.result) && r.U64(out.aclEntriesDropped) && r.U32(out.failure) && r.AtEnd();
+    return r.I32(out.result) && r.U64(out.aclEntriesDropped) && r.U32(out.failure) && r.U64(out.bytesMoved) &&
+           r.AtEnd();
 }
 
 std::string EncodeCount(const std::vector<std::string>& roots) {

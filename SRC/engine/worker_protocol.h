@@ -62,6 +62,7 @@ struct WorkerDone {
     int32_t result = CopyError;
     uint64_t aclEntriesDropped = 0;
     uint32_t failure = 0;  // the platform's code for a failed result
+    uint64_t bytesMoved = 0;  // all the copy moved, told or not
 };
 
 struct WorkerCounted {

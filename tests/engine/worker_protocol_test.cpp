@@ -102,6 +102,25 @@ TEST(WorkerProtocol, ACountAndItsReportsArriveAsSent) {
     EXPECT_FALSE(DecodeCounted(report + "x", got));
 }
 
+// A small file's copy tells no progress: its answer carries the bytes it moved.
+TEST(WorkerProtocol, ACopysAnswerArrivesAsSentWithTheBytesMoved) {
+    for (const WorkerDone& sent : {WorkerDone{CopyDone, 0, platform::kSuccess, 4096},
+                                   WorkerDone{CopyAclError, 3, platform::kAccessDenied, 5ULL << 32},
+                                   WorkerDone{CopyError, 0, platform::kStalled, 0}}) {
+        SCOPED_TRACE(sent.result);
+        const std::string payload = EncodeDone(sent);
+        WorkerDone got;
+        ASSERT_TRUE(DecodeDone(payload, got));
+        EXPECT_EQ(got.result, sent.result);
+        EXPECT_EQ(got.aclEntriesDropped, sent.aclEntriesDropped);
+        EXPECT_EQ(got.failure, sent.failure);
+        EXPECT_EQ(got.bytesMoved, sent.bytesMoved);
+        for (size_t length = 0; length < payload.size(); ++length)
+            EXPECT_FALSE(DecodeDone(payload.substr(0, length), got)) << length;
+        EXPECT_FALSE(DecodeDone(payload + "x", got));
+    }
+}
+
 TEST(WorkerProtocol, AHashRequestAndItsAnswerArriveAsSent) {
     const std::string path = "\\\\?\\UNC\\nas01\\data\\報告書.txt";
     std::string gotPath;
