@@ -77,7 +77,7 @@ private:
 };
 
 // One copy, with its progress told to the owner as it goes and the owner's stop
-// request looked for after every read and write.
+// request looked for after its reads and writes, at the teller's pace.
 WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     std::atomic<uint64_t> moved{0};
     CancelFlag stopRequested{0};
