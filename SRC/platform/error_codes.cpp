@@ -11,7 +11,8 @@ struct ErrnoMapping {
 };
 
 // The one table. libsmbclient reports a refused login as EACCES (like a refused
-// file), a dead or unresolvable server as ECONNREFUSED, a sharing violation as EBUSY.
+// file), a dead or unresolvable server as ECONNREFUSED, a sharing violation as EBUSY,
+// a server that hung up (its remote disconnect) as ESHUTDOWN.
 constexpr ErrnoMapping kTable[] = {
     {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},    {EACCES, kAccessDenied},
     {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
@@ -20,7 +21,7 @@ constexpr ErrnoMapping kTable[] = {
     {EEXIST, kFileExists},        {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},
     {ENAMETOOLONG, kPathTooLong}, {EILSEQ, kInvalidName},
     {ECONNABORTED, kConnectionLost}, {EPIPE, kConnectionLost}, {ENOTCONN, kConnectionLost},
-    {ENETRESET, kConnectionLost}, {EBUSY, kSharingViolation},
+    {ENETRESET, kConnectionLost}, {ESHUTDOWN, kConnectionLost}, {EBUSY, kSharingViolation},
 };
 }  // namespace
 

@@ -60,11 +60,31 @@ ReconnectScope::ReconnectScope(const std::atomic<int32_t>* stop, std::function<v
 
 ReconnectScope::~ReconnectScope() { currentScope = outer_; }
 
+namespace {
+
+// A failure no code explains: a server restarting under a run now and then
+// answers with a status that libsmbclient maps to no errno of a lost
+// connection. Such a request is tried once more, after a short pause, before
+// its failure stands; a lost connection then shows as one.
+ErrorCode TryAgainIfUnexplained(const std::function<ErrorCode()>& request, const std::atomic<int32_t>* stop,
+                                const std::atomic<int32_t>* scopeStop) {
+    ErrorCode rc = request();
+    if (rc != kGenericFailure) return rc;
+    const auto wakeAt = Clock::now() + kFirstPause;
+    while (Clock::now() < wakeAt) {
+        if (Stopped(stop) || Stopped(scopeStop)) return rc;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, wakeAt - Clock::now()));
+    }
+    return request();
+}
+
+}  // namespace
+
 ErrorCode WithReconnect(const std::string& host, const std::function<ErrorCode()>& request,
                         const std::atomic<int32_t>* stop) {
-    ErrorCode rc = request();
     ReconnectScope* scope = currentScope;
-    if (host.empty() || scope == nullptr) return rc;
+    if (host.empty() || scope == nullptr) return request();
+    ErrorCode rc = TryAgainIfUnexplained(request, stop, scope->stop_);
     OutageClock& outages = OutageClock::Instance();
     if (!IsConnectionFailure(rc)) {
         outages.End(host);
@@ -85,7 +105,7 @@ ErrorCode WithReconnect(const std::string& host, const std::function<ErrorCode()
             std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, wakeAt - Clock::now()));
         }
         pause = std::min<Clock::duration>(pause * 2, kLongestPause);
-        rc = request();
+        rc = TryAgainIfUnexplained(request, stop, scope->stop_);
     }
     if (!IsConnectionFailure(rc)) outages.End(host);
     return rc;

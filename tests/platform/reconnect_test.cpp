@@ -45,7 +45,7 @@ struct WaitCase {
 
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(ReconnectTest, ConnectionFailuresAreWaitedForOtherFailuresAreNot) {
+TEST_F(ReconnectTest, ConnectionFailuresAreWaitedForUnexplainedOnesTriedOnceMoreOthersNot) {
     const WaitCase cases[] = {
         {"AnswersAtOnce", {}, kSuccess, 1},
         {"BackAfterTwoRefusals", {kBadNetPath, kBadNetPath}, kSuccess, 3},
@@ -53,6 +53,10 @@ TEST_F(ReconnectTest, ConnectionFailuresAreWaitedForOtherFailuresAreNot) {
         {"AccessDeniedIsFinal", {kAccessDenied}, kAccessDenied, 1},
         {"AMissingFileIsFinal", {kFileNotFound}, kFileNotFound, 1},
         {"BackThenRefusesAccess", {kConnectionLost, kAccessDenied}, kAccessDenied, 2},
+        {"AnUnexplainedFailureIsTriedOnceMore", {kGenericFailure}, kSuccess, 2},
+        {"AnUnexplainedFailureTwiceStands", {kGenericFailure, kGenericFailure}, kGenericFailure, 2},
+        {"UnexplainedThenADroppedConnectionIsWaitedFor", {kGenericFailure, kConnectionLost}, kSuccess, 3},
+        {"BackThenUnexplainedOnce", {kConnectionLost, kGenericFailure}, kSuccess, 3},
     };
     std::atomic<int32_t> stop{0};
     ReconnectScope scope(&stop, {});
@@ -69,6 +73,10 @@ TEST_F(ReconnectTest, OnlyARunsThreadsAndRemoteHostsWait) {
     ScriptedRequest outsideARun{{kBadNetPath}};
     EXPECT_EQ(WithReconnect("nas01", std::ref(outsideARun)), kBadNetPath);
     EXPECT_EQ(outsideARun.calls, 1);
+
+    ScriptedRequest unexplainedOutsideARun{{kGenericFailure}};
+    EXPECT_EQ(WithReconnect("nas01", std::ref(unexplainedOutsideARun)), kGenericFailure);
+    EXPECT_EQ(unexplainedOutsideARun.calls, 1);
 
     ReconnectScope scope(nullptr, {});
     ScriptedRequest local{{kBadNetPath}};
@@ -126,7 +134,8 @@ TEST_F(ReconnectTest, AStopEndsTheWaitAndWaitingTellsThatItIsAlive) {
 TEST(ConnectionErrors, DroppedConnectionsAreToldApartFromUnreachableHosts) {
     EXPECT_EQ(ErrorFromErrno(ECONNRESET), kBadNetPath);
     EXPECT_EQ(ErrorFromErrno(ECONNREFUSED), kBadNetPath);
-    for (int err : {ECONNABORTED, EPIPE, ENOTCONN, ENETRESET}) EXPECT_EQ(ErrorFromErrno(err), kConnectionLost) << err;
+    for (int err : {ECONNABORTED, EPIPE, ENOTCONN, ENETRESET, ESHUTDOWN})
+        EXPECT_EQ(ErrorFromErrno(err), kConnectionLost) << err;
     EXPECT_TRUE(IsConnectionFailure(kConnectionLost));
     EXPECT_TRUE(IsConnectionFailure(kBadNetPath));
     EXPECT_FALSE(IsConnectionFailure(kAccessDenied));
