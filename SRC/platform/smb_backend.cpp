@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/smb_session.h"
 #include "platform/storage_backend.h"
@@ -64,15 +65,24 @@ public:
     // libsmbclient holds the whole listing from the start: going back asks nothing.
     bool Rewind() override {
         auto lease = SmbSession::Instance().Acquire();
-        return lease.ctx && smbc_getFunctionLseekdir(lease.ctx)(lease.ctx, dir_, 0) == 0;
+        if (!lease.ctx || smbc_getFunctionLseekdir(lease.ctx)(lease.ctx, dir_, 0) != 0) return false;
+        position_ = 0;
+        return true;
     }
     ErrorCode Next(DirEntry& out) override {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
+        if (!foldersKnown_ && !LearnFolders(lease.ctx)) return kGenericFailure;
+        // Only a folder's server number is wanted (to tell a loop), and asking for
+        // it costs libsmbclient a parse of the whole path and a look through its
+        // settings: with 100 files a folder that was most of a listing's time.
+        const bool folder = position_ < folders_.size() && folders_[position_];
         struct stat st {};
         errno = 0;
-        const libsmb_file_info* fi = smbc_getFunctionReaddirPlus2(lease.ctx)(lease.ctx, dir_, &st);
+        const libsmb_file_info* fi = folder ? smbc_getFunctionReaddirPlus2(lease.ctx)(lease.ctx, dir_, &st)
+                                            : smbc_getFunctionReaddirPlus(lease.ctx)(lease.ctx, dir_);
         if (!fi) return errno && errno != ENOENT ? ErrorFromErrno(errno) : kNoMoreFiles;
+        ++position_;
         out.name = fi->name ? fi->name : "";
         out.info.attributes = fi->attrs ? fi->attrs : kAttrNormal;
         out.info.size = (fi->attrs & kAttrDirectory) ? 0 : fi->size;
@@ -81,11 +91,24 @@ public:
         out.info.times.lastWrite = FromTs(fi->mtime_ts);
         // The server's inode number: a folder reached through a link to "." or a
         // parent shows its target's number.
-        out.info.fileId = st.st_ino;
+        out.info.fileId = folder ? st.st_ino : 0;
         return kSuccess;
     }
 private:
+    // One cheap look over the entries libsmbclient already holds, noting which are
+    // folders, then back to the first.
+    bool LearnFolders(SMBCCTX* ctx) {
+        auto readPlus = smbc_getFunctionReaddirPlus(ctx);
+        while (const libsmb_file_info* fi = readPlus(ctx, dir_)) folders_.push_back((fi->attrs & kAttrDirectory) != 0);
+        foldersKnown_ = true;
+        position_ = 0;
+        return smbc_getFunctionLseekdir(ctx)(ctx, dir_, 0) == 0;
+    }
+
     SMBCFILE* dir_;
+    std::vector<bool> folders_;
+    bool foldersKnown_ = false;
+    size_t position_ = 0;
 };
 
 class SmbReader final : public ByteReader {
