@@ -118,7 +118,9 @@ uint32_t CopyThread(CopyJob& job) {
         CShare share = job.sources[i];
         log.BeginSource(share.GetRemoteName());
         // A host that restarts at this moment is waited for, as any request of the run.
-        if (platform::WithReconnect(share.host, [&share] { return share.TryConnect(true); }) != platform::kSuccess) {
+        // No probe listing: the walk lists the share's root next, and a root it
+        // cannot list is an error of that folder.
+        if (platform::WithReconnect(share.host, [&share] { return share.TryConnect(false); }) != platform::kSuccess) {
             runResult = RunFailed;
             ++job.progress.foldersNotListed;
             log.LogItem(CategoryFolder, StatusError, share.GetRemoteName(), "",

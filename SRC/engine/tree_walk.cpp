@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/destination_listing.h"
 #include "engine/failure_reasons.h"
@@ -99,6 +100,8 @@ struct Walk {
     // Files met so far that needed nothing, and that went to be copied.
     size_t filesUnchanged = 0;
     size_t filesCopied = 0;
+    // The walk's first folder learns its own server number from its listing.
+    bool rootNumberWanted = true;
 };
 
 // A folder's outcome so far: a failure stays, a stop outranks it.
@@ -151,8 +154,9 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
 // `finished` receives the folder's WalkResult after every line of the folder
 // has been logged, and its own line with it.
 void WalkFolder(Walk& w, const std::string& relativePath, const std::string& destSubPath,
-                const FolderAncestry& ancestors, const platform::DestinationState& destKnown, FolderDoneFn finished) {
+                const FolderAncestry& parentChain, const platform::DestinationState& destKnown, FolderDoneFn finished) {
     auto& files = platform::Files();
+    const bool walkRoot = std::exchange(w.rootNumberWanted, false);
     const std::string sourceFolder = w.share.GetExtendedRemoteName() + relativePath;
     const std::string destFolder = ToExtendedPath(w.options.destRoot) + destSubPath;
     const std::string sourceDisplay = ToDisplayPath(sourceFolder);
@@ -205,9 +209,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // (or is opened once more).
     SideNameGuard sideNames;
     std::vector<std::string> subfolders;
+    uint64_t ownNumber = 0;
     if (listing) {
         platform::DirEntry entry;
         while (listing->Next(entry) == platform::kSuccess) {
+            if (entry.name == "." && entry.IsDirectory()) ownNumber = entry.info.fileId;
             sideNames.Note(entry.name);
             if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name)) subfolders.push_back(entry.name);
         }
@@ -219,6 +225,16 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
         failWith(error == platform::kAccessDenied ? LoadString(IDS_ITEM_ERROR_ACCESS) : "", FolderFailure(error));
         return;
     }
+
+    // The walk's first folder is in the chain too, so that a link back to it is
+    // never entered; its "." entry tells its number without another request.
+    FolderAncestry ancestorsStore = parentChain;
+    if (walkRoot) {
+        platform::FileInfo rootInfo;
+        if (ownNumber == 0 && files.GetInfo(sourceFolder, rootInfo) == platform::kSuccess) ownNumber = rootInfo.fileId;
+        ancestorsStore = parentChain.Below(ownNumber);
+    }
+    const FolderAncestry& ancestors = ancestorsStore;
 
     auto state = std::make_shared<int>(securityFailed ? WalkFailure : WalkSuccess);
     FolderNames names(files.NamesIgnoreCase(destFolder));
@@ -342,13 +358,8 @@ int WalkTree(const CopyOptions& options, const CShare& share, const std::string&
     if (!pipeline) pipeline = &ownPipeline.emplace(1, sinks.cancelRequested, sinks.progress);
     Walk walk{options, share, sinks, *pipeline};
 
-    FolderAncestry top;
-    platform::FileInfo rootInfo;
-    if (platform::Files().GetInfo(share.GetExtendedRemoteName() + relativePath, rootInfo) == platform::kSuccess)
-        top = top.Below(rootInfo.fileId);
-
     int result = WalkSuccess;
-    WalkFolder(walk, relativePath, destSubPath, top, {}, [&result](int state) { result = state; });
+    WalkFolder(walk, relativePath, destSubPath, {}, {}, [&result](int state) { result = state; });
     pipeline->Finish();
     return result;
 }

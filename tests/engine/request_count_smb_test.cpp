@@ -13,6 +13,7 @@
 // its old write time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -84,6 +85,23 @@ size_t Added(const std::map<std::string, size_t>& before, const std::map<std::st
         detail += name + " " + std::to_string(added) + "  ";
     }
     return total;
+}
+
+// How often each smbd process was asked to open the share's root by name, from
+// the servers' request logs (one smbd process per connection).
+std::map<std::string, size_t> RootOpensByProcess(const SambaServer& server) {
+    std::map<std::string, size_t> opens;
+    for (const auto& entry : fs::directory_iterator(server.StateDir() + "/log")) {
+        if (entry.path().filename().string().rfind("log.", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        std::string pid;
+        for (std::string line; std::getline(in, line);) {
+            if (const size_t at = line.find("pid="); at != std::string::npos && line[0] == '[')
+                pid = line.substr(at + 4, line.find(',', at) - at - 4);
+            if (line.find("smbd_smb2_create_send: name []") != std::string::npos) ++opens[pid];
+        }
+    }
+    return opens;
 }
 
 class RequestCountSmbTest : public ::testing::Test {
@@ -324,6 +342,34 @@ TEST_F(RequestCountSmbTest, FoldersAreNotAskedWhatTheirParentsListingTold) {
     EXPECT_FALSE(second.differences) << second.resultLog;
     const size_t singleLooks = noOp.added.count("SMB2_OP_GETINFO") ? noOp.added.at("SMB2_OP_GETINFO") : 0;
     EXPECT_LT(singleLooks, static_cast<size_t>(kFolders) / 2);
+}
+
+// A pass opens the source share's root by name three times on the walk's
+// connection: libsmbclient's own look when it connects to the share, the
+// connection's look, and the walk's listing. The root's own number, wanted for
+// telling a link back to it, comes from its "." entry, and the walk's listing
+// is the proof that the root can be listed (it took five: a probe listing and
+// a look for the number besides).
+TEST_F(RequestCountSmbTest, APassOpensTheSourceRootOnlyToConnectAndToListIt) {
+    const std::string sourceDisk = pair_->Source().SharePath("data");
+    for (const auto& entry : fs::directory_iterator(sourceDisk)) fs::remove_all(entry.path());
+    ASSERT_TRUE(WriteTree(sourceDisk, {{"a.txt", "a", kTimeNs}, {"sub/b.txt", "b", kTimeNs}}));
+    source_.Disconnect();
+    dest_.Disconnect();
+
+    const auto before = RootOpensByProcess(pair_->Source());
+    PassReport report = PassToBackup();
+    ASSERT_EQ(report.runResult, 0) << report.resultLog;
+    Requests(pair_->Source());  // until the log stands still
+    const auto after = RootOpensByProcess(pair_->Source());
+    size_t most = 0;
+    for (const auto& [pid, n] : after) {
+        const size_t added = n - (before.count(pid) ? before.at(pid) : 0);
+        std::cout << "source root opened by smbd " << pid << ": " << added << "\n";
+        most = std::max(most, added);
+    }
+    // The walk's connection; the totals count's and the copy workers' open it less.
+    EXPECT_EQ(most, 3u);
 }
 
 }  // namespace
