@@ -228,13 +228,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
 
     // The walk's first folder is in the chain too, so that a link back to it is
     // never entered; its "." entry tells its number without another request.
-    FolderAncestry ancestorsStore = parentChain;
-    if (walkRoot) {
-        platform::FileInfo rootInfo;
-        if (ownNumber == 0 && files.GetInfo(sourceFolder, rootInfo) == platform::kSuccess) ownNumber = rootInfo.fileId;
-        ancestorsStore = parentChain.Below(ownNumber);
-    }
-    const FolderAncestry& ancestors = ancestorsStore;
+    platform::FileInfo rootInfo;
+    if (walkRoot && ownNumber == 0 && files.GetInfo(sourceFolder, rootInfo) == platform::kSuccess)
+        ownNumber = rootInfo.fileId;
+    const FolderAncestry rootChain = walkRoot ? parentChain.Below(ownNumber) : FolderAncestry();
+    const FolderAncestry& ancestors = walkRoot ? rootChain : parentChain;
 
     auto state = std::make_shared<int>(securityFailed ? WalkFailure : WalkSuccess);
     FolderNames names(files.NamesIgnoreCase(destFolder));

@@ -62,6 +62,21 @@ ReconnectScope::~ReconnectScope() { currentScope = outer_; }
 
 namespace {
 
+// Sleeps until `wakeAt` in short slices, telling `alive` every second where one
+// is given; false as soon as either stop is set.
+bool PauseUntil(Clock::time_point wakeAt, const std::atomic<int32_t>* stop, const std::atomic<int32_t>* scopeStop,
+                const std::function<void()>* alive, Clock::time_point* aliveAt) {
+    while (Clock::now() < wakeAt) {
+        if (Stopped(stop) || Stopped(scopeStop)) return false;
+        if (alive && *alive && Clock::now() >= *aliveAt) {
+            (*alive)();
+            *aliveAt = Clock::now() + kAliveEvery;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, wakeAt - Clock::now()));
+    }
+    return true;
+}
+
 // A failure no code explains: a server restarting under a run now and then
 // answers with a status that libsmbclient maps to no errno of a lost
 // connection. Such a request is tried once more, after a short pause, before
@@ -70,12 +85,7 @@ ErrorCode TryAgainIfUnexplained(const std::function<ErrorCode()>& request, const
                                 const std::atomic<int32_t>* scopeStop) {
     ErrorCode rc = request();
     if (rc != kGenericFailure) return rc;
-    const auto wakeAt = Clock::now() + kFirstPause;
-    while (Clock::now() < wakeAt) {
-        if (Stopped(stop) || Stopped(scopeStop)) return rc;
-        std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, wakeAt - Clock::now()));
-    }
-    return request();
+    return PauseUntil(Clock::now() + kFirstPause, stop, scopeStop, nullptr, nullptr) ? request() : rc;
 }
 
 }  // namespace
@@ -95,15 +105,8 @@ ErrorCode WithReconnect(const std::string& host, const std::function<ErrorCode()
     auto pause = std::chrono::duration_cast<Clock::duration>(kFirstPause);
     auto aliveAt = Clock::now() + kAliveEvery;
     while (IsConnectionFailure(rc) && Clock::now() < giveUpAt) {
-        const auto wakeAt = std::min(Clock::now() + pause, giveUpAt);
-        while (Clock::now() < wakeAt) {
-            if (Stopped(stop) || Stopped(scope->stop_)) return rc;
-            if (scope->alive_ && Clock::now() >= aliveAt) {
-                scope->alive_();
-                aliveAt = Clock::now() + kAliveEvery;
-            }
-            std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, wakeAt - Clock::now()));
-        }
+        if (!PauseUntil(std::min(Clock::now() + pause, giveUpAt), stop, scope->stop_, &scope->alive_, &aliveAt))
+            return rc;
         pause = std::min<Clock::duration>(pause * 2, kLongestPause);
         rc = TryAgainIfUnexplained(request, stop, scope->stop_);
     }

@@ -101,7 +101,6 @@ private:
         auto readPlus = smbc_getFunctionReaddirPlus(ctx);
         while (const libsmb_file_info* fi = readPlus(ctx, dir_)) folders_.push_back((fi->attrs & kAttrDirectory) != 0);
         foldersKnown_ = true;
-        position_ = 0;
         return smbc_getFunctionLseekdir(ctx)(ctx, dir_, 0) == 0;
     }
 

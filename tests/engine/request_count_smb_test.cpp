@@ -41,19 +41,24 @@ constexpr long long kTimeNs = 1700000000123456700LL;
 constexpr const char* kRequestLogging = "log level = 1 smb2:10\n";
 constexpr const char* kDispatchMark = "opcode[";
 
-// The requests a server's log shows so far, by operation name.
-std::map<std::string, size_t> LoggedRequests(const SambaServer& server) {
-    std::map<std::string, size_t> counts;
+// Every line of a server's logs, file by file.
+void ForEachLogLine(const SambaServer& server, const std::function<void(const std::string&)>& take) {
     for (const auto& entry : fs::directory_iterator(server.StateDir() + "/log")) {
         if (entry.path().filename().string().rfind("log.", 0) != 0) continue;
         std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);) {
-            size_t at = line.find(kDispatchMark);
-            if (at == std::string::npos) continue;
-            at += std::string(kDispatchMark).size();
-            counts[line.substr(at, line.find(']', at) - at)]++;
-        }
+        for (std::string line; std::getline(in, line);) take(line);
     }
+}
+
+// The requests a server's log shows so far, by operation name.
+std::map<std::string, size_t> LoggedRequests(const SambaServer& server) {
+    std::map<std::string, size_t> counts;
+    ForEachLogLine(server, [&counts](const std::string& line) {
+        size_t at = line.find(kDispatchMark);
+        if (at == std::string::npos) return;
+        at += std::string(kDispatchMark).size();
+        counts[line.substr(at, line.find(']', at) - at)]++;
+    });
     return counts;
 }
 
@@ -91,16 +96,12 @@ size_t Added(const std::map<std::string, size_t>& before, const std::map<std::st
 // the servers' request logs (one smbd process per connection).
 std::map<std::string, size_t> RootOpensByProcess(const SambaServer& server) {
     std::map<std::string, size_t> opens;
-    for (const auto& entry : fs::directory_iterator(server.StateDir() + "/log")) {
-        if (entry.path().filename().string().rfind("log.", 0) != 0) continue;
-        std::ifstream in(entry.path());
-        std::string pid;
-        for (std::string line; std::getline(in, line);) {
-            if (const size_t at = line.find("pid="); at != std::string::npos && line[0] == '[')
-                pid = line.substr(at + 4, line.find(',', at) - at - 4);
-            if (line.find("smbd_smb2_create_send: name []") != std::string::npos) ++opens[pid];
-        }
-    }
+    std::string pid;  // from each entry's header line; a file starts with one
+    ForEachLogLine(server, [&opens, &pid](const std::string& line) {
+        if (const size_t at = line.find("pid="); at != std::string::npos && line[0] == '[')
+            pid = line.substr(at + 4, line.find(',', at) - at - 4);
+        if (line.find("smbd_smb2_create_send: name []") != std::string::npos) ++opens[pid];
+    });
     return opens;
 }
 
