@@ -43,6 +43,12 @@ velunor_build() {
   cmake --build build -j"$(nproc)"
 }
 
+# Runs the tests of build/ through ctest; arguments go to ctest.
+velunor_ctest() {
+  cd build
+  ctest --output-on-failure --timeout 900 "$@"
+}
+
 # Builds the parallel-copy stress test with a sanitizer ("address" or "thread")
 # in build-<sanitizer>/ and runs it against real servers. Samba's own libraries
 # are not instrumented; what they leak at exit is theirs.
@@ -71,13 +77,15 @@ velunor_fuzz() {
     echo "fuzz_$target: $seconds s" >&2
     "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$dir/" -print_final_stats=1 "$corpus" "tests/fuzz/seeds/$target" \
-      >"$dir/fuzz_$target.log" 2>&1 || status=1
-    rm -rf "$corpus"
-    if [ $status -ne 0 ]; then
+      >"$dir/fuzz_$target.log" 2>&1 || {
+      # Every target still runs: one finding must not hide another's.
+      echo "fuzz_$target FAILED:" >&2
       tail -n 40 "$dir/fuzz_$target.log" >&2
-      return 1
-    fi
+      status=1
+    }
+    rm -rf "$corpus"
   done
+  return $status
 }
 
 # Peers the benchmarks compare against and that the product never uses: installed

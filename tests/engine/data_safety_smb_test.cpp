@@ -5,6 +5,7 @@
 // a stopped server, and links inside a local destination.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <ostream>
 #include <signal.h>
@@ -96,13 +97,16 @@ public:
         int in[2], out[2];
         // Close-on-exec: a worker process started meanwhile must not keep the
         // holder's stdin open past Release().
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
             const std::string script = std::string(VELUNOR_SOURCE_DIR) + "/tests/engine/tools/hold_open.py";
             ::execl("/usr/bin/python3", "python3", script.c_str(), host.c_str(), share.c_str(), name.c_str(),
                     user.name.c_str(), access.c_str(), static_cast<char*>(nullptr));
@@ -111,24 +115,50 @@ public:
         ::close(in[0]);
         ::close(out[1]);
         toChild_ = in[1];
+        fromChild_ = out[0];
+        if (pid_ < 0) return;
         const std::string password = user.password + "\n";  // never on a command line
         if (::write(toChild_, password.data(), password.size()) < 0) return;
-        char said[5] = {};
-        opened_ = ::read(out[0], said, 4) == 4 && std::string(said, 4) == "open";
-        ::close(out[0]);
+        opened_ = ReadLine() == "open";
     }
     ~OpenHolder() { Release(); }
     bool Opened() const { return opened_; }
-    void Release() {
-        if (toChild_ >= 0) ::close(toChild_);
+
+    // Lets the file go; true when the holder still held it up to this moment and
+    // then closed it cleanly, so a case knows the file was held as long as it says.
+    bool Release() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        const bool stillRunning = ::waitpid(pid_, &status, WNOHANG) == 0;
+        ::close(toChild_);
         toChild_ = -1;
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        if (stillRunning) ::waitpid(pid_, &status, 0);
         pid_ = -1;
+        // Kept open until the holder has ended: a holder must never die of a write
+        // into a pipe nobody reads any more, which would free the file early.
+        ::close(fromChild_);
+        fromChild_ = -1;
+        return opened_ && stillRunning && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
+    // The holder's first line, read whole: its print may arrive in more than one
+    // write (unbuffered Python writes the text and the newline apart).
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        while (line.size() < 64) {
+            const ssize_t n = ::read(fromChild_, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            line += c;
+        }
+        return line;
+    }
+
     pid_t pid_ = -1;
     int toChild_ = -1;
+    int fromChild_ = -1;
     bool opened_ = false;
 };
 
@@ -446,7 +476,7 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
             // While held: the name still gives complete data, old or new.
             const std::string now = ReadWholeFile(destDisk + "/" + c.name);
             EXPECT_TRUE(now == "old data" || now == "new data") << now;
-            holder.Release();
+            EXPECT_TRUE(holder.Release()) << "the other client held the file throughout the copy";
         } else {
             result = CopyOneFile(request, &cancel, CopyOptions{});
         }
@@ -506,9 +536,10 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
             std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{}); });
             if (c.releaseAfterMs >= 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
-                holder.Release();
+                EXPECT_TRUE(holder.Release()) << "held until released";
             }
             copier.join();
+            if (c.releaseAfterMs < 0) EXPECT_TRUE(holder.Release()) << "held until the copy had ended";
         }
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(request.failure, c.failure);
