@@ -377,7 +377,9 @@ TEST_F(CliCopyTest, APastScheduleStartsAtOnce) {
 
 TEST_F(CliCopyTest, CtrlCDuringAScheduledWaitCopiesNothing) {
     CliProcess cli(LocalJob({"--schedule", "2099/01/01 00:00"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A Ctrl-C before the program has its handler would end it by the signal alone.
+    ASSERT_TRUE(cli.WaitUntilCatching(SIGINT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // most likely in the wait by now
     cli.Signal(SIGINT);
     CliResult r = cli.Wait(10000);
     EXPECT_EQ(r.exitCode, 2) << r.err;
@@ -398,8 +400,10 @@ TEST_F(CliCopyTest, CtrlCStopsTheRunAndTheLogSaysStopped) {
     args[3] = "big";
     CliProcess cli(args);
     // Wait until the copy has started: the destination share folder appears.
-    for (int i = 0; i < 200 && !fs::exists(dest_ + "/big"); ++i)
+    ASSERT_TRUE(cli.WaitUntilCatching(SIGINT));
+    for (int i = 0; i < 600 && !fs::exists(dest_ + "/big"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(dest_ + "/big")) << "the copy never started";
     cli.Signal(SIGINT);
     CliResult r = cli.Wait(60000);
     EXPECT_EQ(r.exitCode, 2) << r.err;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace velunor::test {
 
@@ -73,6 +74,24 @@ CliProcess::~CliProcess() {
 
 void CliProcess::Signal(int signal) {
     if (pid_ > 0) ::kill(pid_, signal);
+}
+
+bool CliProcess::WaitUntilCatching(int signal, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::string statusFile = "/proc/" + std::to_string(pid_) + "/status";
+    while (pid_ > 0) {
+        std::ifstream status(statusFile);
+        std::string line;
+        while (std::getline(status, line)) {
+            // SigCgt: the signals with a handler, as a hexadecimal mask (bit n-1 for signal n).
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught & (1ull << (signal - 1))) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 void CliProcess::Peek(std::string& seen) {

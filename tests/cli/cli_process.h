@@ -24,6 +24,9 @@ public:
 
     // Sends a signal (SIGINT is what Ctrl-C sends).
     void Signal(int signal);
+    // Waits until the process has a handler of its own for `signal` (its start
+    // may take a while on a busy machine, and a signal before that kills it).
+    bool WaitUntilCatching(int signal, int timeoutMs = 30000);
     pid_t Pid() const { return pid_; }
     // Waits for the end (killing it after timeoutMs) and collects its output.
     CliResult Wait(int timeoutMs = 120000);
