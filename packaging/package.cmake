@@ -38,8 +38,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "move the contents of SMB shares to another share or a folder")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n Velunor migrates the contents of SMB network shares, typically off an old\n NAS, to a share on another host or to a folder on this machine. It copies\n only what differs, logs every outcome, can carry owners, groups and ACLs\n across, repeats passes until nothing differs and waits for a scheduled\n start. The desktop application has a Japanese interface; velunor-cli runs\n the same job from scripts, cron or a systemd timer.")
+# CPack puts the summary on the Description line and indents every line of this below it.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Velunor migrates the contents of SMB network shares, typically off an old"
+  "NAS, to a share on another host or to a folder on this machine. It copies"
+  "only what differs, logs every outcome, can carry owners, groups and ACLs"
+  "across, repeats passes until nothing differs and waits for a scheduled"
+  "start. The desktop application has a Japanese interface; velunor-cli runs"
+  "the same job from scripts, cron or a systemd timer.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
