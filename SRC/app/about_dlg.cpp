@@ -14,6 +14,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CTemplateDialog(parent) {
     Ui::AboutDialog form;
     form.setupUi(this);
     ApplyTemplate();
+    // The number is the project's, from CMakeLists.txt; the template holds none.
     form.versionText->setText(QStringLiteral("Velunor, Version " VELUNOR_VERSION));
     const int side = style()->pixelMetric(QStyle::PM_LargeIconSize);
     form.appIcon->setPixmap(AppIcon().pixmap(QSize(side, side), devicePixelRatioF()));
