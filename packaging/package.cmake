@@ -6,7 +6,6 @@ include(GNUInstallDirs)
 set(_man_pages man1/velunor.1 man1/velunor-cli.1 ja/man1/velunor.1 ja/man1/velunor-cli.1)
 set(_man_outputs)
 foreach(page ${_man_pages})
-  set(VERSION ${PROJECT_VERSION})
   configure_file(${CMAKE_SOURCE_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
   # -n: no name or time stamp inside, so the same page gives the same bytes.
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
@@ -20,7 +19,6 @@ add_custom_target(velunor_man_pages ALL DEPENDS ${_man_outputs})
 
 # The user's documentation and the package's own notes.
 set(_doc ${CMAKE_INSTALL_DATADIR}/doc/velunor)
-set(VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/packaging/changelog
