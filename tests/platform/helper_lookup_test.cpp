@@ -2,7 +2,7 @@
 // puts them (<prefix>/lib/velunor for <prefix>/bin), then in its build folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
