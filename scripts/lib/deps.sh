@@ -115,7 +115,7 @@ velunor_package_test() {
   log=$scratch/installed.log
   local tests=$PWD/build/tests/test_cli
   mkdir "$scratch/elsewhere"
-  cd "$scratch/elsewhere"
+  cd "$scratch/elsewhere" || return 1
   # --version needs no display.
   unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
   [ "$("$cli" --version)" = "velunor-cli $version" ] || { echo "velunor-cli --version: wrong" >&2; return 1; }
