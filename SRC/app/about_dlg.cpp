@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "dialogs/stock_icons.h"
+#include "res/version.h"
 #include "ui_about_dialog.h"
 
 namespace velunor {
@@ -13,6 +14,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CTemplateDialog(parent) {
     Ui::AboutDialog form;
     form.setupUi(this);
     ApplyTemplate();
+    // The number is the project's, from CMakeLists.txt; the template holds none.
+    form.versionText->setText(QStringLiteral("Velunor, Version " VELUNOR_VERSION));
     const int side = style()->pixelMetric(QStyle::PM_LargeIconSize);
     form.appIcon->setPixmap(AppIcon().pixmap(QSize(side, side), devicePixelRatioF()));
     connect(form.okButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -49,6 +49,7 @@ enum MainControl : int {
     IDC_RECORD_COPIED = 1054,
     IDC_SOURCE_SMB1 = 1060,
     IDC_PREVIEW = 1061,
+    IDC_COPY_AS_COMMAND = 1062,
 };
 
 }  // namespace velunor

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QTimeEdit>
 
 #include "app/about_dlg.h"
+#include "app/cli_command_line.h"
 #include "net/host_text.h"
 #include "app/main_controls.h"
 #include "app/velunor_app.h"
@@ -87,6 +89,7 @@ void CVelunorDlg::OnInitDialog() {
     SetControlText(IDC_SOURCE_SMB1, UiText(IDS_SOURCE_SMB1));
     SetChecked(IDC_SOURCE_SMB1, false);
     SetControlText(IDC_PREVIEW, UiText(IDS_PREVIEW));
+    SetControlText(IDC_COPY_AS_COMMAND, UiText(IDS_COPY_AS_COMMAND));
 
     SetChecked(IDC_PER_SHARE_FOLDER, true);
     EnableControl(IDC_PER_SHARE_FOLDER, false);
@@ -140,6 +143,7 @@ void CVelunorDlg::ConnectHandlers() {
     clicked(IDC_LOG_OPEN, &CVelunorDlg::OnLogOpenClicked);
     clicked(IDC_SCHEDULE, &CVelunorDlg::OnScheduleClicked);
     clicked(IDC_EXECUTE, &CVelunorDlg::OnExecute);
+    clicked(IDC_COPY_AS_COMMAND, &CVelunorDlg::OnCopyAsCommandClicked);
 }
 
 // ---- shared rules ----
@@ -173,8 +177,11 @@ void CVelunorDlg::UpdateExecuteButton(bool enable) {
                            !ControlText(IDC_DEST_USER).isEmpty();
     }
     // Passwords may be empty.
-    EnableControl(IDC_EXECUTE, enable && !ControlText(IDC_SRC_HOST).isEmpty() && AnyShareTicked() &&
-                                   !ControlText(IDC_SRC_USER).isEmpty() && destinationGiven);
+    const bool complete = enable && !ControlText(IDC_SRC_HOST).isEmpty() && AnyShareTicked() &&
+                          !ControlText(IDC_SRC_USER).isEmpty() && destinationGiven;
+    EnableControl(IDC_EXECUTE, complete);
+    // A command is offered for a job that could run, as the job would run.
+    EnableControl(IDC_COPY_AS_COMMAND, complete);
 }
 
 void CVelunorDlg::UpdatePerShareFolderOption(bool enable) {
@@ -469,6 +476,29 @@ void CVelunorDlg::OnLogOpenClicked() {
     // The desktop's file browser opens the folder; an opener that is missing or refuses
     // is reported.
     OpenOnDesktop(this, ControlText(IDC_LOG_FOLDER));
+}
+
+void CVelunorDlg::OnCopyAsCommandClicked() {
+    CliCommandJob command;
+    command.sourceHost = ControlText(IDC_SRC_HOST).toStdString();
+    const auto* shares = ControlAs<QListWidget>(IDC_SRC_SHARES);
+    for (int row = 0; row < shares->count(); ++row)
+        if (shares->item(row)->checkState() == Qt::Checked) command.shares.push_back(shares->item(row)->text().toStdString());
+    command.sourceSmb1 = IsChecked(IDC_SOURCE_SMB1);
+    command.destRemote = destKind == 1;
+    command.destFolder = ControlText(IDC_DEST_FOLDER).toStdString();
+    command.destHost = ControlText(IDC_DEST_HOST).toStdString();
+    command.destShare = ControlText(IDC_DEST_SHARE).toStdString();
+    command.perShareFolder = IsChecked(IDC_PER_SHARE_FOLDER);
+    command.forceFullCopy = IsChecked(IDC_FORCE_FULL_COPY);
+    command.repeat = IsChecked(IDC_REPEAT);
+    command.preview = IsChecked(IDC_PREVIEW);
+    command.copyAcl = IsChecked(IDC_COPY_ACL);
+    command.recordCopiedFiles = IsChecked(IDC_RECORD_COPIED);
+    command.logFolder = ControlText(IDC_LOG_FOLDER).toStdString();
+    // The user names and passwords stay here: the command names auth files instead,
+    // and the schedule is the timer's business.
+    QGuiApplication::clipboard()->setText(QString::fromStdString(CliCommandLine(command)));
 }
 
 void CVelunorDlg::OnScheduleClicked() {

@@ -86,6 +86,8 @@ public:
     void OnLogOpenClicked();
     void OnScheduleClicked();
     void OnExecute();
+    // Puts the velunor-cli command of the job as entered on the clipboard.
+    void OnCopyAsCommandClicked();
 
     // Steps of the Execute command.
     static bool TestLogFolderWritable(const QString& folder);

@@ -27,6 +27,7 @@ const char* CliUsage() {
            "              [--no-share-folder] [--log-folder DIR] [--parallel N] [--source-smb1]\n"
            "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
+           "  velunor-cli --version | --help\n"
            "Auth files hold 'username = ...', 'password = ...' and optionally 'domain = ...'.\n"
            "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
            "--dry-run walks, decides and logs as a copy does (the result log says it was a preview)\n"
@@ -118,6 +119,11 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         if (a == "--help" || a == "-h") {
             out = CliOptions{};
             out.mode = CliMode::Help;
+            return true;
+        }
+        if (a == "--version") {
+            out = CliOptions{};
+            out.mode = CliMode::Version;
             return true;
         }
         if (a == "--discover") {

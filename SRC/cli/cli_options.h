@@ -10,7 +10,7 @@
 
 namespace velunor::cli {
 
-enum class CliMode { Copy, ListShares, Discover, Help };
+enum class CliMode { Copy, ListShares, Discover, Help, Version };
 
 // What --repeat runs at most when --max-passes is not given: the desktop application's limit.
 inline constexpr int kDefaultMaxPasses = velunor::kDefaultMaxPasses;

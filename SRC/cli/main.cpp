@@ -10,6 +10,7 @@
 #include "cli/list_shares_command.h"
 #include "engine/copy_worker_service.h"
 #include "platform/worker_launcher.h"
+#include "res/version.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     switch (options.mode) {
         case CliMode::Help:
             std::fputs(CliUsage(), stdout);
+            return ExitDone;
+        case CliMode::Version:
+            std::fputs("velunor-cli " VELUNOR_VERSION "\n", stdout);
             return ExitDone;
         case CliMode::Copy:
             return RunCopyCommand(options);

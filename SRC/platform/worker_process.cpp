@@ -84,6 +84,11 @@ std::string HelperExecutable(const std::string& name) {
         std::string dir(self, static_cast<size_t>(n));
         dir.resize(dir.rfind('/') + 1);
         if (access((dir + name).c_str(), X_OK) == 0) return dir + name;
+#ifdef VELUNOR_INSTALLED_HELPER_DIR
+        // Installed: the programs in <prefix>/bin, their helpers in <prefix>/lib/velunor.
+        const std::string installed = dir + VELUNOR_INSTALLED_HELPER_DIR + "/" + name;
+        if (access(installed.c_str(), X_OK) == 0) return installed;
+#endif
     }
 #ifdef VELUNOR_HELPER_DIR
     const std::string built = std::string(VELUNOR_HELPER_DIR) + "/" + name;

@@ -37,7 +37,9 @@ private:
 };
 
 // The path of a helper executable named `name`: beside this program's own
-// executable, else in the build folder it was built in; empty when neither holds it.
+// executable, else where an installation puts it relative to the program's folder
+// (../lib/velunor), else in the build folder it was built in (unless built for a
+// package); empty when none holds it.
 std::string HelperExecutable(const std::string& name);
 
 }  // namespace velunor::platform

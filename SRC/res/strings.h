@@ -30,6 +30,7 @@ enum StringId : int {
     IDS_ASK_OWNER_REFUSED = 10022,  // "%1": the destination account that may not set owners
     IDS_PREVIEW = 10023,            // check box: run one pass that writes nothing at the destination
     IDS_PREVIEW_COMPLETE = 10024,   // the sentence of the outcome of such a pass
+    IDS_COPY_AS_COMMAND = 10080,    // button: the job's velunor-cli command to the clipboard
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,
     IDS_REASON_INVALID_NAME = 10031,

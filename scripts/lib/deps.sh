@@ -10,6 +10,7 @@ VELUNOR_PACKAGES=(
   wsdd iproute2 procps time
   fonts-noto-cjk xvfb xauth
   xdg-utils qt6-translations-l10n
+  dpkg-dev lintian man-db
 )
 
 # Installs whatever is missing (as root), or prints the one line to run and fails.
@@ -86,6 +87,87 @@ velunor_fuzz() {
     rm -rf "$corpus"
   done
   return $status
+}
+
+# Builds the Debian package with scripts/package (a Release build of its own in
+# build-package/), checks its control fields and file list, runs lintian, then
+# unpacks it into a scratch root (nothing is installed into the machine, so a
+# failing step leaves nothing behind) and runs the installed velunor and velunor-cli
+# from a folder outside the build: --version, and a copy and a verify against the
+# test servers (test_cli's InstalledPackage tests, built by the build step).
+velunor_package_test() {
+  local scratch deb version root cli log
+  scratch=$(mktemp -d)
+  # shellcheck disable=SC2064
+  trap "rm -rf '$scratch'" EXIT
+  deb=$(scripts/package "$scratch/out" | tail -n 1)
+  version=$(sed -n 's/^project(Velunor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  [ "$(basename "$deb")" = "velunor_${version}_amd64.deb" ] || { echo "package named $deb" >&2; return 1; }
+  velunor_check_package_fields "$deb" "$version"
+  velunor_check_package_files "$deb"
+  echo "lintian $(basename "$deb"):" >&2
+  lintian --fail-on error "$deb" >&2
+  # What `apt install ./velunor_*.deb` would do: every dependency can be met.
+  apt-get install -s -q "$deb" >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log" >&2; return 1; }
+  root=$scratch/root
+  dpkg-deb -x "$deb" "$root"
+  cli=$root/usr/bin/velunor-cli
+  log=$scratch/installed.log
+  local tests=$PWD/build/tests/test_cli
+  mkdir "$scratch/elsewhere"
+  cd "$scratch/elsewhere" || return 1
+  # --version needs no display.
+  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  [ "$("$cli" --version)" = "velunor-cli $version" ] || { echo "velunor-cli --version: wrong" >&2; return 1; }
+  [ "$("$root/usr/bin/velunor" --version)" = "velunor $version" ] || { echo "velunor --version: wrong" >&2; return 1; }
+  VELUNOR_INSTALLED_ROOT=$root "$tests" --gtest_filter='InstalledPackageTest.*' >"$log" 2>&1 ||
+    { cat "$log" >&2; return 1; }
+  # A skipped test would pass silently.
+  grep -q '^\[  PASSED  \] 2 tests' "$log" && ! grep -q SKIPPED "$log" || { cat "$log" >&2; return 1; }
+  echo "package: $(basename "$deb") unpacked into a scratch root; the installed velunor-cli copied and verified" >&2
+}
+
+velunor_check_package_fields() {
+  local deb=$1 version=$2 field value
+  [ "$(dpkg-deb -f "$deb" Package)" = velunor ]
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+  [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ]
+  value=$(dpkg-deb -f "$deb" Depends)
+  # Computed from the linked libraries, and what the dialogs cannot be shown without.
+  for field in libc6 libsmbclient libqt6widgets6 libqt6core6 libcurl4 libexpat1 libxxhash0 qt6-qpa-plugins \
+    fonts-noto-cjk; do
+    [[ ", $value," == *", $field"[\ ,]* ]] || { echo "Depends lacks $field: $value" >&2; return 1; }
+  done
+  value=$(dpkg-deb -f "$deb" Recommends)
+  for field in qt6-translations-l10n xdg-utils; do
+    [[ ", $value," == *", $field"[\ ,]* ]] || { echo "Recommends lacks $field: $value" >&2; return 1; }
+  done
+}
+
+velunor_check_package_files() {
+  local deb=$1 listing path
+  listing=$(dpkg-deb -c "$deb" | awk '{print $1 " " $6}')
+  for path in \
+    '-rwxr-xr-x ./usr/bin/velunor' '-rwxr-xr-x ./usr/bin/velunor-cli' \
+    '-rwxr-xr-x ./usr/lib/velunor/velunor-copy-worker' \
+    '-rw-r--r-- ./usr/share/applications/velunor.desktop' \
+    '-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/velunor.svg' \
+    '-rw-r--r-- ./usr/share/icons/hicolor/16x16/apps/velunor.png' \
+    '-rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/velunor.png' \
+    '-rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/velunor.png' \
+    '-rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/velunor.png' \
+    '-rw-r--r-- ./usr/share/man/man1/velunor.1.gz' '-rw-r--r-- ./usr/share/man/man1/velunor-cli.1.gz' \
+    '-rw-r--r-- ./usr/share/man/ja/man1/velunor.1.gz' '-rw-r--r-- ./usr/share/man/ja/man1/velunor-cli.1.gz' \
+    '-rw-r--r-- ./usr/share/doc/velunor/README.md' '-rw-r--r-- ./usr/share/doc/velunor/copyright' \
+    '-rw-r--r-- ./usr/share/doc/velunor/changelog.gz'; do
+    grep -qxF -- "$path" <<<"$listing" || { echo "package lacks $path" >&2; return 1; }
+  done
+  # Nothing of a build or of the tests.
+  ! grep -Eq 'test|demo|bench|/usr/local|\.a$|/include/' <<<"$listing" || {
+    echo "package holds what it should not:" >&2
+    grep -E 'test|demo|bench|/usr/local|\.a$|/include/' <<<"$listing" >&2
+    return 1
+  }
 }
 
 # Peers the benchmarks compare against and that the product never uses: installed

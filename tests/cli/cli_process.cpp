@@ -32,7 +32,8 @@ bool Drain(int fd, std::string& into) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& wrapper) {
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& wrapper,
+                       const std::string& program) {
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) return;
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -41,7 +42,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
         return;
     }
     std::vector<std::string> argv = wrapper;
-    argv.push_back(kCliPath);
+    argv.push_back(program.empty() ? kCliPath : program);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -126,6 +127,11 @@ CliResult CliProcess::Wait(int timeoutMs) {
 
 CliResult RunCli(const std::vector<std::string>& args, int timeoutMs, const std::vector<std::string>& wrapper) {
     CliProcess process(args, wrapper);
+    return process.Wait(timeoutMs);
+}
+
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs) {
+    CliProcess process(args, {}, program);
     return process.Wait(timeoutMs);
 }
 

@@ -17,7 +17,9 @@ class CliProcess {
 public:
     // `wrapper`, when given, is a command line that runs velunor-cli: the
     // binary's path and `args` are appended to it (as with "timeout 5").
-    explicit CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& wrapper = {});
+    // `program`, when given, runs instead of the build's velunor-cli (an installed one).
+    explicit CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& wrapper = {},
+                        const std::string& program = {});
     ~CliProcess();  // kills and reaps a process still running
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -43,6 +45,9 @@ private:
 // Runs velunor-cli with `args` to its end.
 CliResult RunCli(const std::vector<std::string>& args, int timeoutMs = 120000,
                  const std::vector<std::string>& wrapper = {});
+
+// Runs `program` (another velunor-cli than the build's) with `args` to its end.
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 120000);
 
 // Writes an auth file in Samba's client format into `folder`; returns its path.
 std::string WriteAuthFile(const std::string& folder, const std::string& name, const std::string& user,

@@ -1,6 +1,7 @@
 // Renders every dialog of the application to PNG files, for looking at the layout:
 //   velunor_screenshots OUTPUT_FOLDER
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
         dialog.OnDestHostEdited();
         dialog.OnShareListDone(0, 0, {QStringLiteral("migration"), QStringLiteral("backup")});
         dialog.SetControlText(1016, QStringLiteral("administrator"));
+        // A destination share chosen: the job is complete, 実行 and コマンドとしてコピー are offered.
+        dialog.ControlAs<QComboBox>(1014)->setCurrentIndex(0);
+        dialog.OnDestShareOrUserChanged();
         dialog.SetChecked(1053, true);
         dialog.OnScheduleClicked();
         ok &= Save(&dialog, folder, QStringLiteral("main-dialog-filled"));
