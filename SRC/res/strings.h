@@ -55,6 +55,12 @@ enum StringId : int {
     IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
     IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
     IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome
+    IDS_STOP_CAME_LATE = 10064,     // the outcome: 中止 was pressed as the pass was ending
+    IDS_BYTES_TO_COPY = 10065,      // label: data a preview found to copy, in the outcome
+    IDS_LAST_PASS_HEADING = 10066,  // "%1": the last pass's number, above its lines in the outcome
+    IDS_BYTES_AGAINST_TOTAL = 10067,  // "%1 (処理済み %2 / %3)": data copied, dealt with, in all
+    IDS_DAYS_AND_TIME = 10068,      // "%1 日 %2": days and a clock time, in the schedule wait
+    IDS_SKIPPED_SHARE = 10063,      // label: a share skipped at the access check, in the outcome
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,
@@ -81,6 +87,12 @@ enum StringId : int {
     IDS_TOTAL_FOLDERS = 11014,
     IDS_FOLDERS_NOT_LISTED = 11015,
     IDS_LOG_PREVIEW = 11016,        // the first line of a preview pass's result log
+    IDS_COUNT_FILES_TO_COPY = 11018,   // a preview's count label: files a copy would copy
+    IDS_COUNT_FILES_TO_SKIP = 11019,   // a preview's count label: files a copy would skip
+    IDS_LABEL_SKIPPED_SOURCE = 11017,
+    IDS_LABEL_JOB_PASS = 11030,        // log label: which pass of a repeating job
+    IDS_LABEL_JOB_FIRST_LOG = 11031,   // log label: the repeating job's first result log
+    IDS_LOG_PASS_VALUE = 11032,        // "%1 of at most %2" passes, its value  // summary label: a share skipped at the access check
     IDS_ON = 12001,
     IDS_OFF = 12002,
     // What failed, in the error list.

@@ -60,6 +60,16 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The lines of a log without those that name when it ran.
+// What each line says after its label: the figures, without the words.
+std::vector<std::string> Values(const std::vector<std::string>& lines) {
+    std::vector<std::string> values;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" : ");
+        values.push_back(at == std::string::npos ? line : line.substr(at + 3));
+    }
+    return values;
+}
+
 std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
     std::erase_if(lines, [](const std::string& line) {
         for (int label : {IDS_LABEL_START, IDS_LABEL_END, IDS_LABEL_DURATION})
@@ -177,7 +187,15 @@ void CliDryRunTest::DryRunThenCopy(const DryRunCase& c) {
     EXPECT_EQ(copy.result.front().rfind(LoadString(IDS_LABEL_FORCE_FULL), 0), 0u) << copy.result.front();
     // Every other line, items and header alike, is the copy's, times aside.
     EXPECT_EQ(WithoutTimes({preview.result.begin() + 1, preview.result.end()}), WithoutTimes(copy.result));
-    EXPECT_EQ(WithoutTimes(preview.summary), WithoutTimes(copy.summary));
+    // The summary says it was a preview first, then has the copy's figures; the file
+    // counts are worded as what the copy would do.
+    ASSERT_FALSE(preview.summary.empty());
+    EXPECT_EQ(preview.summary.front(), LoadString(IDS_LOG_PREVIEW));
+    EXPECT_EQ(Values(WithoutTimes({preview.summary.begin() + 1, preview.summary.end()})),
+              Values(WithoutTimes(copy.summary)));
+    EXPECT_EQ(std::count_if(preview.summary.begin(), preview.summary.end(),
+                            [](const std::string& line) { return line.rfind(LoadString(IDS_COUNT_FILES_TO_COPY), 0) == 0; }),
+              1);
 
     const auto copied = CopiedFiles(copy.result, pair_->Source().SharePath("data"));
     EXPECT_EQ(DryRunFigures(dry.err), copied) << dry.err;
