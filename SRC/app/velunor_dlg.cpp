@@ -233,7 +233,13 @@ void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& sh
     if (errorCode == static_cast<int>(platform::kSmb1Only))
         CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
     else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer)
-        CVelunorApp::ShowError(this, IDS_ERR_HOST_UNREACHABLE);
+        // Below the sentence: which host, and whether its name did not resolve or it did
+        // not answer (or refused), which sends the user to different places.
+        CVelunorApp::DoMessageBoxWithActions(
+            this, UiText(IDS_ERR_HOST_UNREACHABLE),
+            UiText(errorCode == kErrorUnknownServer ? IDS_HOST_NOT_RESOLVED : IDS_HOST_NO_ANSWER)
+                .arg(ControlText(side != kDestSide ? IDC_SRC_HOST : IDC_DEST_HOST)),
+            QMessageBox::Critical, {});
     else if (ShareListErrorStringId(static_cast<platform::ErrorCode>(errorCode)) == IDS_ERR_ACCOUNT_REFUSED)
         CVelunorApp::DoMessageBox(
             this, UiText(IDS_ERR_ACCOUNT_REFUSED).arg(ControlText(side != kDestSide ? IDC_SRC_USER : IDC_DEST_USER)),

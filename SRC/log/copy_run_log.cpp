@@ -1,5 +1,6 @@
 #include "log/copy_run_log.h"
 
+#include "log/error_list.h"
 #include "log/log_vocabulary.h"
 #include "res/strings.h"
 
@@ -25,6 +26,8 @@ LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview) {
     ctrl.AddStatus(CategoryFolder, StatusError, LoadString(IDS_COUNT_FOLDERS_FAILED),
                    LoadString(IDS_ITEM_ERROR), true);
     ctrl.SetSkippedSourceLabel(LoadString(IDS_LABEL_SKIPPED_SOURCE));
+    ctrl.SetErrorListHeader(ErrorListHeaderLine(
+        {LoadString(IDS_COLUMN_PATH), LoadString(IDS_COLUMN_PART), LoadString(IDS_COLUMN_REASON)}));
     ctrl.SetJobLabels(LoadString(IDS_LABEL_JOB_PASS), LoadString(IDS_LABEL_JOB_FIRST_LOG));
     if (preview) ctrl.SetLeadLine(LoadString(IDS_LOG_PREVIEW));
     return ctrl;

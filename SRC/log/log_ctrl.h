@@ -61,6 +61,9 @@ public:
     }
     const std::string& JobPassLabel() const { return jobPassLabel_; }
     const std::string& JobFirstLogLabel() const { return jobFirstLogLabel_; }
+    // The first line of the error list, written before its first item; none unless set.
+    void SetErrorListHeader(std::string line) { errorListHeader_ = std::move(line); }
+    const std::string& ErrorListHeader() const { return errorListHeader_; }
     // The label of a summary line naming a share the run left out.
     void SetSkippedSourceLabel(std::string label) { skippedSourceLabel_ = std::move(label); }
     const std::string& SkippedSourceLabel() const { return skippedSourceLabel_; }
@@ -85,6 +88,7 @@ private:
     std::vector<Category> categories_;
     std::string leadLine_;
     std::string skippedSourceLabel_;
+    std::string errorListHeader_;
     std::string jobPassLabel_;
     std::string jobFirstLogLabel_;
 };

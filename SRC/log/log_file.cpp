@@ -84,6 +84,10 @@ void LogFile::LogItem(int category, int status, const std::string& path,
         if (status == StatusError) {
             failures_.Add(category, path);
             AppendFile errors(errorListPath_);
+            // The file is this run's own (its name was claimed with the logs'): its header
+            // goes before its first item.
+            if (!errorListBegun_ && !ctrl_.ErrorListHeader().empty()) errors.WriteLine(ctrl_.ErrorListHeader());
+            errorListBegun_ = true;
             errors.WriteLine(ErrorListLine(path, note));
             NoteLoss(errors);
         }

@@ -101,6 +101,7 @@ private:
     bool linesLost_ = false;
     bool summaryWritten_ = false;
     bool ended_ = false;
+    bool errorListBegun_ = false;
 };
 
 }  // namespace velunor

@@ -70,6 +70,11 @@ enum StringId : int {
     IDS_ERR_NO_OPENER = 10107,
     IDS_ERR_SMB1_ONLY = 10110,      // the source speaks only SMB1 and SMB1 was not allowed
     IDS_ERR_ACCOUNT_REFUSED = 10111,  // %1: the account the host refused
+    IDS_ERR_NO_PROGRAM_FOR_TYPE = 10114,  // xdg-open found no program for the file type
+    IDS_ERR_OPEN_PROGRAM_FAILED = 10115,  // the program xdg-open started failed
+    IDS_ERR_OPENER_FAILED = 10116,        // "%1": any other exit status of xdg-open
+    IDS_HOST_NOT_RESOLVED = 10112,  // "%1": a host whose name did not resolve, below 10101
+    IDS_HOST_NO_ANSWER = 10113,     // "%1": a host that did not answer or refused, below 10101
     IDS_LOG_STEM = 11000,
     IDS_LABEL_FORCE_FULL = 11001,
     IDS_LABEL_SOURCE = 11002,

@@ -319,6 +319,7 @@ TEST_F(TreeWalkFakeTest, EachFailedFileGetsItsReasonInTheErrorList) {
                            {stopEvent_, &cancel_, &differences_, &window_, log, nullptr, &progress_}),
                   WalkFailure);
         EXPECT_EQ(ReadWholeFile(log.ErrorListPath()),
+                  "\xEF\xBB\xBFパス\t失敗した処理\t理由\r\n"
                   "\\\\nas\\data\\f.txt\t" + LoadString(c.part) + "\t" + c.reason + "\r\n" +
                       "\\\\nas\\data\t" + LoadString(IDS_PART_FOLDER) + "\tフォルダー内の項目でエラーが発生しました\r\n");
     }
