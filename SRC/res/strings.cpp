@@ -148,6 +148,8 @@ const std::map<int, std::string>& Table() {
         {13004, "エラー (暗号化)  "},
         {13005, "エラー (ACL)     "},
         {13006, "エラー (アクセス)"},
+        {13007, "コピー (新規)    "},
+        {13008, "コピー (変更)    "},
         // After an item's path: entries of the source's DACL that the destination's
         // form cannot hold (object entries), dropped; "%d" is their count.
         {13201, " (ACL: 移行先で表せない種類のエントリ %d 件を除外)"},

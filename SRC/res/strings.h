@@ -147,6 +147,8 @@ enum StringId : int {
     IDS_ITEM_ERROR_ENCRYPTED = 13004,
     IDS_ITEM_ERROR_ACL = 13005,
     IDS_ITEM_ERROR_ACCESS = 13006,
+    IDS_ITEM_PREVIEW_NEW = 13007,      // a preview's file that the destination does not have yet
+    IDS_ITEM_PREVIEW_CHANGED = 13008,  // a preview's file that would replace the destination's
     IDS_ITEM_DETAIL_ACL_DROPPED = 13201,
     IDS_RUN_DONE = 13101,
     IDS_RUN_ERROR = 13102,

@@ -430,7 +430,8 @@ private slots:
         }
         for (const char* path : {"\\\\127.0.0.2\\docs\\報告書.txt", "\\\\127.0.0.2\\docs\\sub\\notes.txt",
                                  "\\\\127.0.0.2\\photos\\photo 01.jpg"})
-            QVERIFY2(resultText.contains(Msg(IDS_ITEM_DONE) + " : " + QString::fromUtf8(path) + "\r\n"), qPrintable(resultText));
+            QVERIFY2(resultText.contains(Msg(IDS_ITEM_PREVIEW_NEW) + " : " + QString::fromUtf8(path) + "\r\n"),
+                     qPrintable(resultText));
         QVERIFY2(summaryText.startsWith(Msg(IDS_LOG_PREVIEW) + "\r\n"), qPrintable(summaryText));
         QVERIFY2(summaryText.contains(Msg(IDS_COUNT_FILES_TO_COPY) + "       : 3\r\n"), qPrintable(summaryText));
         QVERIFY(!summaryText.contains(Msg(IDS_COUNT_FILES_COPIED)));
