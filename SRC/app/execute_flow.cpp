@@ -1,5 +1,6 @@
 // The Execute command of the main dialog: from the dialog's state to copy passes.
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTimeEdit>
@@ -93,8 +94,9 @@ void CVelunorDlg::ExecuteJob() {
     } else {
         job.destRoot = Text(ControlText(IDC_DEST_FOLDER));
     }
-    // A remote destination is listed under the credentials that passed its check.
-    if (IsDestinationNonEmpty(job.destRoot, remote ? &destShare : nullptr) &&
+    // A remote destination is listed under the credentials that passed its check. A preview
+    // writes nothing there, so what the destination holds is no question for it.
+    if (!preview && IsDestinationNonEmpty(job.destRoot, remote ? &destShare : nullptr) &&
         !CVelunorApp::AskYesNo(this, IDS_DEST_NOT_EMPTY))
         return;
 
@@ -116,11 +118,13 @@ void CVelunorDlg::ExecuteJob() {
         // One set of copying threads, and so of worker processes, for every pass; let go
         // before the outcome, which may stay on screen for hours.
         const auto copyThreads = std::make_shared<CopyThreadPool>();
-        series = RunPasses(repeat, [&](int passNumber) { return RunCopyPass(list, passNumber, copyThreads); }, {});
+        series = RunPasses(
+            repeat, [&](int passNumber) { return RunCopyPass(list, passNumber, copyThreads, repeat.repeat); }, {});
     }
     PassOutcome outcome =
         OutcomeOf(series, repeat.maxPasses, job.resultLogPath, job.summaryLogPath, job.errorListPath);
     outcome.preview = preview;
+    for (const std::string& share : job.skippedShares) outcome.skippedShares << QString::fromStdString(share);
     // A preview wrote nothing: there is no copy to verify yet.
     if (series.passes > 0 && !preview) outcome.verify = VerifyJobOf(list, remote ? &destShare : nullptr);
     ShowOutcome(this, outcome);
@@ -182,6 +186,7 @@ bool CVelunorDlg::BuildSourceShareList(std::vector<CShare>& list) {
         return false;
     }
     check.GetCheckedShares(list);
+    job.skippedShares = check.SkippedShares();
     return true;
 }
 
@@ -216,7 +221,7 @@ int64_t CVelunorDlg::BuildScheduledTime() const {
 }
 
 PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber,
-                                    const std::shared_ptr<CopyThreadPool>& copyThreads) {
+                                    const std::shared_ptr<CopyThreadPool>& copyThreads, bool repeating) {
     CCopyDlg copy(this);
     CopyJob& record = copy.Job();
     record.copyThreads = copyThreads;
@@ -228,6 +233,7 @@ PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber,
     record.preview = IsChecked(IDC_PREVIEW) ? 1 : 0;
     record.sourceSmb1 = IsChecked(IDC_SOURCE_SMB1) ? 1 : 0;
     record.logFolder = job.logFolder;
+    record.skippedSources = job.skippedShares;
     // A copy to a folder on this machine always makes one folder per source share.
     if (!job.destUser.empty()) {
         record.destHost = job.destHost;
@@ -235,11 +241,19 @@ PassReport CVelunorDlg::RunCopyPass(std::vector<CShare>& list, int passNumber,
         record.destPassword = job.destPassword;
         record.perShareFolder = IsChecked(IDC_PER_SHARE_FOLDER) ? 1 : 0;
     }
-    copy.SetPassNumber(passNumber);
+    if (repeating) {
+        record.passNumber = passNumber;
+        record.maxPasses = kDefaultMaxPasses;
+        record.jobFirstLog = job.firstLogName;
+    }
+    copy.SetPassNumber(passNumber, repeating);
     const bool accepted = copy.exec() == QDialog::Accepted;
     PassReport report = CountsOfPass(record);
+    // A stop the pass's end overtook changes none of its results: only no pass follows.
     report.stopped = copy.StopConfirmed() || record.runResult == 2;
+    report.stopCameLate = copy.StopCameLate() && record.runResult != 2;
     report.differences = accepted;
+    if (passNumber == 1) job.firstLogName = QFileInfo(QString::fromStdString(record.resultLogPath)).fileName().toStdString();
     job.resultLogPath = QString::fromStdString(record.resultLogPath);
     job.summaryLogPath = QString::fromStdString(record.summaryLogPath);
     job.errorListPath = QString::fromStdString(record.errorListPath);

@@ -68,24 +68,32 @@ QString OutcomeDetails(const PassOutcome& outcome) {
     QStringList lines;
     if (outcome.end == PassesEnd::SameFailures) lines << UiText(IDS_REPEAT_SAME_FAILURES);
     if (outcome.end == PassesEnd::PassLimit) lines << UiText(IDS_REPEAT_PASS_LIMIT).arg(outcome.maxPasses);
-    lines << Line(IDS_LABEL_RESULT, UiText(RunWordId(outcome.runResult)));
-    lines << Line(IDS_COUNT_FILES_COPIED, QString::number(outcome.filesCopied));
-    lines << Line(IDS_BYTES_COPIED, FormatBytes(outcome.bytesCopied));
-    lines << Line(IDS_COUNT_FILES_SKIPPED, QString::number(outcome.filesSkipped));
-    lines << Line(IDS_COUNT_FILES_FAILED, QString::number(outcome.filesFailed));
-    if (outcome.foldersNotListed > 0) lines << Line(IDS_FOLDERS_NOT_LISTED, QString::number(outcome.foldersNotListed));
+    if (outcome.end == PassesEnd::FinishedBeforeStop) lines << UiText(IDS_STOP_CAME_LATE);
+    // What the whole job did first: over several passes its totals, and any share it left
+    // out; then how its last pass went.
     if (outcome.passes > 1) {
         lines << Line(IDS_PASS_COUNT, QString::number(outcome.passes));
         lines << Line(IDS_TOTAL_FILES_COPIED, QString::number(outcome.totalFilesCopied));
         lines << Line(IDS_TOTAL_BYTES_COPIED, FormatBytes(outcome.totalBytesCopied));
     }
+    for (const QString& share : outcome.skippedShares) lines << Line(IDS_SKIPPED_SHARE, share);
+    if (outcome.passes > 1) lines << UiText(IDS_LAST_PASS_HEADING).arg(outcome.passes);
+    lines << Line(IDS_LABEL_RESULT, UiText(RunWordId(outcome.runResult)));
+    // A preview copied nothing: its counts are what the copy would do.
+    const bool preview = outcome.preview;
+    lines << Line(preview ? IDS_COUNT_FILES_TO_COPY : IDS_COUNT_FILES_COPIED, QString::number(outcome.filesCopied));
+    lines << Line(preview ? IDS_BYTES_TO_COPY : IDS_BYTES_COPIED, FormatBytes(outcome.bytesCopied));
+    lines << Line(preview ? IDS_COUNT_FILES_TO_SKIP : IDS_COUNT_FILES_SKIPPED, QString::number(outcome.filesSkipped));
+    lines << Line(IDS_COUNT_FILES_FAILED, QString::number(outcome.filesFailed));
+    if (outcome.foldersNotListed > 0) lines << Line(IDS_FOLDERS_NOT_LISTED, QString::number(outcome.foldersNotListed));
     if (!outcome.summaryLogPath.isEmpty()) lines << Line(IDS_SUMMARY_LOG, outcome.summaryLogPath);
     if (!outcome.errorListPath.isEmpty()) lines << Line(IDS_ERROR_LIST, outcome.errorListPath);
     return lines.join(QLatin1Char('\n'));
 }
 
 void ShowOutcome(QWidget* parent, const PassOutcome& outcome) {
-    const bool clean = outcome.passes == 0 || JobResult(outcome) == kRunDone;
+    // A share left out is worth a second look even when the rest went well.
+    const bool clean = (outcome.passes == 0 || JobResult(outcome) == kRunDone) && outcome.skippedShares.isEmpty();
     const QStringList actions{outcome.resultLogPath.isEmpty() ? QString() : UiText(IDS_OPEN_RESULT_LOG),
                               outcome.errorListPath.isEmpty() ? QString() : UiText(IDS_SHOW_ERRORS),
                               outcome.verify ? UiText(IDS_VERIFY_BUTTON) : QString()};

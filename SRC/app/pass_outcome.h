@@ -5,6 +5,7 @@
 // that opens its result log.
 #include "app/app_layer.h"
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -33,6 +34,8 @@ struct PassOutcome {
     // The same shares and destination for 移行先を検証; none: no such button.
     std::optional<VerifyJob> verify;
     bool preview = false;   // the pass wrote nothing at the destination
+    // Shares of the job skipped at the access check, UNC names: not copied at all.
+    QStringList skippedShares;
 };
 
 // The outcome of a series of passes whose last one wrote these logs.

@@ -240,7 +240,13 @@ void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& sh
     if (errorCode == static_cast<int>(platform::kSmb1Only))
         CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
     else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer)
-        CVelunorApp::ShowError(this, IDS_ERR_HOST_UNREACHABLE);
+        // Below the sentence: which host, and whether its name did not resolve or it did
+        // not answer (or refused), which sends the user to different places.
+        CVelunorApp::DoMessageBoxWithActions(
+            this, UiText(IDS_ERR_HOST_UNREACHABLE),
+            UiText(errorCode == kErrorUnknownServer ? IDS_HOST_NOT_RESOLVED : IDS_HOST_NO_ANSWER)
+                .arg(ControlText(side != kDestSide ? IDC_SRC_HOST : IDC_DEST_HOST)),
+            QMessageBox::Critical, {});
     else if (ShareListErrorStringId(static_cast<platform::ErrorCode>(errorCode)) == IDS_ERR_ACCOUNT_REFUSED)
         CVelunorApp::DoMessageBox(
             this, UiText(IDS_ERR_ACCOUNT_REFUSED).arg(ControlText(side != kDestSide ? IDC_SRC_USER : IDC_DEST_USER)),
@@ -250,6 +256,8 @@ void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& sh
 
     if (side != kDestSide) {
         FillSourceShareList(shareNames);
+        if (QString::fromStdString(sourceListRequest.host) == keptSourceTicksHost) KeepSourceTicks();
+        keptSourceTicks.clear();
         EnableControl(IDC_SRC_LIST_BUTTON, !ControlText(IDC_SRC_HOST).isEmpty());
         for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL}) EnableControl(id, ShareCount() > 0);
         UpdatePerShareFolderOption(true);
@@ -279,6 +287,16 @@ void CVelunorDlg::FillSourceShareList(const QStringList& shareNames) {
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
         if (!IsBuiltInShareName(item->text())) item->setCheckState(Qt::Checked);
+    }
+}
+
+void CVelunorDlg::KeepSourceTicks() {
+    auto* list = ControlAs<QListWidget>(IDC_SRC_SHARES);
+    const QSignalBlocker blocker(list);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (const auto kept = keptSourceTicks.constFind(item->text()); kept != keptSourceTicks.constEnd())
+            item->setCheckState(*kept ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -326,8 +344,15 @@ void CVelunorDlg::StartListingOfPickedHost(int side, const QString& host) {
 }
 
 void CVelunorDlg::OnSourceListClicked() {
-    ControlAs<QListWidget>(IDC_SRC_SHARES)->clear();
     const QString host = ControlText(IDC_SRC_HOST);
+    // Listing the same host again keeps what the user ticked and unticked; the list holds
+    // the shown host's shares only (editing or picking a host empties it).
+    auto* shares = ControlAs<QListWidget>(IDC_SRC_SHARES);
+    keptSourceTicks.clear();
+    keptSourceTicksHost = host;
+    for (int row = 0; row < shares->count(); ++row)
+        keptSourceTicks.insert(shares->item(row)->text(), shares->item(row)->checkState() == Qt::Checked);
+    shares->clear();
     if (!host.isEmpty()) {
         if (IsTypedHostListable(host))
             StartShareListing(kSourceSide, host);
@@ -609,6 +634,14 @@ void CVelunorDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t l
             ShareListResult listed{static_cast<std::int32_t>(lParam), static_cast<platform::ErrorCode>(wParam), {}};
             if (auto taken = listedShares.Take()) listed = std::move(*taken);
             OnShareListDone(static_cast<int>(listed.refusal), listed.side, ToQStringList(listed.names));
+            // The account typed at the host prompt is the form's now: the check before a
+            // run and the next listing use it without asking again.
+            if (listed.refusal == platform::kSuccess && !listed.promptedUser.empty()) {
+                const bool source = listed.side == kSourceSide;
+                WriteBackAccount(source ? IDC_SRC_USER : IDC_DEST_USER, source ? IDC_SRC_PASSWORD : IDC_DEST_PASSWORD,
+                                 listed.promptedUser, listed.promptedPassword);
+                UpdateExecuteButton(true);
+            }
             break;
         }
         default:

@@ -3,6 +3,7 @@
 // every control's state from the controls' contents; nothing about enabled states is stored.
 #include "app/app_layer.h"
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <cstdint>
@@ -63,6 +64,8 @@ public:
     void OnHostDiscoveryDone();
     void OnShareListDone(int errorCode, int side, const QStringList& shareNames);
     void FillSourceShareList(const QStringList& shareNames);
+    // After a listing of the same host again: the user's ticks for shares still listed.
+    void KeepSourceTicks();
     void FillDestShareList(const QStringList& shareNames);
 
     // Handlers of the controls.
@@ -98,9 +101,10 @@ public:
     bool ConfirmOwnerRight(CShare& destShare);
     int64_t BuildScheduledTime() const;
     // One pass behind the copy dialog; after a pass that was neither stopped nor free of
-    // differences, `list` holds the sources as the run left them.
+    // differences, `list` holds the sources as the run left them. A pass of a job that
+    // repeats says which pass it is, in its dialog and its logs.
     PassReport RunCopyPass(std::vector<CShare>& list, int passNumber,
-                           const std::shared_ptr<CopyThreadPool>& copyThreads);
+                           const std::shared_ptr<CopyThreadPool>& copyThreads, bool repeating);
     // The verify the outcome offers: the shares the passes copied, to the same destination.
     VerifyJob VerifyJobOf(const std::vector<CShare>& list, const CShare* destShare) const;
 
@@ -121,6 +125,11 @@ protected:
         std::string destHost;
         std::string destUser;
         std::string destPassword;
+        // Ticked shares the user skipped at the access check: named in every summary
+        // log and in the outcome, never copied.
+        std::vector<std::string> skippedShares;
+        // The result log file name of the job's first pass, for the later passes' logs.
+        std::string firstLogName;
         // The logs of the last pass run so far.
         QString resultLogPath;
         QString summaryLogPath;
@@ -166,6 +175,9 @@ private:
     ShareListRequest sourceListRequest;
     ShareListRequest destListRequest;
     QString nextSourceListHost;
+    // The ticks of the source list before 共有一覧 listed its host again.
+    QHash<QString, bool> keptSourceTicks;
+    QString keptSourceTicksHost;
     QString nextDestListHost;
     bool waitingForSourceListing = false;
     bool waitingForDestListing = false;

@@ -101,6 +101,13 @@ void CCheckAccountDlg::GetCheckedShares(std::vector<CShare>& list) const {
         if (share.skip == 0) list.push_back(share);
 }
 
+std::vector<std::string> CCheckAccountDlg::SkippedShares() const {
+    std::vector<std::string> skipped;
+    for (const CShare& share : shares)
+        if (share.skip != 0) skipped.push_back(share.GetRemoteName());
+    return skipped;
+}
+
 void CCheckAccountDlg::showEvent(QShowEvent* event) {
     CTemplateDialog::showEvent(event);
     if (initialised) return;

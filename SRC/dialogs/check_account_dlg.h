@@ -28,6 +28,8 @@ public:
     void SetShares(const std::vector<CShare>& list);
     // After OK: the records that were not skipped, with the credentials that worked.
     void GetCheckedShares(std::vector<CShare>& list) const;
+    // After OK: the UNC names of the shares the user chose to skip, in order.
+    std::vector<std::string> SkippedShares() const;
 
     // After Cancel: 0 when the user stopped the check, else the refusal that no
     // credentials can mend (a host that speaks only SMB1 without the option).

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 
 #include "dialogs/message_box.h"
 #include "dialogs/progress_text.h"
@@ -29,6 +30,16 @@ constexpr int64_t kRateWindowMs = 3000;
 constexpr unsigned long kStopPollMs = 100;
 // A confirmed stop ends the dialog within this time, whatever the run is waiting for.
 constexpr int kStopLimitMs = 8000;
+// The folder the share goes into, as the user would look for it: its own folder below
+// the destination, unless the share goes into the destination's root.
+std::string DestinationOfShare(const CopyJob& job, const CShare& share) {
+    if (job.perShareFolder == 0) return job.destRoot;
+    const char separator = job.destHost.empty() ? '/' : '\\';
+    std::string root = job.destRoot;
+    while (root.size() > 1 && root.back() == separator) root.pop_back();
+    return root + separator + share.shareName;
+}
+
 }  // namespace
 
 CCopyDlg::CCopyDlg(QWidget* parent, RunRoutine routine)
@@ -63,7 +74,7 @@ void CCopyDlg::showEvent(QShowEvent* event) {
 void CCopyDlg::OnInitDialog() {
     SetControlIcon(kSourceIcon, serverShareIcon);
     SetControlIcon(kDestIcon, job.destHost.empty() ? folderIcon : serverShareIcon);
-    if (passNumber > 1) {
+    if (passNumber > 1 || passesRepeat) {
         SetControlText(kPassNumber, UiText(IDS_PASS_NUMBER).arg(passNumber));
         ShowControl(kPassNumber, true);
     }
@@ -101,6 +112,13 @@ void CCopyDlg::ShowTotals() {
         return;
     }
     SetControlText(kTotals, UiText(IDS_TOTALS_FORMAT).arg(reading.totalFiles).arg(FormatBytes(reading.totalBytes)));
+    // Each figure against its own total: the files dealt with against the files, the data
+    // dealt with (copied or found unchanged) against the data.
+    SetControlText(kFileCount, UiText(IDS_TOTALS_FORMAT).arg(processedFiles).arg(reading.totalFiles));
+    SetControlText(kBytesCopied, UiText(IDS_BYTES_AGAINST_TOTAL)
+                                     .arg(FormatBytes(job.bytesCopied.load()))
+                                     .arg(FormatBytes(std::min(reading.bytesDone, reading.totalBytes)))
+                                     .arg(FormatBytes(reading.totalBytes)));
     SetControlText(kTimeLeft, estimate.secondsLeft ? FormatElapsed(static_cast<int64_t>(*estimate.secondsLeft))
                                                    : UiText(IDS_CALCULATING));
     if (bar->maximum() != 100) {
@@ -160,8 +178,20 @@ bool CCopyDlg::StopRequest() {
 }
 
 void CCopyDlg::reject() {
-    if (!IsControlEnabled(kCancelButton)) return;  // the stop has been asked for already
-    if (!AskYesNo(this, IDS_CONFIRM_CANCEL)) return;
+    if (!IsControlEnabled(kCancelButton) || runFinished) return;  // the stop has been asked for already
+    QMessageBox question(QMessageBox::Question, UiText(IDS_APP_TITLE), UiText(IDS_CONFIRM_CANCEL),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setTextFormat(Qt::PlainText);
+    stopQuestion = &question;
+    const bool yes = question.exec() == QMessageBox::Yes;
+    stopQuestion = nullptr;
+    if (runFinished) {
+        // The pass ended while the user was asked: there is nothing left to stop, and its
+        // logs say how it ended.
+        stopCameLate = true;
+        return;
+    }
+    if (!yes) return;
     stopConfirmed = true;
     EnableControl(kCancelButton, false);
     if (!StopRequest()) QTimer::singleShot(kStopLimitMs, this, &CCopyDlg::AbandonRun);
@@ -186,7 +216,7 @@ void CCopyDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
         case platform::WM_COPY_SHARE_BEGIN:
             if (wParam < job.sources.size()) {
                 SetControlText(kSourcePath, QString::fromStdString(job.sources[wParam].GetRemoteName()));
-                SetControlText(kDestPath, QString::fromStdString(job.destRoot));
+                SetControlText(kDestPath, QString::fromStdString(DestinationOfShare(job, job.sources[wParam])));
                 ShowControl(kSourcePath, true);
                 ShowControl(kDestPath, true);
             }
@@ -197,6 +227,14 @@ void CCopyDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
             if (copyThread && !copyThread->WaitEnd(0)) {
                 job.RequestStop();
                 copyThread->WaitEnd(platform::kWaitInfinite);
+            }
+            runFinished = true;
+            // A stop question still open is moot: the pass has ended as its logs say.
+            if (stopQuestion) stopQuestion->done(QMessageBox::No);
+            // はい came while the run was already ending, and the run did not stop.
+            if (stopConfirmed && wParam == 0) {
+                stopConfirmed = false;
+                stopCameLate = true;
             }
             countTimer.stop();
             RefreshProgress();

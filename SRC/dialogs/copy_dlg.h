@@ -7,6 +7,8 @@
 // and is left to it with the job it works on.
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <deque>
@@ -34,12 +36,20 @@ public:
     // as the run left them.
     CopyJob& Job() { return job; }
     uint64_t ProcessedFiles() const { return processedFiles; }
-    // The pass this dialog runs when passes repeat (1 for the first); shown from the second.
-    void SetPassNumber(int number) { passNumber = number; }
+    // The pass this dialog runs when passes repeat (1 for the first); shown from the second,
+    // and from the first when the job may repeat.
+    void SetPassNumber(int number, bool repeating = false) {
+        passNumber = number;
+        passesRepeat = repeating;
+    }
 
-    // True once the user has answered はい to "コピー処理を中止しますか?", also when the run
-    // had ended meanwhile: the stop ends the passes either way.
+    // True once the user has answered はい to "コピー処理を中止しますか?" and the run stopped.
+    // A question the run's end overtakes closes unanswered: the pass finished.
     bool StopConfirmed() const { return stopConfirmed; }
+    // True when 中止 was pressed but the run ended before the stop reached it (the question
+    // closed by the run's end, or はい while the run was already ending): the pass's own
+    // result stands, and no further pass should start.
+    bool StopCameLate() const { return stopCameLate; }
 
     // "中止", Escape and the close box: ask, then request the stop. The dialog stays open
     // until the run reports its end.
@@ -74,7 +84,12 @@ private:
     QIcon folderIcon;
     QTimer countTimer;
     int passNumber = 1;
+    bool passesRepeat = false;
     bool stopConfirmed = false;
+    bool stopCameLate = false;
+    bool runFinished = false;
+    // "コピー処理を中止しますか?" while it is open; the run's end closes it.
+    QPointer<QMessageBox> stopQuestion;
     QElapsedTimer runClock;
     // Recent (milliseconds since start, bytes) readings: the current rate is taken over them.
     std::deque<std::pair<int64_t, uint64_t>> rateSamples;

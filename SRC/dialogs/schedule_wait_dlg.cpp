@@ -1,10 +1,12 @@
 #include "dialogs/schedule_wait_dlg.h"
 
 #include <QPushButton>
+#include <algorithm>
 #include <ctime>
 
 #include "dialogs/qt_strings.h"
 #include "engine/job_checks.h"
+#include "engine/progress_estimate.h"
 #include "ui_schedule_wait_dialog.h"
 
 namespace velunor {
@@ -12,8 +14,18 @@ namespace velunor {
 namespace {
 constexpr int kCancelButton = 2;
 constexpr int kTimeDisplay = 1055;
+constexpr int kNowDisplay = 1056;
+constexpr int kLeftDisplay = 1057;
 constexpr std::size_t kMaxDisplayLength = 128;
+constexpr int kClockRefreshMs = 1000;
 }  // namespace
+
+QString FormatTimeLeft(std::int64_t scheduledTime, std::int64_t now) {
+    const std::int64_t left = std::max<std::int64_t>(0, scheduledTime - now);
+    const std::int64_t days = left / 86400;
+    const QString clock = QString::fromStdString(FormatDuration(left % 86400));
+    return days > 0 ? UiText(IDS_DAYS_AND_TIME).arg(days).arg(clock) : clock;
+}
 
 QString FormatScheduledTime(std::int64_t seconds) {
     const std::time_t when = static_cast<std::time_t>(seconds);
@@ -45,6 +57,14 @@ CScheduleWaitDlg::CScheduleWaitDlg(QWidget* parent) : CTemplateDialog(parent) {
     form.setupUi(this);
     ApplyTemplate();
     connect(ControlAs<QPushButton>(kCancelButton), &QPushButton::clicked, this, &CScheduleWaitDlg::reject);
+    clockTimer.setInterval(kClockRefreshMs);
+    connect(&clockTimer, &QTimer::timeout, this, &CScheduleWaitDlg::ShowClock);
+}
+
+void CScheduleWaitDlg::ShowClock() {
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    SetControlText(kNowDisplay, FormatScheduledTime(now));
+    SetControlText(kLeftDisplay, FormatTimeLeft(scheduledTime, now));
 }
 
 CScheduleWaitDlg::~CScheduleWaitDlg() { StopWaitThread(); }
@@ -59,6 +79,8 @@ void CScheduleWaitDlg::showEvent(QShowEvent* event) {
     CTemplateDialog::showEvent(event);
     if (started) return;
     started = true;
+    ShowClock();
+    clockTimer.start();
     StartWaitThread();
 }
 
@@ -86,6 +108,7 @@ void CScheduleWaitDlg::OnWindowMessage(uint32_t message, uintptr_t, intptr_t) {
 }
 
 void CScheduleWaitDlg::reject() {
+    clockTimer.stop();
     StopWaitThread();
     CTemplateDialog::reject();
 }

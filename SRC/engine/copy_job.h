@@ -38,6 +38,15 @@ struct CopyJob {
     // restarts) before its item becomes an error.
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
     std::string logFolder;
+    // A pass of a job that repeats: its number (from 1), the job's pass limit and the
+    // file name of the job's first result log (empty for the first pass: its own). The
+    // logs say so, so that the passes of one job read as one. 0: a job of one pass.
+    int passNumber = 0;
+    int maxPasses = 0;
+    std::string jobFirstLog;
+    // Shares of the job left out before the run (skipped at the access check): the
+    // summary log names them, so a job that leaves one out never reads as whole.
+    std::vector<std::string> skippedSources;
     // The copying threads, and so the worker processes, of the passes of one run;
     // null: the pass starts and ends its own.
     std::shared_ptr<CopyThreadPool> copyThreads;

@@ -43,6 +43,13 @@ CShare DestinationShare(const CopyJob& job) {
     return dest;
 }
 
+// "2 回目 (最大 10 回)": which pass of a repeating job this is.
+std::string JobPassText(int passNumber, int maxPasses) {
+    std::string text = FormatString(IDS_LOG_PASS_VALUE, std::to_string(passNumber));
+    if (auto at = text.find("%2"); at != std::string::npos) text.replace(at, 2, std::to_string(maxPasses));
+    return text;
+}
+
 const std::string& RunWord(int runResult) {
     if (runResult == RunOk) return LoadString(IDS_RUN_DONE);
     if (runResult == RunCancelled) return LoadString(IDS_RUN_CANCELLED);
@@ -62,6 +69,8 @@ uint32_t CopyThread(CopyJob& job) {
                                                BuildCopyRunLogCtrl(job.recordCopiedFiles != 0, job.preview != 0));
     LogFile& log = *sharedLog;
     job.PublishLog(sharedLog);
+    log.SetSkippedSources(job.skippedSources);
+    if (job.passNumber > 0) log.SetJobPass(JobPassText(job.passNumber, job.maxPasses), job.jobFirstLog);
     log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
     job.resultLogPath = log.ResultLogPath();
     job.summaryLogPath = log.SummaryLogPath();

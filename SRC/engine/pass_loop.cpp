@@ -36,6 +36,8 @@ PassSeries RunPasses(const RepeatSettings& settings, const RunOnePass& runPass, 
         const PassReport& pass = series.last;
         if (pass.stopped || pass.runResult == 2 || stopAsked()) {
             series.end = PassesEnd::Stopped;
+        } else if (pass.stopCameLate) {
+            series.end = PassesEnd::FinishedBeforeStop;
         } else if (!settings.repeat) {
             series.end = PassesEnd::Once;
         } else if (!pass.differences) {

@@ -19,6 +19,9 @@ struct PassReport {
     int runResult = 0;          // 0 done, 1 failures, 2 stopped
     bool stopped = false;       // the pass was stopped, or a stop was confirmed during it
     bool differences = false;   // it copied, created or failed on something
+    // A stop was asked for, but the pass ended before it took effect: its own result
+    // stands, and no further pass starts.
+    bool stopCameLate = false;
     uint64_t filesCopied = 0;
     uint64_t filesSkipped = 0;
     uint64_t filesFailed = 0;
@@ -38,6 +41,7 @@ enum class PassesEnd {
     Stopped,        // a stop was confirmed
     SameFailures,   // the last pass copied nothing and failed on the previous pass's items
     PassLimit,      // the limit was reached while differences remained
+    FinishedBeforeStop,  // a stop came as the last pass was ending: it finished, no more run
 };
 
 struct PassSeries {

@@ -32,18 +32,18 @@ ProgressEstimate EstimateProgress(const ProgressReading& reading) {
     // Files may grow or appear after they were counted: never past 100.
     const uint64_t filesDone = std::min(reading.filesDone, reading.totalFiles);
     const uint64_t bytesDone = std::min(reading.bytesDone, reading.totalBytes);
-    if (reading.totalBytes > 0)
-        estimate.percent = static_cast<int>(bytesDone * 100 / reading.totalBytes);
-    else
-        estimate.percent = reading.totalFiles > 0 ? static_cast<int>(filesDone * 100 / reading.totalFiles) : 100;
-
+    // The percentage and the time left weigh the work alike, so they never tell two
+    // stories: bytes alone said 99 % of a job of large and many small files while most
+    // of its files were still ahead.
     const double whole = static_cast<double>(reading.totalBytes) +
                          static_cast<double>(reading.totalFiles) * kFileWeightBytes;
     const double done = static_cast<double>(bytesDone) + static_cast<double>(filesDone) * kFileWeightBytes;
     if (whole <= 0 || done >= whole) {
+        estimate.percent = 100;
         estimate.secondsLeft = 0;
         return estimate;
     }
+    estimate.percent = static_cast<int>(done * 100 / whole);
     if (done <= 0 || reading.elapsedSeconds < kFirstEstimateSeconds) return estimate;
     estimate.secondsLeft = static_cast<uint64_t>(std::ceil(reading.elapsedSeconds * (whole - done) / done));
     return estimate;

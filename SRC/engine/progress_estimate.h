@@ -28,9 +28,9 @@ struct ProgressEstimate {
 // The reading of `progress` now, `elapsedSeconds` into its pass.
 ProgressReading ReadProgress(const CopyProgress& progress, double elapsedSeconds);
 
-// The percentage is of bytes, as administrators plan by data. The time left also
-// weighs every file as a fixed amount of data, since on a network many small
-// files cost their round trips far more than their bytes.
+// The percentage and the time left are of the same work: the bytes, and every file
+// weighed as a fixed amount of data beside them, since on a network many small files
+// cost their round trips far more than their bytes.
 ProgressEstimate EstimateProgress(const ProgressReading& reading);
 
 // "0:05", "12:34", "1:02:03": minutes and seconds, hours only when there are any.

@@ -114,14 +114,26 @@ void Merge(int& state, int outcome) {
 
 using FolderDoneFn = std::function<void(int walkResult)>;
 
+// What a preview says of a file it would copy: whether the destination has none yet, or
+// has one the copy would replace. Empty outside a preview: the registered word.
+enum class PreviewKind { None, New, Changed };
+
+const std::string& PreviewWord(PreviewKind kind) {
+    static const std::string none;
+    if (kind == PreviewKind::New) return LoadString(IDS_ITEM_PREVIEW_NEW);
+    if (kind == PreviewKind::Changed) return LoadString(IDS_ITEM_PREVIEW_CHANGED);
+    return none;
+}
+
 // Logs the outcome of one file's copy; runs in walk order.
-void FileCopied(Walk& w, int& state, const std::string& display, const CopyRequest& request, int result) {
+void FileCopied(Walk& w, int& state, const std::string& display, const CopyRequest& request, int result,
+                PreviewKind preview = PreviewKind::None) {
     if (w.sinks.progress) w.sinks.progress->EndFile(result);
     switch (result) {
         case CopyDone:
             *w.sinks.differencesFound = 1;
             w.sinks.log.LogItem(CategoryFile, StatusDone, ItemPathWithAclDetail(display, request.aclEntriesDropped),
-                                "");
+                                PreviewWord(preview));
             break;
         case CopySkipped:
             w.sinks.log.LogItem(CategoryFile, StatusSkipped, display, "");
@@ -319,9 +331,19 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                         FileCopied(w, *state, display, CopyRequest{}, CopySkipped);
                     });
                 } else {
+                    // A preview tells new files from changed ones; what the folder's listing
+                    // did not say is looked up (a preview writes nothing, so it may ask).
+                    PreviewKind preview = PreviewKind::None;
+                    if (w.options.preview) {
+                        platform::FileInfo there;
+                        const bool exists = request.destinationState.Known()
+                                                ? request.destinationState.File().has_value()
+                                                : files.GetInfo(request.destination, there) == platform::kSuccess;
+                        preview = exists ? PreviewKind::Changed : PreviewKind::New;
+                    }
                     w.pipeline.Copy(std::move(request), display, w.options,
-                                    [&w, state, display](const CopyRequest& done, int result) {
-                                        FileCopied(w, *state, display, done, result);
+                                    [&w, state, display, preview](const CopyRequest& done, int result) {
+                                        FileCopied(w, *state, display, done, result, preview);
                                     });
                 }
             }

@@ -1,5 +1,6 @@
 #include "log/copy_run_log.h"
 
+#include "log/error_list.h"
 #include "log/log_vocabulary.h"
 #include "res/strings.h"
 
@@ -11,9 +12,11 @@ LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview) {
                  LoadString(IDS_LABEL_START), LoadString(IDS_LABEL_END),
                  LoadString(IDS_LABEL_DURATION), LoadString(IDS_LABEL_RESULT));
     ctrl.AddCategory(CategoryFile, LoadString(IDS_TOTAL_FILES));
-    ctrl.AddStatus(CategoryFile, StatusDone, LoadString(IDS_COUNT_FILES_COPIED),
-                   LoadString(IDS_ITEM_DONE), recordCopiedFiles);
-    ctrl.AddStatus(CategoryFile, StatusSkipped, LoadString(IDS_COUNT_FILES_SKIPPED),
+    // A preview copies nothing: its counts say what a copy would do, and it always lists
+    // the files a copy would write, which is what it is run for.
+    ctrl.AddStatus(CategoryFile, StatusDone, LoadString(preview ? IDS_COUNT_FILES_TO_COPY : IDS_COUNT_FILES_COPIED),
+                   LoadString(IDS_ITEM_DONE), recordCopiedFiles || preview);
+    ctrl.AddStatus(CategoryFile, StatusSkipped, LoadString(preview ? IDS_COUNT_FILES_TO_SKIP : IDS_COUNT_FILES_SKIPPED),
                    LoadString(IDS_ITEM_SKIPPED), recordCopiedFiles);
     ctrl.AddStatus(CategoryFile, StatusError, LoadString(IDS_COUNT_FILES_FAILED),
                    LoadString(IDS_ITEM_ERROR), true);
@@ -22,6 +25,10 @@ LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview) {
                    LoadString(IDS_ITEM_DONE), recordCopiedFiles);
     ctrl.AddStatus(CategoryFolder, StatusError, LoadString(IDS_COUNT_FOLDERS_FAILED),
                    LoadString(IDS_ITEM_ERROR), true);
+    ctrl.SetSkippedSourceLabel(LoadString(IDS_LABEL_SKIPPED_SOURCE));
+    ctrl.SetErrorListHeader(ErrorListHeaderLine(
+        {LoadString(IDS_COLUMN_PATH), LoadString(IDS_COLUMN_PART), LoadString(IDS_COLUMN_REASON)}));
+    ctrl.SetJobLabels(LoadString(IDS_LABEL_JOB_PASS), LoadString(IDS_LABEL_JOB_FIRST_LOG));
     if (preview) ctrl.SetLeadLine(LoadString(IDS_LOG_PREVIEW));
     return ctrl;
 }

@@ -1,8 +1,22 @@
 #include "log/error_list.h"
 
 #include <fstream>
+#include <utility>
 
 namespace velunor {
+
+namespace {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
+
+std::string ErrorListHeaderLine(const std::vector<std::string>& headings) {
+    std::string line(kByteOrderMark);
+    for (size_t i = 0; i < headings.size(); ++i) {
+        if (i > 0) line += '\t';
+        line += headings[i];
+    }
+    return line;
+}
 
 std::string ErrorListLine(std::string_view path, const ErrorNote& note) {
     std::string line(path);
@@ -17,7 +31,10 @@ std::vector<std::string> ReadErrorListLines(const std::string& path, size_t maxL
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
+    bool first = true;
     while (lines.size() < maxLines && std::getline(in, line)) {
+        // The header starts with the byte-order mark; a list without one has no header.
+        if (std::exchange(first, false) && line.starts_with(kByteOrderMark)) continue;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
     }

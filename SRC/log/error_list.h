@@ -1,7 +1,9 @@
 #pragma once
 // The error list: the third file of a run, beside the result and summary logs, with one
 // line per item logged as failed: its path, what failed and why, separated by tabs so
-// the lines paste into a spreadsheet as they are. UTF-8 and CR LF, as the result log.
+// the lines paste into a spreadsheet as they are. UTF-8 and CR LF, as the result log; its
+// first line is a header of the three columns behind a UTF-8 byte-order mark, by which
+// spreadsheets tell UTF-8 from the local code page.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,11 +23,14 @@ struct ErrorListEntry {
     std::string reason;
 };
 
+// The byte-order mark and the column headings, tab-separated (no line end).
+std::string ErrorListHeaderLine(const std::vector<std::string>& headings);
+
 // path, TAB, part, TAB, reason (no line end).
 std::string ErrorListLine(std::string_view path, const ErrorNote& note);
 
-// The first `maxLines` lines of the error list at `path`, without their line ends;
-// empty when there is no such file.
+// The first `maxLines` item lines of the error list at `path`, without their line ends
+// and without the header; empty when there is no such file.
 std::vector<std::string> ReadErrorListLines(const std::string& path, size_t maxLines);
 
 // A line of the error list split into its three fields; a line without tabs is all path.

@@ -50,9 +50,23 @@ public:
     void AddStatus(int category, int status, std::string countLabel, std::string itemWord,
                    bool writeFlag);
 
-    // A line the result log starts with, before its header; none unless set.
+    // A line the result log starts with, before its header, and the summary before its
+    // first line; none unless set.
     void SetLeadLine(std::string line) { leadLine_ = std::move(line); }
     const std::string& LeadLine() const { return leadLine_; }
+    // The labels of the lines that place a pass in its repeating job.
+    void SetJobLabels(std::string passLabel, std::string firstLogLabel) {
+        jobPassLabel_ = std::move(passLabel);
+        jobFirstLogLabel_ = std::move(firstLogLabel);
+    }
+    const std::string& JobPassLabel() const { return jobPassLabel_; }
+    const std::string& JobFirstLogLabel() const { return jobFirstLogLabel_; }
+    // The first line of the error list, written before its first item; none unless set.
+    void SetErrorListHeader(std::string line) { errorListHeader_ = std::move(line); }
+    const std::string& ErrorListHeader() const { return errorListHeader_; }
+    // The label of a summary line naming a share the run left out.
+    void SetSkippedSourceLabel(std::string label) { skippedSourceLabel_ = std::move(label); }
+    const std::string& SkippedSourceLabel() const { return skippedSourceLabel_; }
 
     const std::string& TimeFormat() const { return timeFormat_; }
     const HeaderLabels& Labels() const { return labels_; }
@@ -73,6 +87,10 @@ private:
     int headerWidth_ = 0;
     std::vector<Category> categories_;
     std::string leadLine_;
+    std::string skippedSourceLabel_;
+    std::string errorListHeader_;
+    std::string jobPassLabel_;
+    std::string jobFirstLogLabel_;
 };
 
 }  // namespace velunor

@@ -10,6 +10,15 @@
 
 namespace velunor {
 
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 LogFile::LogFile(std::string logFolder, std::string stem, const LogCtrl& ctrl)
     : logFolder_(TrimLogFolder(std::move(logFolder))), stem_(std::move(stem)), ctrl_(ctrl) {
     for (const LogCtrl::Category& c : ctrl_.Categories()) {
@@ -36,7 +45,15 @@ void LogFile::BeginRun(const std::string& forceFullText, const std::string& dest
     file.WriteLine(LabelLine(l.forceFull, width, forceFullText_));
     file.WriteLine(LabelLine(l.start, width, FormatLocalTime(ctrl_.TimeFormat(), startTime_)));
     file.WriteLine(LabelLine(l.destination, width, destination_));
+    if (!jobPassText_.empty() && jobFirstLog_.empty()) jobFirstLog_ = FileNameOf(resultLogPath_);
+    WriteJobLines(file);
     NoteLoss(file);
+}
+
+void LogFile::WriteJobLines(AppendFile& file) const {
+    if (jobPassText_.empty()) return;
+    file.WriteLine(LabelLine(ctrl_.JobPassLabel(), ctrl_.HeaderWidth(), jobPassText_));
+    file.WriteLine(LabelLine(ctrl_.JobFirstLogLabel(), ctrl_.HeaderWidth(), jobFirstLog_));
 }
 
 void LogFile::BeginSource(const std::string& source) {
@@ -67,6 +84,10 @@ void LogFile::LogItem(int category, int status, const std::string& path,
         if (status == StatusError) {
             failures_.Add(category, path);
             AppendFile errors(errorListPath_);
+            // The file is this run's own (its name was claimed with the logs'): its header
+            // goes before its first item.
+            if (!errorListBegun_ && !ctrl_.ErrorListHeader().empty()) errors.WriteLine(ctrl_.ErrorListHeader());
+            errorListBegun_ = true;
             errors.WriteLine(ErrorListLine(path, note));
             NoteLoss(errors);
         }
@@ -107,13 +128,18 @@ bool LogFile::WriteSummary(const std::string& resultWord) const {
     const HeaderLabels& l = ctrl_.Labels();
     const int width = ctrl_.HeaderWidth();
     AppendFile file(summaryLogPath_);
+    // A preview's summary says so before anything else, as its result log does.
+    if (!ctrl_.LeadLine().empty()) file.WriteLine(ctrl_.LeadLine());
     file.WriteLine(LabelLine(l.result, width, resultWord));
     file.WriteLine(LabelLine(l.forceFull, width, forceFullText_));
     file.WriteLine(LabelLine(l.start, width, FormatLocalTime(ctrl_.TimeFormat(), startTime_)));
     file.WriteLine(LabelLine(l.end, width, FormatLocalTime(ctrl_.TimeFormat(), endTime_)));
     file.WriteLine(LabelLine(l.duration, width, FormatProcessingTime(startTime_, endTime_)));
     for (const std::string& source : sources_) file.WriteLine(LabelLine(l.source, width, source));
+    for (const std::string& skipped : skippedSources_)
+        file.WriteLine(LabelLine(ctrl_.SkippedSourceLabel(), width, skipped));
     file.WriteLine(LabelLine(l.destination, width, destination_));
+    WriteJobLines(file);
 
     const auto& categories = ctrl_.Categories();
     for (std::size_t c = 0; c < categories.size(); ++c) {

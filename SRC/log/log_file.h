@@ -6,6 +6,7 @@
 // the write had worked.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/append_file.h"
@@ -22,6 +23,18 @@ public:
     // `logFolder` loses its trailing "/"; `stem` starts both file names; the
     // controller is copied. Every registered counter starts at 0.
     LogFile(std::string logFolder, std::string stem, const LogCtrl& ctrl);
+
+    // Shares of the job that the run leaves out; the summary names each one below the
+    // sources. None: no such lines.
+    void SetSkippedSources(std::vector<std::string> skipped) { skippedSources_ = std::move(skipped); }
+
+    // A pass of a repeating job: both logs name the pass (`passText`) and the job's first
+    // result log (`firstLog`, a file name; empty: this log's own) below the destination.
+    // Unset: no such lines.
+    void SetJobPass(std::string passText, std::string firstLog) {
+        jobPassText_ = std::move(passText);
+        jobFirstLog_ = std::move(firstLog);
+    }
 
     // Fixes the file names from the start time and writes the run header.
     // Must come before every other writing call.
@@ -65,6 +78,7 @@ private:
 
     // True when every line went out.
     bool WriteSummary(const std::string& resultWord) const;
+    void WriteJobLines(AppendFile& file) const;
     void NoteLoss(const AppendFile& file) { linesLost_ = linesLost_ || file.LostLines(); }
     void CountItem(int category, int status);
 
@@ -74,6 +88,9 @@ private:
     std::string forceFullText_;
     std::string destination_;
     std::vector<std::string> sources_;
+    std::vector<std::string> skippedSources_;
+    std::string jobPassText_;
+    std::string jobFirstLog_;
     std::string resultLogPath_;
     std::string summaryLogPath_;
     std::string errorListPath_;
@@ -84,6 +101,7 @@ private:
     bool linesLost_ = false;
     bool summaryWritten_ = false;
     bool ended_ = false;
+    bool errorListBegun_ = false;
 };
 
 }  // namespace velunor

@@ -49,13 +49,18 @@ platform::ErrorCode AccountRefusal(platform::ErrorCode connected) {
 }
 
 // The listing's one message, with its result for a caller that collects them.
-void Report(const ShareListRequest& request, platform::ErrorCode refusal, std::vector<std::string> names = {}) {
+void Report(const ShareListRequest& request, platform::ErrorCode refusal, std::vector<std::string> names = {},
+            const CShare* prompted = nullptr) {
     if (request.results == nullptr) {
         request.window->post(platform::WM_SHARE_LIST_DONE, refusal, request.side);
         return;
     }
-    request.results->Post(*request.window, platform::WM_SHARE_LIST_DONE, refusal, request.side,
-                          ShareListResult{request.side, refusal, std::move(names)});
+    ShareListResult result{request.side, refusal, std::move(names), {}, {}};
+    if (prompted) {
+        result.promptedUser = prompted->userName;
+        result.promptedPassword = prompted->password;
+    }
+    request.results->Post(*request.window, platform::WM_SHARE_LIST_DONE, refusal, request.side, std::move(result));
 }
 
 }  // namespace
@@ -88,6 +93,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
     // An account the user gave is the one to list with: tried first, and its
     // refusal is never covered by a listing for anonymous clients.
     platform::ErrorCode refusal = platform::kSuccess;
+    bool prompted = false;
     if (!request.userName.empty()) {
         ipc.userName = request.userName;
         ipc.password = request.password;
@@ -106,7 +112,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
                 for (const platform::ShareEntry& share : shares) {
                     if (!IsSystemShare(share.name)) names.push_back(share.name);
                 }
-                Report(request, platform::kSuccess, std::move(names));
+                Report(request, platform::kSuccess, std::move(names), prompted ? &ipc : nullptr);
                 return 0;
             }
             if (result == platform::kSmb1Only) {
@@ -125,6 +131,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
         }
         ipc.userName = answer.userName;
         ipc.password = answer.password;
+        prompted = true;
         // A refused answer is asked again, never listed for anonymous clients.
         refusal = AccountRefusal(ipc.TryConnect(false));
         if (refusal != platform::kLogonFailure) refusal = platform::kSuccess;

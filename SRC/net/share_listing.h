@@ -24,6 +24,10 @@ struct ShareListResult {
     std::int32_t side = kSourceSide;
     platform::ErrorCode refusal = platform::kSuccess;
     std::vector<std::string> names;
+    // The account typed at the host prompt that the shares were listed with; empty when
+    // no prompt was answered, or the listing failed.
+    std::string promptedUser;
+    std::string promptedPassword;
 };
 
 // Where listings leave their results: one for each WM_SHARE_LIST_DONE posted with it.

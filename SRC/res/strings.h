@@ -56,6 +56,12 @@ enum StringId : int {
     IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
     IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
     IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome
+    IDS_STOP_CAME_LATE = 10064,     // the outcome: 中止 was pressed as the pass was ending
+    IDS_BYTES_TO_COPY = 10065,      // label: data a preview found to copy, in the outcome
+    IDS_LAST_PASS_HEADING = 10066,  // "%1": the last pass's number, above its lines in the outcome
+    IDS_BYTES_AGAINST_TOTAL = 10067,  // "%1 (処理済み %2 / %3)": data copied, dealt with, in all
+    IDS_DAYS_AND_TIME = 10068,      // "%1 日 %2": days and a clock time, in the schedule wait
+    IDS_SKIPPED_SHARE = 10063,      // label: a share skipped at the access check, in the outcome
     IDS_ERR_HOST_UNREACHABLE = 10101,
     IDS_ERR_SHARE_LIST = 10102,
     IDS_ERR_INVALID_HOST = 10103,
@@ -65,6 +71,11 @@ enum StringId : int {
     IDS_ERR_NO_OPENER = 10107,
     IDS_ERR_SMB1_ONLY = 10110,      // the source speaks only SMB1 and SMB1 was not allowed
     IDS_ERR_ACCOUNT_REFUSED = 10111,  // %1: the account the host refused
+    IDS_ERR_NO_PROGRAM_FOR_TYPE = 10114,  // xdg-open found no program for the file type
+    IDS_ERR_OPEN_PROGRAM_FAILED = 10115,  // the program xdg-open started failed
+    IDS_ERR_OPENER_FAILED = 10116,        // "%1": any other exit status of xdg-open
+    IDS_HOST_NOT_RESOLVED = 10112,  // "%1": a host whose name did not resolve, below 10101
+    IDS_HOST_NO_ANSWER = 10113,     // "%1": a host that did not answer or refused, below 10101
     IDS_LOG_STEM = 11000,
     IDS_LABEL_FORCE_FULL = 11001,
     IDS_LABEL_SOURCE = 11002,
@@ -82,6 +93,12 @@ enum StringId : int {
     IDS_TOTAL_FOLDERS = 11014,
     IDS_FOLDERS_NOT_LISTED = 11015,
     IDS_LOG_PREVIEW = 11016,        // the first line of a preview pass's result log
+    IDS_COUNT_FILES_TO_COPY = 11018,   // a preview's count label: files a copy would copy
+    IDS_COUNT_FILES_TO_SKIP = 11019,   // a preview's count label: files a copy would skip
+    IDS_LABEL_SKIPPED_SOURCE = 11017,
+    IDS_LABEL_JOB_PASS = 11030,        // log label: which pass of a repeating job
+    IDS_LABEL_JOB_FIRST_LOG = 11031,   // log label: the repeating job's first result log
+    IDS_LOG_PASS_VALUE = 11032,        // "%1 of at most %2" passes, its value  // summary label: a share skipped at the access check
     IDS_ON = 12001,
     IDS_OFF = 12002,
     // What failed, in the error list.
@@ -131,6 +148,8 @@ enum StringId : int {
     IDS_ITEM_ERROR_ENCRYPTED = 13004,
     IDS_ITEM_ERROR_ACL = 13005,
     IDS_ITEM_ERROR_ACCESS = 13006,
+    IDS_ITEM_PREVIEW_NEW = 13007,      // a preview's file that the destination does not have yet
+    IDS_ITEM_PREVIEW_CHANGED = 13008,  // a preview's file that would replace the destination's
     IDS_ITEM_DETAIL_ACL_DROPPED = 13201,
     IDS_RUN_DONE = 13101,
     IDS_RUN_ERROR = 13102,

@@ -12,6 +12,7 @@ struct SeenMessageBox {
     bool shown = false;
     QString title;
     QString text;
+    QString informativeText;  // what the box shows below its text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
 };
@@ -33,6 +34,7 @@ private:
         seen.shown = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.informativeText = box->informativeText();
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         box->button(answer)->click();

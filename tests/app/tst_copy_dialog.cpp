@@ -134,10 +134,11 @@ private slots:
     void totalsPercentageAndTimeLeftFollowTheCount() {
         platform::FakeFileSystem files;
         files.AddFolder("/dest");
+        // Files of a MiB each, which the percentage weighs as much again as their bytes.
         for (int i = 0; i < 4; ++i)
-            files.AddFile("\\\\NAS01\\総務\\f" + std::to_string(i) + ".bin", std::string(1000, 'x'),
+            files.AddFile("\\\\NAS01\\総務\\f" + std::to_string(i) + ".bin", std::string(1 << 20, 'x'),
                           133000000000000000ULL);
-        files.SetChunkBytes(500);
+        files.SetChunkBytes(1 << 19);
         files.StallCopies(true);
         platform::FakeNetworkClient network;
         network.AddHost("NAS01", {{"総務"}}, "u", "p");
@@ -159,8 +160,11 @@ private slots:
         QCOMPARE(dlg.ControlText(1078), QStringLiteral("計算中"));
         QCOMPARE(bar->maximum(), 0);  // busy, no share of a whole
 
-        QTRY_COMPARE(dlg.ControlText(1077), QStringLiteral("4 / 3.9 KiB"));
-        QTRY_COMPARE(bar->value(), 12);  // 500 of 4000 bytes
+        QTRY_COMPARE(dlg.ControlText(1077), QStringLiteral("4 / 4.0 MiB"));
+        QTRY_COMPARE(bar->value(), 6);  // half a MiB of 4 MiB and 4 files of a MiB each
+        // Each figure against its own total.
+        QCOMPARE(dlg.ControlText(1039), QStringLiteral("0 / 4"));
+        QCOMPARE(dlg.ControlText(1072), QStringLiteral("512.0 KiB (処理済み 512.0 KiB / 4.0 MiB)"));
         QCOMPARE(bar->maximum(), 100);
         QVERIFY(bar->isTextVisible());
         QTRY_VERIFY_WITH_TIMEOUT(dlg.ControlText(1078) != QStringLiteral("計算中"), 10000);
@@ -170,6 +174,7 @@ private slots:
         files.ReleaseStall();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
         QCOMPARE(bar->value(), 100);
+        QCOMPARE(dlg.ControlText(1039), QStringLiteral("4 / 4"));
         QCOMPARE(dlg.ControlText(1078), QStringLiteral("0:00"));
     }
 
@@ -180,6 +185,25 @@ private slots:
         OpenWithShare(dlg);
         QVERIFY(!dlg.Control(1070)->isHidden());
         QCOMPARE(dlg.ControlText(1070), QStringLiteral("3 回目の実行"));
+        run.release.Set();
+        dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 0);
+        QTRY_VERIFY(!dlg.isVisible());
+    }
+
+    // The first pass of a job that may repeat says so too; a job of one pass does not.
+    void theFirstPassOfARepeatingJobShowsItsNumber_data() {
+        QTest::addColumn<bool>("repeating");
+        QTest::newRow("repeating") << true;
+        QTest::newRow("once") << false;
+    }
+    void theFirstPassOfARepeatingJobShowsItsNumber() {
+        QFETCH(bool, repeating);
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        dlg.SetPassNumber(1, repeating);
+        OpenWithShare(dlg);
+        QCOMPARE(!dlg.Control(1070)->isHidden(), repeating);
+        if (repeating) QCOMPARE(dlg.ControlText(1070), QStringLiteral("1 回目の実行"));
         run.release.Set();
         dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 0);
         QTRY_VERIFY(!dlg.isVisible());
@@ -254,36 +278,54 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
-    // The run ends while "コピー処理を中止しますか?" is still open: the pass's own result
-    // stands, but the はい that follows is kept, so no further pass starts.
-    void aStopConfirmedAfterTheRunEndedIsStillKept() {
+    // The run ends while "コピー処理を中止しますか?" is still open: the question closes by
+    // itself, the pass's own result stands, and the stop is known to have come too late.
+    void aQuestionTheRunsEndOvertakesClosesAndThePassStandsFinished() {
         HeldRun run;
         CCopyDlg dlg(nullptr, run.Routine());
         OpenWithShare(dlg);
         // The question runs its own loop: the test acts from a timer inside it.
-        bool stopConfirmedWhileAsked = true, finished = false, answered = false;
+        bool stopConfirmedWhileAsked = true, finished = false;
         QTimer step;
         step.setInterval(10);
         QObject::connect(&step, &QTimer::timeout, [&] {
             auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (question == nullptr) return;
-            if (!finished) {
-                stopConfirmedWhileAsked = dlg.StopConfirmed();
-                run.release.Set();
-                dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 1);
-                finished = true;
-            } else if (!dlg.isVisible() && !answered) {
-                answered = true;
-                step.stop();
-                question->button(QMessageBox::Yes)->click();
-            }
+            if (question == nullptr || finished) return;
+            stopConfirmedWhileAsked = dlg.StopConfirmed();
+            run.release.Set();
+            dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 1);
+            finished = true;
         });
         step.start();
         dlg.ControlAs<QAbstractButton>(2)->click();
-        QTRY_VERIFY(answered);
+        QTRY_VERIFY(finished);
+        QTRY_VERIFY(!dlg.isVisible());
+        step.stop();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);  // nothing left to answer
         QVERIFY(!stopConfirmedWhileAsked);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!dlg.StopConfirmed());
+        QVERIFY(dlg.StopCameLate());
+    }
+
+    // はい arrives, but the run was already past its last share: it reports no stop, so
+    // the stop is no stop of this pass.
+    void aYesTheRunNoLongerHeardIsNoStopOfThePass() {
+        HeldRun run;
+        CCopyDlg dlg(nullptr, run.Routine());
+        OpenWithShare(dlg);
+        {
+            MessageBoxCatcher catcher(QMessageBox::Yes);
+            dlg.ControlAs<QAbstractButton>(2)->click();
+            QTRY_VERIFY(catcher.Seen().shown);
+        }
         QVERIFY(dlg.StopConfirmed());
+        run.release.Set();
+        dlg.MessageWindow().post(platform::WM_COPY_FINISHED, 0, 1);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!dlg.StopConfirmed());
+        QVERIFY(dlg.StopCameLate());
     }
 
     void answeringNoIsNoStop() {
@@ -362,16 +404,34 @@ private slots:
         run.release.Set();
     }
 
+    // The destination shown is the folder the share goes into.
+    void aShareBeginningShowsSourceAndDestination_data() {
+        QTest::addColumn<QString>("destHost");
+        QTest::addColumn<QString>("destRoot");
+        QTest::addColumn<int>("perShareFolder");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("local folder") << QString() << "/srv/migration" << 1 << "/srv/migration/総務";
+        QTest::newRow("local folder with a slash") << QString() << "/srv/migration/" << 1 << "/srv/migration/総務";
+        QTest::newRow("share") << "127.0.0.3" << "\\\\127.0.0.3\\移行先" << 1 << "\\\\127.0.0.3\\移行先\\総務";
+        QTest::newRow("share root") << "127.0.0.3" << "\\\\127.0.0.3\\移行先" << 0 << "\\\\127.0.0.3\\移行先";
+    }
     void aShareBeginningShowsSourceAndDestination() {
+        QFETCH(QString, destHost);
+        QFETCH(QString, destRoot);
+        QFETCH(int, perShareFolder);
+        QFETCH(QString, shown);
         HeldRun run;
         CCopyDlg dlg(nullptr, run.Routine());
         OpenWithShare(dlg);
+        dlg.Job().destHost = destHost.toStdString();
+        dlg.Job().destRoot = destRoot.toStdString();
+        dlg.Job().perShareFolder = perShareFolder;
         QVERIFY(dlg.Control(1036)->isHidden());
         QVERIFY(dlg.Control(1038)->isHidden());
         dlg.MessageWindow().post(platform::WM_COPY_SHARE_BEGIN, 0, 0);
         QTRY_VERIFY(!dlg.Control(1036)->isHidden());
         QCOMPARE(dlg.ControlText(1036), QStringLiteral("\\\\NAS01\\総務"));
-        QCOMPARE(dlg.ControlText(1038), QStringLiteral("/srv/migration"));
+        QCOMPARE(dlg.ControlText(1038), shown);
         QVERIFY(!dlg.Control(1038)->isHidden());
         run.release.Set();
     }

@@ -23,6 +23,7 @@
 #include "dialogs/copy_dlg.h"
 #include "dialogs/desktop_open.h"
 #include "dialogs/verify_run_dlg.h"
+#include "engine/pass_loop.h"
 #include "fixture/samba_fixture.h"
 #include "modal_answerer.h"
 #include "res/strings.h"
@@ -200,6 +201,29 @@ private slots:
                               Msg(IDS_SUMMARY_LOG) + ": " + QDir(logs).filePath(logFiles.filter("_summary.log")[0])}));
     }
 
+    // 共有一覧 again for the same host keeps the user's ticks (here docs and photos of four).
+    void listingTheSameHostAgainKeepsTheTicks() {
+        ModalAnswerer answerer;
+        auto dlg = PrepareJob(answerer, NewFolder("local"), NewFolder("logs"));
+        auto* list = dlg->ControlAs<QListWidget>(IDC_SRC_SHARES);
+        const auto ticked = [list] {
+            QStringList names;
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->checkState() == Qt::Checked) names << list->item(row)->text();
+            return names;
+        };
+        QCOMPARE(ticked(), (QStringList{"docs", "photos"}));
+        dlg->ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->Control(IDC_SRC_LISTING_BUSY)->isHidden() && list->count() == 4, kListingTimeoutMs);
+        QCOMPARE(ticked(), (QStringList{"docs", "photos"}));
+        // Another host typed in starts afresh: all its shares ticked.
+        dlg->SetControlText(IDC_SRC_HOST, kSourceAddress);
+        dlg->OnSourceHostEdited();
+        dlg->ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->Control(IDC_SRC_LISTING_BUSY)->isHidden() && list->count() == 4, kListingTimeoutMs);
+        QCOMPARE(ticked(), (QStringList{"bulk", "docs", "extra", "photos"}));
+    }
+
     void aRefusedSourceShareBringsThePromptAndItsAnswerIsUsed() {
         ModalAnswerer answerer;
         const QString dest = NewFolder("local"), logs = NewFolder("logs");
@@ -229,10 +253,19 @@ private slots:
             if (seen.target.endsWith("docs")) return PromptAnswer{{}, {}, true};
             return PromptAnswer{"nasuser", "naspass"};
         };
+        // Over two passes: each pass's summary names the share left out.
+        dlg->SetChecked(IDC_REPEAT, true);
         Execute(*dlg);
         QCOMPARE(answerer.sharePrompts.size(), 2);
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
         QCOMPARE(FilesIn(dest), QStringList{"photos"});
+        // The job did not do all it was asked: the outcome says which share it left out.
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Warning);
+        QVERIFY2(answerer.details.value(0).split('\n').contains(Msg(IDS_SKIPPED_SHARE) + ": \\\\127.0.0.2\\docs"),
+                 qPrintable(answerer.details.value(0)));
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_START)), 2);
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_SKIPPED_SOURCE) + " : \\\\127.0.0.2\\docs\r\n"), 2);
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_SKIPPED_SOURCE)), 2);
     }
 
     void everyShareSkippedIsReported() {
@@ -354,13 +387,14 @@ private slots:
         QVERIFY(resultLog.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(resultLog.readLine()), Msg(IDS_LOG_PREVIEW) + "\r\n");
         const QStringList details = answerer.details.value(0).split('\n');
+        // Worded as what the copy would do.
         QCOMPARE(details.mid(0, 5), (QStringList{Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_DONE),
-                                                 Msg(IDS_COUNT_FILES_COPIED) + ": 3",
+                                                 Msg(IDS_COUNT_FILES_TO_COPY) + ": 3",
                                                  details.value(2),
-                                                 Msg(IDS_COUNT_FILES_SKIPPED) + ": 0",
+                                                 Msg(IDS_COUNT_FILES_TO_SKIP) + ": 0",
                                                  Msg(IDS_COUNT_FILES_FAILED) + ": 0"}));
-        const QString previewBytes = details.value(2);
-        QVERIFY2(previewBytes.startsWith(Msg(IDS_BYTES_COPIED) + ": "), qPrintable(previewBytes));
+        QVERIFY2(details.value(2).startsWith(Msg(IDS_BYTES_TO_COPY) + ": "), qPrintable(details.value(2)));
+        const QString previewBytes = Msg(IDS_BYTES_COPIED) + ": " + details.value(2).mid(Msg(IDS_BYTES_TO_COPY).size() + 2);
         QVERIFY(dlg->IsChecked(IDC_PREVIEW));
 
         // Unticked, the same job copies what the preview counted.
@@ -373,6 +407,35 @@ private slots:
         QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
         dlg->SetChecked(IDC_COPY_ACL, false);
         for (const auto& entry : fs::directory_iterator(dest.toStdString())) fs::remove_all(entry.path());
+    }
+
+    // A preview into a destination that holds files asks nothing (it writes nothing), and
+    // without "コピーしたファイルを記録する" still lists the files a copy would write; both its
+    // logs say it was a preview.
+    void aPreviewAsksNothingAndListsWhatItWouldCopy() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        WriteFile(dest.toStdString() + "/existing.txt", "keep\n");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        dlg->SetChecked(IDC_RECORD_COPIED, false);
+        dlg->ControlAs<QAbstractButton>(IDC_PREVIEW)->click();
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_PREVIEW_COMPLETE)});
+        QCOMPARE(FilesIn(dest), QStringList{"existing.txt"});
+        QString resultText, summaryText;
+        for (const QString& name : FilesIn(logs)) {
+            QFile file(QDir(logs).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            (name.endsWith("_summary.log") ? summaryText : resultText) = QString::fromUtf8(file.readAll());
+        }
+        for (const char* path : {"\\\\127.0.0.2\\docs\\報告書.txt", "\\\\127.0.0.2\\docs\\sub\\notes.txt",
+                                 "\\\\127.0.0.2\\photos\\photo 01.jpg"})
+            QVERIFY2(resultText.contains(Msg(IDS_ITEM_PREVIEW_NEW) + " : " + QString::fromUtf8(path) + "\r\n"),
+                     qPrintable(resultText));
+        QVERIFY2(summaryText.startsWith(Msg(IDS_LOG_PREVIEW) + "\r\n"), qPrintable(summaryText));
+        QVERIFY2(summaryText.contains(Msg(IDS_COUNT_FILES_TO_COPY) + "       : 3\r\n"), qPrintable(summaryText));
+        QVERIFY(!summaryText.contains(Msg(IDS_COUNT_FILES_COPIED)));
+        dlg->ControlAs<QAbstractButton>(IDC_PREVIEW)->click();
     }
 
     void theSameHostOnBothSidesIsRefused_data() {
@@ -437,6 +500,30 @@ private slots:
         QVERIFY(details.contains(Msg(IDS_COUNT_FILES_COPIED) + ": 0"));
         QVERIFY(details.contains(Msg(IDS_COUNT_FILES_SKIPPED) + ": 3"));
         QVERIFY(details.contains(Msg(IDS_PASS_COUNT) + ": 2"));
+        // The job's totals come first, above the last pass's own lines.
+        QCOMPARE(details.mid(0, 4), (QStringList{Msg(IDS_PASS_COUNT) + ": 2", Msg(IDS_TOTAL_FILES_COPIED) + ": 3",
+                                                 details.value(2), Msg(IDS_LAST_PASS_HEADING).arg(2)}));
+        // Every log of the job names its pass and the job's first result log.
+        QStringList resultLogs = FilesIn(logs);
+        resultLogs.removeIf([](const QString& name) { return name.endsWith("_summary.log"); });
+        QCOMPARE(resultLogs.size(), 2);  // two minutes' names, or one name and its "_2"
+        const QString firstLog = resultLogs.value(0).endsWith("_2.log") ? resultLogs.value(1) : resultLogs.value(0);
+        const QString jobLine = Msg(IDS_LABEL_JOB_FIRST_LOG) + " : " + firstLog + "\r\n";
+        for (int pass = 1; pass <= 2; ++pass) {
+            const QString passLine = Msg(IDS_LABEL_JOB_PASS) + "           : " +
+                                     Msg(IDS_LOG_PASS_VALUE).arg(pass).arg(kDefaultMaxPasses) + "\r\n";
+            QCOMPARE(CountInSummaries(logs, passLine), 1);
+            int inResultLogs = 0;
+            for (const QString& name : resultLogs) {
+                QFile file(QDir(logs).filePath(name));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString text = QString::fromUtf8(file.readAll());
+                inResultLogs += text.count(passLine);
+                QVERIFY2(text.contains(jobLine), qPrintable(text));
+            }
+            QCOMPARE(inResultLogs, 1);
+        }
+        QCOMPARE(CountInSummaries(logs, jobLine), 2);
     }
 
     void aScheduledRunUnticksTheSchedule() {
@@ -627,6 +714,22 @@ private slots:
         QCOMPARE(answerer.icons.value(1), QMessageBox::Warning);
         QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_START)), 1);
         QVERIFY(answerer.details.value(1).split('\n').contains(Msg(IDS_LABEL_RESULT) + ": " + Msg(IDS_RUN_CANCELLED)));
+    }
+
+    // An account typed at the host prompt of a listing fills the form's account fields.
+    void theAccountOfTheListingPromptIsWrittenBack() {
+        ModalAnswerer answerer;
+        answerer.hostPrompt = HostAccount;
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, kSourceAddress);
+        dlg.SetControlText(IDC_SRC_USER, "nobody");
+        dlg.SetControlText(IDC_SRC_PASSWORD, "wrong");
+        dlg.OnSourceListClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
+        QCOMPARE(answerer.hostPrompts.size(), 1);
+        QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 4);
+        QCOMPARE(dlg.ControlText(IDC_SRC_USER), QStringLiteral("nasuser"));
+        QCOMPARE(dlg.ControlText(IDC_SRC_PASSWORD), QStringLiteral("naspass"));
     }
 
     void theTypedSourceAccountListsWithoutThePrompt() {

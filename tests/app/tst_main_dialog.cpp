@@ -420,13 +420,18 @@ private slots:
     void anOpenerThatFailsIsReportedWhateverItsExitStatus_data() {
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<bool>("reported");
-        QTest::newRow("opened") << 0 << false;
-        for (int status : {1, 2, 3, 4, 127}) QTest::newRow(qPrintable(QString("exit %1").arg(status))) << status << true;
+        QTest::addColumn<int>("textId");  // what the user is told: which of the causes it was
+        QTest::newRow("opened") << 0 << false << 0;
+        QTest::newRow("exit 3: no program for the type") << 3 << true << int(IDS_ERR_NO_PROGRAM_FOR_TYPE);
+        QTest::newRow("exit 4: the program failed") << 4 << true << int(IDS_ERR_OPEN_PROGRAM_FAILED);
+        for (int status : {1, 2, 127})
+            QTest::newRow(qPrintable(QString("exit %1").arg(status))) << status << true << int(IDS_ERR_OPENER_FAILED);
     }
 
     void anOpenerThatFailsIsReportedWhateverItsExitStatus() {
         QFETCH(int, exitStatus);
         QFETCH(bool, reported);
+        QFETCH(int, textId);
         const QString folder = QDir::temp().filePath(QStringLiteral("velunor-opener-%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(folder);
         const QString opener = folder + "/opener";
@@ -455,7 +460,10 @@ private slots:
         QCOMPARE(opened, !reported);
         QCOMPARE(catcher.Seen().shown, reported);
         if (reported) {
-            QCOMPARE(catcher.Seen().text, QString::fromStdString(LoadString(IDS_ERR_NO_OPENER)));
+            QString expected = QString::fromStdString(LoadString(textId));
+            if (textId == IDS_ERR_OPENER_FAILED) expected = expected.arg(exitStatus);
+            QCOMPARE(catcher.Seen().text, expected);
+            QVERIFY(!catcher.Seen().text.contains(QStringLiteral("xdg-utils をインストール")));
             QCOMPARE(catcher.Seen().icon, QMessageBox::Critical);
         }
         QDir(folder).removeRecursively();
@@ -464,19 +472,25 @@ private slots:
     void listingErrorsAreReported_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("bad net path") << 53 << QStringLiteral("ホストに接続できません。");
-        QTest::newRow("unknown server") << 2103 << QStringLiteral("ホストに接続できません。");
-        QTest::newRow("access denied") << 5 << QStringLiteral("ホスト上の共有を取得できません。");
+        QTest::addColumn<QString>("below");  // the host and the cause, where known
+        QTest::newRow("bad net path") << 53 << QStringLiteral("ホストに接続できません。")
+                                      << QStringLiteral("ホスト「FS02」から応答がないか、接続を拒否されました。ホストが起動していて、ファイル共有 (SMB、ポート 445) が有効か確認してください。");
+        QTest::newRow("unknown server") << 2103 << QStringLiteral("ホストに接続できません。")
+                                        << QStringLiteral("ホスト「FS02」の名前を解決できませんでした。ホスト名または IP アドレスを確認してください。");
+        QTest::newRow("access denied") << 5 << QStringLiteral("ホスト上の共有を取得できません。") << QString();
     }
 
     void listingErrorsAreReported() {
         QFETCH(int, code);
         QFETCH(QString, text);
+        QFETCH(QString, below);
         CVelunorDlg dlg;
         dlg.ShowControl(IDC_DEST_LISTING_BUSY, true);
+        dlg.SetControlText(IDC_DEST_HOST, "FS02");
         MessageBoxCatcher catcher(QMessageBox::Ok);
         dlg.OnShareListDone(code, kDestSide, {});
         QCOMPARE(catcher.Seen().text, text);
+        QCOMPARE(catcher.Seen().informativeText, below);
         QCOMPARE(catcher.Seen().icon, QMessageBox::Critical);
         QVERIFY(dlg.Control(IDC_DEST_LISTING_BUSY)->isHidden());
     }

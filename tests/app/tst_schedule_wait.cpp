@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <ctime>
 
@@ -65,6 +66,35 @@ private slots:
         dlg.SetScheduledTime(when.toSecsSinceEpoch());
         QCOMPARE(dlg.ControlText(1055), QStringLiteral("2024/05/14 23:30:00"));
         QVERIFY(!dlg.Control(1055)->isHidden());
+    }
+
+    void theTimeLeftIsWrittenForPeople_data() {
+        QTest::addColumn<qlonglong>("left");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("seconds") << 100LL << "1:40";
+        QTest::newRow("hours") << 3723LL << "1:02:03";
+        QTest::newRow("days") << 3 * 86400LL + 5 << "3 日 0:05";
+        QTest::newRow("passed") << -10LL << "0:00";
+    }
+    void theTimeLeftIsWrittenForPeople() {
+        QFETCH(qlonglong, left);
+        QFETCH(QString, shown);
+        QCOMPARE(FormatTimeLeft(1715697000 + left, 1715697000), shown);
+    }
+
+    // A wait of hours shows the clock and what is left, so it is seen to be alive.
+    void theClockAndTheTimeLeftAreShownWhileWaiting() {
+        CScheduleWaitDlg dlg;
+        dlg.SetScheduledTime(std::time(nullptr) + 2 * 86400 + 3600);
+        dlg.open();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(dlg.ControlText(1056))
+                     .hasMatch(),
+                 qPrintable(dlg.ControlText(1056)));
+        QVERIFY2(dlg.ControlText(1057).startsWith(QStringLiteral("2 日 ")), qPrintable(dlg.ControlText(1057)));
+        const QString first = dlg.ControlText(1056);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.ControlText(1056) != first, 5000);  // the clock moves
+        dlg.reject();
     }
 };
 

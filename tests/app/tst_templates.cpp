@@ -139,8 +139,9 @@ const std::vector<TemplateCase>& Templates() {
           {1052, Kind::PasswordEdit, "", false},
           {1, Kind::DefaultButton, "OK", false},
           {2, Kind::Button, "キャンセル", false}}},
-        {106, "スケジュール実行待機 - Velunor", 227, 57,
-         {{2, Kind::Button, "中止", false}, {1055, Kind::Static, "(時間表示)", true}}},
+        {106, "スケジュール実行待機 - Velunor", 227, 79,
+         {{2, Kind::Button, "中止", false}, {1055, Kind::Static, "(時間表示)", true},
+          {1056, Kind::Static, "(現在時刻)", false}, {1057, Kind::Static, "(残り時間)", false}}},
     };
     return cases;
 }
@@ -157,7 +158,7 @@ const std::vector<std::pair<int, std::vector<const char*>>>& FixedTexts() {
         {105, {"指定されたホストにアクセスできませんでした。\n"
                "ホストにアクセスするためのユーザー名とパスワードを入力してください。",
                "ホスト", "ユーザー", "パスワード"}},
-        {106, {"スケジュール実行時間まで待機します。", "スケジュール実行時間"}},
+        {106, {"スケジュール実行時間まで待機します。", "スケジュール実行時間", "現在時刻", "開始までの時間"}},
     };
     return texts;
 }

@@ -362,11 +362,15 @@ TEST_F(CliCopyTest, FailedItemsAreListedOnStderrWithTheirReasons) {
                              " items failed; every one is listed with its reason in " + list + "\n"),
                   std::string::npos)
             << r.err;
-        // Every shown line is the error list's line, byte for byte but for the line end.
+        // Every shown line is the error list's line, byte for byte but for the line end; the
+        // list's header (behind its byte-order mark) is not shown.
         const std::string file = ReadFile(list);
-        EXPECT_EQ(static_cast<size_t>(std::count(file.begin(), file.end(), '\n')), static_cast<size_t>(c.lockedFiles + 1));
-        const size_t firstLine = file.find("\r\n");
-        EXPECT_NE(r.err.find(file.substr(0, firstLine) + "\n"), std::string::npos) << file;
+        EXPECT_EQ(file.rfind("\xEF\xBB\xBF" + LoadString(IDS_COLUMN_PATH) + "\t", 0), 0u) << file;
+        EXPECT_EQ(static_cast<size_t>(std::count(file.begin(), file.end(), '\n')), static_cast<size_t>(c.lockedFiles + 2));
+        const size_t firstItem = file.find("\r\n") + 2;
+        EXPECT_NE(r.err.find(file.substr(firstItem, file.find("\r\n", firstItem) - firstItem) + "\n"), std::string::npos)
+            << file;
+        EXPECT_EQ(r.err.find(LoadString(IDS_COLUMN_PATH) + "\t"), std::string::npos) << r.err;
     }
 }
 

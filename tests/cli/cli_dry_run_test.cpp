@@ -60,6 +60,24 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The lines of a log without those that name when it ran.
+// A preview's lines with its words for files it would copy put back to the copy's word.
+std::vector<std::string> AsCopied(std::vector<std::string> lines) {
+    for (std::string& line : lines)
+        for (int word : {IDS_ITEM_PREVIEW_NEW, IDS_ITEM_PREVIEW_CHANGED})
+            if (line.rfind(LoadString(word), 0) == 0) line = LoadString(IDS_ITEM_DONE) + line.substr(LoadString(word).size());
+    return lines;
+}
+
+// What each line says after its label: the figures, without the words.
+std::vector<std::string> Values(const std::vector<std::string>& lines) {
+    std::vector<std::string> values;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" : ");
+        values.push_back(at == std::string::npos ? line : line.substr(at + 3));
+    }
+    return values;
+}
+
 std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
     std::erase_if(lines, [](const std::string& line) {
         for (int label : {IDS_LABEL_START, IDS_LABEL_END, IDS_LABEL_DURATION})
@@ -176,8 +194,24 @@ void CliDryRunTest::DryRunThenCopy(const DryRunCase& c) {
     EXPECT_EQ(preview.result.front(), LoadString(IDS_LOG_PREVIEW));
     EXPECT_EQ(copy.result.front().rfind(LoadString(IDS_LABEL_FORCE_FULL), 0), 0u) << copy.result.front();
     // Every other line, items and header alike, is the copy's, times aside.
-    EXPECT_EQ(WithoutTimes({preview.result.begin() + 1, preview.result.end()}), WithoutTimes(copy.result));
-    EXPECT_EQ(WithoutTimes(preview.summary), WithoutTimes(copy.summary));
+    // Every other line, items and header alike, is the copy's, times aside, but for the word
+    // that tells a new file from one the copy would replace.
+    EXPECT_EQ(WithoutTimes(AsCopied({preview.result.begin() + 1, preview.result.end()})), WithoutTimes(copy.result));
+    const bool forcedCopy = std::find(c.options.begin(), c.options.end(), "--force-full-copy") != c.options.end();
+    for (const auto& [word, name] : {std::pair{IDS_ITEM_PREVIEW_NEW, "new.txt"}, std::pair{IDS_ITEM_PREVIEW_CHANGED, "changed.txt"},
+                                     std::pair{forcedCopy ? IDS_ITEM_PREVIEW_CHANGED : IDS_ITEM_SKIPPED, "same.txt"}}) {
+        const std::string line = LoadString(word) + " : \\\\127.0.0.2\\data\\" + name;
+        EXPECT_EQ(std::count(preview.result.begin(), preview.result.end(), line), 1) << line;
+    }
+    // The summary says it was a preview first, then has the copy's figures; the file
+    // counts are worded as what the copy would do.
+    ASSERT_FALSE(preview.summary.empty());
+    EXPECT_EQ(preview.summary.front(), LoadString(IDS_LOG_PREVIEW));
+    EXPECT_EQ(Values(WithoutTimes({preview.summary.begin() + 1, preview.summary.end()})),
+              Values(WithoutTimes(copy.summary)));
+    EXPECT_EQ(std::count_if(preview.summary.begin(), preview.summary.end(),
+                            [](const std::string& line) { return line.rfind(LoadString(IDS_COUNT_FILES_TO_COPY), 0) == 0; }),
+              1);
 
     const auto copied = CopiedFiles(copy.result, pair_->Source().SharePath("data"));
     EXPECT_EQ(DryRunFigures(dry.err), copied) << dry.err;
@@ -217,8 +251,9 @@ TEST_P(CliDryRunCaseTest, AFirstDryRunIntoAnEmptyDestinationCreatesNothing) {
     EXPECT_EQ(preview.result.front(), LoadString(IDS_LOG_PREVIEW));
     // Everything would be copied: the five files, with their sizes.
     EXPECT_EQ(DryRunFigures(dry.err), std::make_pair(5ull, 4ull + 6 + 10 + 4 + 3000)) << dry.err;
-    for (const char* path : {"\\\\127.0.0.2\\data", "\\\\127.0.0.2\\data\\sub", "\\\\127.0.0.2\\data\\sub\\kept.bin"}) {
-        const std::string line = LoadString(IDS_ITEM_DONE) + " : " + path;
+    for (const auto& [word, path] : {std::pair{IDS_ITEM_DONE, "\\\\127.0.0.2\\data"}, std::pair{IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\sub"},
+                                     std::pair{IDS_ITEM_PREVIEW_NEW, "\\\\127.0.0.2\\data\\sub\\kept.bin"}}) {
+        const std::string line = LoadString(word) + " : " + path;
         EXPECT_EQ(std::count(preview.result.begin(), preview.result.end(), line), 1) << line;
     }
 }

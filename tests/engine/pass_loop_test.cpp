@@ -41,6 +41,12 @@ PassReport Stopped() {
     return r;
 }
 
+// A pass that ended by itself while its stop was being confirmed.
+PassReport FinishedBeforeItsStop(PassReport r) {
+    r.stopCameLate = true;
+    return r;
+}
+
 struct Case {
     const char* name;
     RepeatSettings settings;
@@ -70,6 +76,11 @@ std::vector<Case> Cases() {
         {"AStoppedPassEndsThePasses", {true, 10}, {Clean(1), Stopped()}, 0, PassesEnd::Stopped, 2, 2},
         {"AStopConfirmedAfterAPassEndedEndsThem", {true, 10}, {Clean(1)}, 1, PassesEnd::Stopped, 1, 2},
         {"AStopWithoutRepeatIsStillAStop", {false, 10}, {Clean(1)}, 1, PassesEnd::Stopped, 1, 2},
+        // The pass's own result stands; only no further pass runs.
+        {"AStopThePassOutranEndsThePassesAsItEnded", {true, 10}, {Clean(1), FinishedBeforeItsStop(Clean(2))}, 0,
+         PassesEnd::FinishedBeforeStop, 2, 0},
+        {"AStopThePassOutranKeepsItsFailures", {false, 10}, {FinishedBeforeItsStop(Failing(1, {"a"}))}, 0,
+         PassesEnd::FinishedBeforeStop, 1, 1},
     };
 }
 

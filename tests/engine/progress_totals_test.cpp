@@ -44,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"NothingBeforeTheTotals", {false, 10, 10 * kMiB, 5, 5 * kMiB, 60}, std::nullopt, std::nullopt},
         // A file weighs a MiB beside its bytes: half the files and half the bytes is half the way.
         EstimateCase{"HalfWay", {true, 10, 10 * kMiB, 5, 5 * kMiB, 60}, 50, 60},
-        EstimateCase{"PercentIsOfBytesOnly", {true, 100, 100 * kMiB, 90, 10 * kMiB, 100}, 10, 100},
+        // The percentage weighs the files as the time left does: 100 s for half the work.
+        EstimateCase{"PercentWeighsFilesAsTheTimeLeftDoes", {true, 100, 100 * kMiB, 90, 10 * kMiB, 100}, 50, 100},
+        // One large file done early, most of many small ones still ahead (396 of 2014 files,
+        // 2.9 of 3.0 GiB): not 96 %, and a time left that is not a few seconds.
+        EstimateCase{"ManySmallFilesAfterALargeOne",
+                     {true, 2014, 3072 * kMiB, 396, 2970 * kMiB, 600}, 66, 307},
         EstimateCase{"TooEarlyForATimeLeft", {true, 10, 10 * kMiB, 5, 5 * kMiB, 1}, 50, std::nullopt},
         EstimateCase{"NothingDoneYet", {true, 10, 10 * kMiB, 0, 0, 30}, 0, std::nullopt},
         EstimateCase{"EmptyFilesGoByCount", {true, 4, 0, 1, 0, 10}, 25, 30},

@@ -258,7 +258,26 @@ TEST_F(TreeWalkFakeTest, APreviewWritesNothingAndLogsWhatTheWalkThenDoes) {
 
         const std::vector<std::string> copiedItems = walk(false, copiedBytes);
         EXPECT_NE(fresh.fake.AllPaths(), pathsBefore);
-        EXPECT_EQ(previewItems, copiedItems);
+        // The preview says of each file it would copy whether it is new or would replace
+        // one; otherwise its lines are the copy's.
+        std::vector<std::string> previewAsCopied;
+        for (std::string item : previewItems) {
+            for (int word : {IDS_ITEM_PREVIEW_NEW, IDS_ITEM_PREVIEW_CHANGED})
+                if (item.rfind(LoadString(word), 0) == 0) item = LoadString(IDS_ITEM_DONE) + item.substr(LoadString(word).size());
+            previewAsCopied.push_back(item);
+        }
+        EXPECT_EQ(previewAsCopied, copiedItems);
+        const std::string newLine = LoadString(IDS_ITEM_PREVIEW_NEW) + " : \\\\nas\\data\\new.txt";
+        EXPECT_EQ(std::count_if(previewItems.begin(), previewItems.end(),
+                                [&](const std::string& item) { return item.rfind(newLine, 0) == 0; }),
+                  1);
+        // An unchanged file copied only for its descriptor or by force replaces the destination's.
+        if (c.existing && (c.copyAcl || c.forceFullCopy)) {
+            const std::string changedLine = LoadString(IDS_ITEM_PREVIEW_CHANGED) + " : \\\\nas\\data\\same.txt";
+            EXPECT_EQ(std::count_if(previewItems.begin(), previewItems.end(),
+                                    [&](const std::string& item) { return item.rfind(changedLine, 0) == 0; }),
+                      1);
+        }
         EXPECT_EQ(previewBytes.load(), copiedBytes.load());
         // Every file and folder has its line, with the entry the destination cannot hold.
         EXPECT_EQ(previewItems.size(), 5u);
@@ -319,6 +338,7 @@ TEST_F(TreeWalkFakeTest, EachFailedFileGetsItsReasonInTheErrorList) {
                            {stopEvent_, &cancel_, &differences_, &window_, log, nullptr, &progress_}),
                   WalkFailure);
         EXPECT_EQ(ReadWholeFile(log.ErrorListPath()),
+                  "\xEF\xBB\xBFパス\t失敗した処理\t理由\r\n"
                   "\\\\nas\\data\\f.txt\t" + LoadString(c.part) + "\t" + c.reason + "\r\n" +
                       "\\\\nas\\data\t" + LoadString(IDS_PART_FOLDER) + "\tフォルダー内の項目でエラーが発生しました\r\n");
     }

@@ -41,7 +41,8 @@ TEST_F(ErrorListTest, EachErrorGetsOneLineWithPathPartAndReason) {
 
     EXPECT_EQ(log.ErrorListPath(), (dir_.Path() / "velunor_202405140905_errors.log").string());
     EXPECT_EQ(ReadFile(log.ErrorListPath()),
-              Lines({"\\\\nas01\\総務\\README_000.docx\tデータ\tアクセスが拒否されました",
+              Lines({"\xEF\xBB\xBFパス\t失敗した処理\t理由",
+                     "\\\\nas01\\総務\\README_000.docx\tデータ\tアクセスが拒否されました",
                      "\\\\nas01\\総務\\報告.xlsx\tACL\t所有者を設定する権限がありません (移行先の管理者で接続してください)",
                      "\\\\nas01\\総務\tフォルダー\tフォルダー内の項目でエラーが発生しました"}));
     // The result log's lines are what they always were.
@@ -50,6 +51,8 @@ TEST_F(ErrorListTest, EachErrorGetsOneLineWithPathPartAndReason) {
         << result;
     EXPECT_EQ(result.find("アクセスが拒否されました"), std::string::npos) << result;
 
+    // The reader leaves the header out: three items, however many it is asked for.
+    EXPECT_EQ(ReadErrorListLines(log.ErrorListPath(), 10).size(), 3u);
     const auto lines = ReadErrorListLines(log.ErrorListPath(), 2);
     ASSERT_EQ(lines.size(), 2u);
     const ErrorListEntry second = SplitErrorListLine(lines[1]);

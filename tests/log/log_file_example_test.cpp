@@ -103,11 +103,53 @@ TEST_F(LogFileExampleTest, RecordedRunWritesResultAndSummary) {
     EXPECT_EQ(ReadFile(dir_.Path() / kSummaryName), kRecordedSummary);
 }
 
-// A preview's result log is a copy's with one line before it; its summary is the copy's.
-TEST_F(LogFileExampleTest, PreviewRunStartsTheResultLogWithItsLine) {
+// A preview's result log is a copy's with one line before it; its summary starts with
+// the same line and words its file counts as what a copy would do.
+TEST_F(LogFileExampleTest, PreviewRunStartsBothLogsWithItsLine) {
     RunRecordedCopy(dir_.Str(), kStart, kEnd, true);
     EXPECT_EQ(ReadFile(dir_.Path() / kResultName), Lines({"プレビュー: 移行先には何も書き込んでいません"}) + kRecordedResult);
-    EXPECT_EQ(ReadFile(dir_.Path() / kSummaryName), kRecordedSummary);
+    std::string summary = kRecordedSummary;
+    summary = ReplaceAll(summary, "コピーしたファイル数           : 3", "コピーするファイル数       : 3");
+    summary = ReplaceAll(summary, "コピーをスキップしたファイル数 : 1", "スキップするファイル数     : 1");
+    summary = ReplaceAll(summary, "コピーに失敗したファイル数     : 1", "コピーに失敗したファイル数 : 1");
+    summary = ReplaceAll(summary, "総ファイル数                   : 5", "総ファイル数               : 5");
+    EXPECT_EQ(ReadFile(dir_.Path() / kSummaryName), Lines({"プレビュー: 移行先には何も書き込んでいません"}) + summary);
+}
+
+// Without "コピーしたファイルを記録する" a preview still lists the files it would copy, and
+// only those besides the errors.
+TEST_F(LogFileExampleTest, APreviewListsWhatItWouldCopyWithoutTheRecordOption) {
+    {
+        LogFile log(dir_.Str(), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(false, true));
+        log.BeginRun(LoadString(IDS_OFF), R"(\\fs02\backup)", kStart);
+        log.BeginSource(R"(\\nas01\projects)");
+        log.LogItem(CategoryFile, StatusDone, R"(\\nas01\projects\new.txt)", "");
+        log.LogItem(CategoryFile, StatusSkipped, R"(\\nas01\projects\same.txt)", "");
+        log.LogItem(CategoryFolder, StatusDone, R"(\\nas01\projects)", "");
+        log.EndRun(LoadString(IDS_RUN_DONE), kEnd);
+    }
+    const std::string result = ReadFile(dir_.Path() / kResultName);
+    EXPECT_NE(result.find("完了              : \\\\nas01\\projects\\new.txt\r\n"), std::string::npos) << result;
+    EXPECT_EQ(result.find("same.txt"), std::string::npos) << result;
+    EXPECT_EQ(result.find("projects\r\n--"), std::string::npos) << result;  // no folder line
+}
+
+// A run that left a share out at the access check names it below its sources; a run
+// that left none out has no such line (the examples above).
+TEST_F(LogFileExampleTest, ASkippedShareIsNamedInTheSummary) {
+    {
+        LogFile log(dir_.Str(), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+        log.SetSkippedSources({R"(\\nas01\営業資料)", R"(\\nas01\old)"});
+        log.BeginRun(LoadString(IDS_OFF), R"(\\fs02\backup)", kStart);
+        log.BeginSource(R"(\\nas01\総務)");
+        log.EndRun(LoadString(IDS_RUN_DONE), kEnd);
+    }
+    const std::string summary = ReadFile(dir_.Path() / kSummaryName);
+    EXPECT_NE(summary.find(Lines({R"(移行元         : \\nas01\総務)", R"(スキップした移行元 : \\nas01\営業資料)",
+                                  R"(スキップした移行元 : \\nas01\old)", R"(移行先         : \\fs02\backup)"})),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(ReadFile(dir_.Path() / kResultName).find("スキップした"), std::string::npos);
 }
 
 TEST_F(LogFileExampleTest, UnrecordedRunWritesOnlyErrorsButCountsEverything) {

@@ -238,6 +238,25 @@ int main(int argc, char** argv) {
         RenderNextModal(folder, QStringLiteral("outcome-message-preview"), ok);
         velunor::ShowOutcome(nullptr, outcome);
     }
+    {
+        // A job that left a share out at the access check, and one whose 中止 came as its
+        // pass was ending.
+        velunor::PassOutcome outcome;
+        outcome.passes = 1;
+        outcome.filesCopied = 42;
+        outcome.bytesCopied = 180ull * 1024 * 1024;
+        outcome.totalFilesCopied = 42;
+        outcome.totalBytesCopied = 180ull * 1024 * 1024;
+        outcome.skippedShares = {QStringLiteral("\\\\NAS01\\営業資料")};
+        outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191930.log");
+        outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191930_summary.log");
+        RenderNextModal(folder, QStringLiteral("outcome-message-skipped-share"), ok);
+        velunor::ShowOutcome(nullptr, outcome);
+        outcome.skippedShares.clear();
+        outcome.end = velunor::PassesEnd::FinishedBeforeStop;
+        RenderNextModal(folder, QStringLiteral("outcome-message-stop-came-late"), ok);
+        velunor::ShowOutcome(nullptr, outcome);
+    }
     for (const bool differs : {false, true}) {
         velunor::VerifyRunResult result;
         result.totals = {.files = 15885, .folders = 1204, .differences = differs ? 3u : 0u, .excluded = 2,
