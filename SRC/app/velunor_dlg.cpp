@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kErrorBadNetPath = 53;
 constexpr int kErrorUnknownServer = 2103;
+constexpr int kErrorConnectionRefused = 1225;
 constexpr int kMaxTempPathLength = 260;
 
 CVelunorDlg::Clock& DialogClock() {
@@ -239,12 +240,14 @@ void CVelunorDlg::OnHostDiscoveryDone() {
 void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& shareNames) {
     if (errorCode == static_cast<int>(platform::kSmb1Only))
         CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
-    else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer)
-        // Below the sentence: which host, and whether its name did not resolve or it did
-        // not answer (or refused), which sends the user to different places.
+    else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer || errorCode == kErrorConnectionRefused)
+        // Below the sentence: which host, and whether its name did not resolve, it did
+        // not answer or it refused, which send the user to different places.
         CVelunorApp::DoMessageBoxWithActions(
             this, UiText(IDS_ERR_HOST_UNREACHABLE),
-            UiText(errorCode == kErrorUnknownServer ? IDS_HOST_NOT_RESOLVED : IDS_HOST_NO_ANSWER)
+            UiText(errorCode == kErrorUnknownServer      ? IDS_HOST_NOT_RESOLVED
+                   : errorCode == kErrorConnectionRefused ? IDS_HOST_REFUSED
+                                                          : IDS_HOST_NO_ANSWER)
                 .arg(ControlText(side != kDestSide ? IDC_SRC_HOST : IDC_DEST_HOST)),
             QMessageBox::Critical, {});
     else if (ShareListErrorStringId(static_cast<platform::ErrorCode>(errorCode)) == IDS_ERR_ACCOUNT_REFUSED)

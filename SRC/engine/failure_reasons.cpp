@@ -35,7 +35,8 @@ std::string ReasonFor(ErrorCode code) {
         case kFileNotFound:
         case kPathNotFound: id = IDS_REASON_NOT_FOUND; break;
         case kEncryptionFailed: id = IDS_REASON_ENCRYPTED; break;
-        case kBadNetPath: id = IDS_REASON_NETWORK; break;
+        case kBadNetPath:
+        case kConnectionRefused: id = IDS_REASON_NETWORK; break;
         case kConnectionLost: id = IDS_REASON_CONNECTION_LOST; break;
         default: break;
     }

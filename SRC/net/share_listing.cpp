@@ -40,6 +40,7 @@ platform::ErrorCode AccountRefusal(platform::ErrorCode connected) {
         case platform::kSessionCredentialConflict:
             return platform::kLogonFailure;
         case platform::kBadNetPath:
+        case platform::kConnectionRefused:
         case platform::kServerNotFound:
         case platform::kSmb1Only:
             return connected;
@@ -140,7 +141,8 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
 
 int ShareListErrorStringId(platform::ErrorCode code) {
     if (code == platform::kSuccess) return 0;
-    if (code == platform::kBadNetPath || code == platform::kServerNotFound) return IDS_ERR_HOST_UNREACHABLE;
+    if (code == platform::kBadNetPath || code == platform::kConnectionRefused || code == platform::kServerNotFound)
+        return IDS_ERR_HOST_UNREACHABLE;
     if (code == platform::kSmb1Only) return IDS_ERR_SMB1_ONLY;
     if (code == platform::kLogonFailure || code == platform::kInvalidPassword) return IDS_ERR_ACCOUNT_REFUSED;
     return IDS_ERR_SHARE_LIST;

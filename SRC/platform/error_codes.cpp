@@ -11,11 +11,12 @@ struct ErrnoMapping {
 };
 
 // The one table. libsmbclient reports a refused login as EACCES (like a refused
-// file), a dead or unresolvable server as ECONNREFUSED, a sharing violation as EBUSY,
+// file), a server that turns the connection away (and, where asked by name, an
+// unresolvable one: see HostFailure) as ECONNREFUSED, a sharing violation as EBUSY,
 // a server that hung up (its remote disconnect) as ESHUTDOWN.
 constexpr ErrnoMapping kTable[] = {
     {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},    {EACCES, kAccessDenied},
-    {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kBadNetPath},
+    {EPERM, kAccessDenied},       {EROFS, kAccessDenied},      {ECONNREFUSED, kConnectionRefused},
     {EHOSTUNREACH, kBadNetPath},  {ENETUNREACH, kBadNetPath},  {ETIMEDOUT, kBadNetPath},
     {ECONNRESET, kBadNetPath},    {EHOSTDOWN, kBadNetPath},    {ECANCELED, kRequestAborted},
     {EEXIST, kFileExists},        {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},
@@ -25,7 +26,9 @@ constexpr ErrnoMapping kTable[] = {
 };
 }  // namespace
 
-bool IsConnectionFailure(ErrorCode code) { return code == kBadNetPath || code == kConnectionLost; }
+bool IsConnectionFailure(ErrorCode code) {
+    return code == kBadNetPath || code == kConnectionRefused || code == kConnectionLost;
+}
 
 ErrorCode ErrorFromErrno(int err) {
     for (const auto& m : kTable) {

@@ -21,6 +21,9 @@ inline constexpr ErrorCode kPathTooLong = 206;
 // A copy made no progress for the watchdog's time and was abandoned.
 inline constexpr ErrorCode kStalled = 1460;
 inline constexpr ErrorCode kBadNetPath = 53;       // host unreachable / network path not found
+// The host answered and turned the connection away: nothing listens on its SMB
+// port. Told apart from kBadNetPath because it sends the user elsewhere.
+inline constexpr ErrorCode kConnectionRefused = 1225;
 // An established connection went away under a request (reset, server restarted).
 inline constexpr ErrorCode kConnectionLost = 64;
 inline constexpr ErrorCode kInvalidPassword = 86;
@@ -42,7 +45,8 @@ inline constexpr ErrorCode kSmb1Only = 0x20000001;
 ErrorCode ErrorFromErrno(int err);
 
 // True for the failures that end when the connection can be set up again: the
-// host is unreachable for now, or a connection in use went away.
+// host is unreachable or refuses for now (a restarting server), or a connection in
+// use went away.
 bool IsConnectionFailure(ErrorCode code);
 
 }  // namespace velunor::platform

@@ -75,7 +75,8 @@ enum StringId : int {
     IDS_ERR_OPEN_PROGRAM_FAILED = 10115,  // the program xdg-open started failed
     IDS_ERR_OPENER_FAILED = 10116,        // "%1": any other exit status of xdg-open
     IDS_HOST_NOT_RESOLVED = 10112,  // "%1": a host whose name did not resolve, below 10101
-    IDS_HOST_NO_ANSWER = 10113,     // "%1": a host that did not answer or refused, below 10101
+    IDS_HOST_NO_ANSWER = 10113,     // "%1": a host that did not answer, below 10101
+    IDS_HOST_REFUSED = 10117,       // "%1": a host that turned the connection away, below 10101
     IDS_LOG_STEM = 11000,
     IDS_LABEL_FORCE_FULL = 11001,
     IDS_LABEL_SOURCE = 11002,

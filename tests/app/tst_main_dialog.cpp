@@ -474,7 +474,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("below");  // the host and the cause, where known
         QTest::newRow("bad net path") << 53 << QStringLiteral("ホストに接続できません。")
-                                      << QStringLiteral("ホスト「FS02」から応答がないか、接続を拒否されました。ホストが起動していて、ファイル共有 (SMB、ポート 445) が有効か確認してください。");
+                                      << QStringLiteral("ホスト「FS02」から応答がありません。ホストが起動していてネットワークにつながっているか、途中のファイアウォールが SMB (ポート 445) を通すか確認してください。");
+        QTest::newRow("connection refused") << 1225 << QStringLiteral("ホストに接続できません。")
+                                            << QStringLiteral("ホスト「FS02」に接続を拒否されました。ホストは応答していますが、ファイル共有 (SMB、ポート 445) を受け付けていません。ファイル共有が有効か確認してください。");
         QTest::newRow("unknown server") << 2103 << QStringLiteral("ホストに接続できません。")
                                         << QStringLiteral("ホスト「FS02」の名前を解決できませんでした。ホスト名または IP アドレスを確認してください。");
         QTest::newRow("access denied") << 5 << QStringLiteral("ホスト上の共有を取得できません。") << QString();

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "fixture/address_lock.h"
 #include "fixture/samba_fixture.h"
 #include "net/host_credential_prompt.h"
 #include "net/netns_lab.h"
@@ -300,6 +301,23 @@ TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
     EXPECT_EQ(ListedNames(results_, kDestSide).size(), 0u);
 }
 
+// A host that is up but has no SMB service turns the connection away, and the
+// listing says so rather than that it did not answer. The address is locked, so
+// no other test's server listens there meanwhile.
+TEST_F(ShareListingTest, HostWithNothingListeningIsReportedAsRefused) {
+    const std::string address = "127.0.0.37";
+    test::AddressLock lock;
+    ASSERT_TRUE(lock.Acquire(address, 300)) << address;
+    ScriptedPrompt prompt({});
+    EXPECT_EQ(List(address, kDestSide, prompt), 1);
+
+    const auto posted = window_.Posted_();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, platform::WM_SHARE_LIST_DONE);
+    EXPECT_EQ(posted[0].wParam, platform::kConnectionRefused);
+    EXPECT_EQ(ShareListErrorStringId(static_cast<platform::ErrorCode>(posted[0].wParam)), IDS_ERR_HOST_UNREACHABLE);
+}
+
 // NetBIOS browsing narrows libsmbclient's process-wide dialect range to NT1 for
 // its own duration; SMB2-only hosts must still be listed afterwards.
 TEST_F(ShareListingTest, ListingStillWorksAfterANetbiosBrowse) {
@@ -374,7 +392,7 @@ TEST(ShareListErrorStringIdTest, TellsUnreachableHostsFromOtherRefusals) {
     const struct {
         platform::ErrorCode code;
         int id;
-    } cases[] = {{0, 0}, {53, IDS_ERR_HOST_UNREACHABLE}, {2103, IDS_ERR_HOST_UNREACHABLE},
+    } cases[] = {{0, 0}, {53, IDS_ERR_HOST_UNREACHABLE}, {1225, IDS_ERR_HOST_UNREACHABLE}, {2103, IDS_ERR_HOST_UNREACHABLE},
                  {5, IDS_ERR_SHARE_LIST}, {31, IDS_ERR_SHARE_LIST}, {platform::kSmb1Only, IDS_ERR_SMB1_ONLY},
                  {platform::kLogonFailure, IDS_ERR_ACCOUNT_REFUSED}, {platform::kInvalidPassword, IDS_ERR_ACCOUNT_REFUSED}};
     for (const auto& c : cases) EXPECT_EQ(ShareListErrorStringId(c.code), c.id) << c.code;

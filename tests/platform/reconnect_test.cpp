@@ -133,7 +133,10 @@ TEST_F(ReconnectTest, AStopEndsTheWaitAndWaitingTellsThatItIsAlive) {
 
 TEST(ConnectionErrors, DroppedConnectionsAreToldApartFromUnreachableHosts) {
     EXPECT_EQ(ErrorFromErrno(ECONNRESET), kBadNetPath);
-    EXPECT_EQ(ErrorFromErrno(ECONNREFUSED), kBadNetPath);
+    // A refusal keeps its own code (the user is told it), and is still waited out.
+    EXPECT_EQ(ErrorFromErrno(ECONNREFUSED), kConnectionRefused);
+    EXPECT_TRUE(IsConnectionFailure(kConnectionRefused));
+    for (int err : {EHOSTUNREACH, ENETUNREACH, ETIMEDOUT, EHOSTDOWN}) EXPECT_EQ(ErrorFromErrno(err), kBadNetPath) << err;
     for (int err : {ECONNABORTED, EPIPE, ENOTCONN, ENETRESET, ESHUTDOWN})
         EXPECT_EQ(ErrorFromErrno(err), kConnectionLost) << err;
     EXPECT_TRUE(IsConnectionFailure(kConnectionLost));
