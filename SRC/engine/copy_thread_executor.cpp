@@ -73,6 +73,7 @@ public:
         }
         request.aclEntriesDropped = copy->request.aclEntriesDropped;
         request.failure = copy->request.failure;
+        request.failedStep = copy->request.failedStep;
         return watch.Result(thread_->ExitCode(), request);
     }
 

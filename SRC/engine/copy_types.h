@@ -46,6 +46,8 @@ struct CopyRequest {
     size_t aclEntriesDropped = 0;
     // With a failed result: the platform's code for why. Set by the copy.
     platform::ErrorCode failure = 0;
+    // With a failed data copy: what the copy was doing then. Set by the copy.
+    platform::CopyStep failedStep = platform::CopyStep::Unknown;
 };
 
 // Adds bytes a copy has moved to the counters the request names.

@@ -22,7 +22,7 @@ ErrorCode CopyData(CopyWorkerParams& params) {
     platform::CopyOrder order{request.source, request.destination, request.sourceInfo};
     order.destination = request.destinationState;
     order.sideVariant = request.sideVariant;
-    return platform::Files().Copy(order, progress, &params.fileCancel);
+    return platform::Files().CopyTellingStep(order, progress, &params.fileCancel, request.failedStep);
 }
 
 bool ClearReadOnly(const std::string& path) {

@@ -47,6 +47,7 @@ public:
         progressed(done.bytesMoved);
         request.aclEntriesDropped = static_cast<size_t>(done.aclEntriesDropped);
         request.failure = done.failure;
+        request.failedStep = done.failedStep;
         return watch.Result(done.result, request);
     }
 

@@ -99,6 +99,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
     done.result = CopyWorker(params);
     done.aclEntriesDropped = copy.request.aclEntriesDropped;
     done.failure = copy.request.failure;
+    done.failedStep = copy.request.failedStep;
     done.bytesMoved = moved.load();
     return done;
 }

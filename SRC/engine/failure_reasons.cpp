@@ -47,13 +47,39 @@ std::string ReasonFor(ErrorCode code) {
 
 ErrorNote Note(FailedPart part, std::string reason) { return {LoadString(PartWordId(part)), std::move(reason)}; }
 
+int StepWordId(CopyStep step) {
+    switch (step) {
+        case CopyStep::Read: return IDS_STEP_READ;
+        case CopyStep::Create: return IDS_STEP_CREATE;
+        case CopyStep::Write: return IDS_STEP_WRITE;
+        case CopyStep::Rename: return IDS_STEP_RENAME;
+        case CopyStep::Times: return IDS_STEP_TIMES;
+        case CopyStep::Leftover: return IDS_STEP_LEFTOVER;
+        case CopyStep::Unknown: break;
+    }
+    return 0;
+}
+
+// The part's own word stays first, so a filter or a search on it still finds
+// every such line; the step follows in brackets.
+std::string WithStep(const std::string& part, CopyStep step) {
+    const int stepId = StepWordId(step);
+    if (stepId == 0) return part;
+    std::string text = LoadString(IDS_PART_WITH_STEP);
+    text.replace(text.find("%2"), 2, LoadString(stepId));
+    text.replace(text.find("%1"), 2, part);
+    return text;
+}
+
 }  // namespace
 
-ErrorNote DataFailure(ErrorCode code) {
+ErrorNote DataFailure(ErrorCode code, CopyStep step) {
     if (code == kSourceChanged) return Note(FailedPart::Changed, ReasonFor(code));
     if (code == kStalled) return Note(FailedPart::Stalled, ReasonFor(code));
     if (code == kInvalidName || code == kPathTooLong) return Note(FailedPart::Name, ReasonFor(code));
-    return Note(FailedPart::Data, ReasonFor(code));
+    ErrorNote note = Note(FailedPart::Data, ReasonFor(code));
+    note.part = WithStep(note.part, step);
+    return note;
 }
 
 ErrorNote FolderFailure(ErrorCode code) {

@@ -3,13 +3,15 @@
 // it, made from the platform code where one exists.
 #include "log/error_list.h"
 #include "platform/error_codes.h"
+#include "platform/file_system.h"
 
 namespace velunor {
 
 enum class FailedPart { Data, Folder, Acl, Name, Link, Changed, Stalled };
 
-// A file whose copy failed with `code` (kSourceChanged and kStalled give their own parts).
-ErrorNote DataFailure(platform::ErrorCode code);
+// A file whose copy failed with `code` (kSourceChanged and kStalled give their own parts)
+// while it was at `step`: 「データ」, or 「データ (書き込み)」 and the like where the step is known.
+ErrorNote DataFailure(platform::ErrorCode code, platform::CopyStep step = platform::CopyStep::Unknown);
 // A folder that could not be created, listed or connected.
 ErrorNote FolderFailure(platform::ErrorCode code);
 // A descriptor that could not be read or written.

@@ -156,7 +156,7 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
         default:
             Merge(state, WalkFailure);
             *w.sinks.differencesFound = 1;
-            w.sinks.log.LogItem(CategoryFile, StatusError, display, "", DataFailure(request.failure));
+            w.sinks.log.LogItem(CategoryFile, StatusError, display, "", DataFailure(request.failure, request.failedStep));
             break;
     }
     PostFileDone(w.sinks.window);

@@ -261,13 +261,20 @@ std::string EncodeDone(const WorkerDone& done) {
     w.U64(done.aclEntriesDropped);
     w.U32(done.failure);
     w.U64(done.bytesMoved);
+    w.U8(static_cast<uint8_t>(done.failedStep));
     return w.Take();
 }
 
 bool DecodeDone(const std::string& payload, WorkerDone& out) {
     Reader r(payload);
-    return r.I32(out.result) && r.U64(out.aclEntriesDropped) && r.U32(out.failure) && r.U64(out.bytesMoved) &&
-           r.AtEnd();
+    if (!r.I32(out.result) || !r.U64(out.aclEntriesDropped) || !r.U32(out.failure) || !r.U64(out.bytesMoved))
+        return false;
+    out.failedStep = platform::CopyStep::Unknown;
+    if (r.AtEnd()) return true;
+    uint8_t step = 0;
+    if (!r.U8(step) || !r.AtEnd()) return false;
+    if (step <= static_cast<uint8_t>(platform::CopyStep::Leftover)) out.failedStep = static_cast<platform::CopyStep>(step);
+    return true;
 }
 
 std::string EncodeCount(const std::vector<std::string>& roots) {

@@ -63,6 +63,9 @@ struct WorkerDone {
     uint64_t aclEntriesDropped = 0;
     uint32_t failure = 0;  // the platform's code for a failed result
     uint64_t bytesMoved = 0;  // all the copy moved, told or not
+    // What a failed data copy was doing. Sent last: a frame without it (an older
+    // worker) reads as Unknown, and so does a step this side does not know.
+    platform::CopyStep failedStep = platform::CopyStep::Unknown;
 };
 
 struct WorkerCounted {

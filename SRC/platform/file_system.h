@@ -109,6 +109,18 @@ public:
     virtual long long Read(void* buffer, size_t size, ErrorCode& error) = 0;
 };
 
+// What a copy was doing when it failed, for the user's error list. The numbers
+// travel between processes: keep them, and add new steps at the end.
+enum class CopyStep : uint8_t {
+    Unknown = 0,   // not told (a copy that did not fail, or a file system that does not tell)
+    Read = 1,      // reading the source: its details, its data, the look after the data moved
+    Create = 2,    // creating the temporary file beside the destination
+    Write = 3,     // writing the data into the temporary file
+    Rename = 4,    // putting the complete copy in place of the destination
+    Times = 5,     // giving the destination the source's times and attributes
+    Leftover = 6,  // removing a temporary file an interrupted copy left
+};
+
 // Called after each chunk of a copy with bytes copied so far and the total.
 using CopyProgress = std::function<void(uint64_t copied, uint64_t total)>;
 
@@ -169,6 +181,13 @@ public:
     // 6000, cancel flag seen non-zero after a chunk 1235.
     virtual ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress,
                            const std::atomic<int32_t>* cancel) = 0;
+    // Copy, and on a failure also the step that failed (Unknown where this file
+    // system does not tell, and on success).
+    virtual ErrorCode CopyTellingStep(const CopyOrder& order, const CopyProgress& progress,
+                                      const std::atomic<int32_t>* cancel, CopyStep& failedStep) {
+        failedStep = CopyStep::Unknown;
+        return Copy(order, progress, cancel);
+    }
 };
 
 // Helpers shared by the implementations.

@@ -145,34 +145,48 @@ public:
 
     ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress,
                    const std::atomic<int32_t>* cancel) override {
+        CopyStep failedStep = CopyStep::Unknown;
+        return CopyTellingStep(order, progress, cancel, failedStep);
+    }
+
+    ErrorCode CopyTellingStep(const CopyOrder& order, const CopyProgress& progress,
+                              const std::atomic<int32_t>* cancel, CopyStep& failedStep) override {
         bool first = true;
         // A copy needs both ends; their outage is timed as one.
         const std::string source = Resolve(order.sourcePath).Host();
         const std::string destination = Resolve(order.destinationPath).Host();
         const std::string ends = source.empty() && destination.empty() ? std::string() : source + "|" + destination;
-        return WithReconnect(
+        // Each try tells its own step; the last one's stands.
+        const ErrorCode rc = WithReconnect(
             ends,
             [&] {
+                failedStep = CopyStep::Unknown;
                 if (first) {
                     first = false;
-                    return CopyOnce(order, progress, cancel);
+                    return CopyOnce(order, progress, cancel, failedStep);
                 }
                 // What the destination was before the connection went is not what it
                 // is now: an interrupted replace may have put the old copy aside.
                 CopyOrder again = order;
                 again.destination = DestinationState();
-                return CopyOnce(again, progress, cancel);
+                return CopyOnce(again, progress, cancel, failedStep);
             },
             cancel);
+        if (rc == kSuccess) failedStep = CopyStep::Unknown;
+        return rc;
     }
 
 private:
-    ErrorCode CopyOnce(const CopyOrder& order, const CopyProgress& progress, const std::atomic<int32_t>* cancel) {
+    // One try of the copy. `step` is set before each step, so a failure leaves it
+    // naming the step that failed.
+    ErrorCode CopyOnce(const CopyOrder& order, const CopyProgress& progress, const std::atomic<int32_t>* cancel,
+                       CopyStep& step) {
         Target src = Resolve(order.sourcePath);
         Target dst = Resolve(order.destinationPath);
         const FileInfo* known = order.sourceInfo ? &*order.sourceInfo : nullptr;
         FileInfo srcInfo;
         ErrorCode rc = kSuccess;
+        step = CopyStep::Read;
         if (known) {
             srcInfo = *known;
         } else {
@@ -190,8 +204,10 @@ private:
             dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
         }
         // A link where the file should be is neither replaced nor written through.
-        if (dstExists && (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory | kAttrReparsePoint)))
+        if (dstExists && (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory | kAttrReparsePoint))) {
+            step = CopyStep::Rename;
             return kAccessDenied;
+        }
         FileTimes srcTimes = srcInfo.times;
         if (!known) {
             rc = src.backend->GetTimes(src.Name(), srcTimes);
@@ -203,17 +219,23 @@ private:
         if (rc != kSuccess) return rc;
         const SidePaths side = SidePathsOf(dst.Name(), order.sideVariant);
         std::unique_ptr<ByteWriter> writer;
+        step = CopyStep::Create;
         rc = dst.backend->CreateNew(side.temp, writer);
         // Left by an interrupted copy of this file: never anyone else's data.
         const bool leftover = rc == kFileExists;
         if (leftover) {
+            step = CopyStep::Leftover;
             rc = RemoveLeftover(*dst.backend, side.temp, cancel);
-            if (rc == kSuccess) rc = dst.backend->CreateNew(side.temp, writer);
+            if (rc == kSuccess) {
+                step = CopyStep::Create;
+                rc = dst.backend->CreateNew(side.temp, writer);
+            }
         }
         if (rc != kSuccess) return rc;
         TempFile temp(*dst.backend, side.temp);
 
-        rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel);
+        rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel, step);
+        step = rc == kSuccess ? CopyStep::Write : step;
         ErrorCode closeRc = writer->Close();
         if (rc == kSuccess) rc = closeRc;
         // On failure the temporary file goes first: closing a source whose server
@@ -221,12 +243,15 @@ private:
         if (rc != kSuccess) return rc;
         reader.reset();
         if (Cancelled(cancel)) return kRequestAborted;
+        step = CopyStep::Read;
         rc = SourceUnchanged(src, srcInfo);
         if (rc != kSuccess) return rc;
 
+        step = CopyStep::Rename;
         rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
         if (rc != kSuccess) return rc;
         temp.Release();
+        step = CopyStep::Times;
         return dst.backend->SetTimesAndAttributes(dst.Name(), srcTimes, srcInfo.attributes);
     }
 
@@ -300,8 +325,9 @@ private:
     // cannot fill the destination; fewer means the source shrank. Progress is
     // told after every read and every write, so a slow but steady transfer is
     // never taken for a stalled one.
+    // `step` says which of the two was under way when it fails.
     static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, const CopyProgress& progress,
-                              const std::atomic<int32_t>* cancel) {
+                              const std::atomic<int32_t>* cancel, CopyStep& step) {
         // Small files get a small buffer: most of a share is small files.
         const size_t bufferSize =
             static_cast<size_t>(std::clamp<uint64_t>(total + 1, 64 * 1024, kCopyChunkBytes));
@@ -311,11 +337,13 @@ private:
             if (Cancelled(cancel)) return kRequestAborted;
             const size_t want = static_cast<size_t>(std::min<uint64_t>(bufferSize, total - copied));
             ErrorCode readRc = kSuccess;
+            step = CopyStep::Read;
             long long n = reader.Read(buffer.get(), want, readRc);
             if (n < 0) return readRc;
             if (n == 0) return kSourceChanged;
             if (progress) progress(copied, total);
             if (Cancelled(cancel)) return kRequestAborted;
+            step = CopyStep::Write;
             ErrorCode rc = writer.Write(buffer.get(), static_cast<size_t>(n));
             if (rc != kSuccess) return rc;
             copied += static_cast<uint64_t>(n);

@@ -110,6 +110,13 @@ enum StringId : int {
     IDS_PART_LINK = 11024,
     IDS_PART_CHANGED = 11025,
     IDS_PART_STALLED = 11026,
+    IDS_PART_WITH_STEP = 11033,     // "%1 (%2)": a part and the step of it that failed
+    IDS_STEP_READ = 11034,          // steps of a file's data copy, in the errors file
+    IDS_STEP_CREATE = 11035,
+    IDS_STEP_WRITE = 11036,
+    IDS_STEP_RENAME = 11037,
+    IDS_STEP_TIMES = 11038,
+    IDS_STEP_LEFTOVER = 11039,
     // Headings of the failed items' table.
     IDS_COLUMN_PATH = 11027,
     IDS_COLUMN_PART = 11028,

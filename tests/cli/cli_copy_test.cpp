@@ -355,7 +355,7 @@ TEST_F(CliCopyTest, FailedItemsAreListedOnStderrWithTheirReasons) {
         EXPECT_EQ(r.exitCode, 1) << r.err;
         const std::string list = Trim(r.out).substr(0, Trim(r.out).size() - std::string("_summary.log").size()) +
                                  "_errors.log";
-        EXPECT_NE(r.err.find("\\\\127.0.0.2\\data\\locked100.txt\tデータ\tアクセスが拒否されました\n"), std::string::npos)
+        EXPECT_NE(r.err.find("\\\\127.0.0.2\\data\\locked100.txt\tデータ (読み取り)\tアクセスが拒否されました\n"), std::string::npos)
             << r.err;
         EXPECT_EQ(static_cast<size_t>(std::count(r.err.begin(), r.err.end(), '\t')), c.linesShown * 2) << r.err;
         EXPECT_NE(r.err.find("velunor-cli: " + std::to_string(c.lockedFiles + 1) +

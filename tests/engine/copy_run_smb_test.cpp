@@ -271,7 +271,7 @@ TEST_F(CopyRunSmbTest, TheErrorListSaysWhatFailedAndWhyForEachFailedItem) {
     };
     const std::string twin = list.find("\\twins\\twin.txt\t") != std::string::npos ? "twin.txt" : "Twin.txt";
     const Expected expected[] = {
-        {"\\\\127.0.0.2\\data\\locked.txt", "データ", "アクセスが拒否されました"},
+        {"\\\\127.0.0.2\\data\\locked.txt", "データ (読み取り)", "アクセスが拒否されました"},
         {"\\\\127.0.0.2\\data\\nested\\closed", "フォルダー", "アクセスが拒否されました"},
         {"\\\\127.0.0.2\\data\\nested", "フォルダー", "フォルダー内の項目でエラーが発生しました"},
         {"\\\\127.0.0.2\\data\\twins\\" + twin, "名前", "大文字と小文字だけが異なる名前と重なります"},
@@ -287,8 +287,28 @@ TEST_F(CopyRunSmbTest, TheErrorListSaysWhatFailedAndWhyForEachFailedItem) {
     for (size_t at = report.resultLog.find(errorLine); at != std::string::npos;
          at = report.resultLog.find(errorLine, at + 1))
         ++errors;
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<std::ptrdiff_t>(std::size(expected)));
+    // The header line, then one line per item.
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<std::ptrdiff_t>(std::size(expected) + 1));
     EXPECT_EQ(errors, std::size(expected)) << report.resultLog;
+}
+
+// A destination folder the account may not write to: the copy fails where it
+// creates its temporary file there, and the error list says so.
+TEST_F(CopyRunSmbTest, TheErrorListNamesTheStepAtWhichADestinationRefusedTheCopy) {
+    ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), {{"closed/new.txt", "x", 1700000000000000000LL}}));
+    const std::string closed = pair_->Dest().SharePath("backup") + "/data/closed";
+    fs::create_directories(closed);
+    ::chmod(closed.c_str(), 0555);  // owned by root: the share's user may not create in it
+
+    CopyJob job;
+    FillRemoteJob(job, {Source("data")});
+    PassReport report = RunPass(job);
+    EXPECT_EQ(report.runResult, 1);
+    const std::string list = ReadWholeFile(job.errorListPath);
+    EXPECT_NE(list.find("\\\\127.0.0.2\\data\\closed\\new.txt\tデータ (作成)\tアクセスが拒否されました\r\n"),
+              std::string::npos)
+        << list;
+    ::chmod(closed.c_str(), 0755);
 }
 
 TEST_F(CopyRunSmbTest, ASourceShareThatCannotBeConnectedIsLoggedAndTheNextShareCopies) {

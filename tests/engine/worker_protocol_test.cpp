@@ -115,10 +115,51 @@ TEST(WorkerProtocol, ACopysAnswerArrivesAsSentWithTheBytesMoved) {
         EXPECT_EQ(got.aclEntriesDropped, sent.aclEntriesDropped);
         EXPECT_EQ(got.failure, sent.failure);
         EXPECT_EQ(got.bytesMoved, sent.bytesMoved);
-        for (size_t length = 0; length < payload.size(); ++length)
+        EXPECT_EQ(got.failedStep, sent.failedStep);
+        // Only the last byte (the failed step) may be missing: see below.
+        for (size_t length = 0; length + 1 < payload.size(); ++length)
             EXPECT_FALSE(DecodeDone(payload.substr(0, length), got)) << length;
         EXPECT_FALSE(DecodeDone(payload + "x", got));
     }
+}
+
+// The step of a failed copy comes last, so an answer without it (from a worker
+// built before it was sent) still reads, as a step not told; a step this side
+// does not know reads the same, and nothing else about the answer changes.
+TEST(WorkerProtocol, ACopysFailedStepArrivesAndOlderOrNewerAnswersStillRead) {
+    const struct {
+        const char* name;
+        platform::CopyStep step;
+    } steps[] = {{"read", platform::CopyStep::Read},         {"create", platform::CopyStep::Create},
+                 {"write", platform::CopyStep::Write},       {"rename", platform::CopyStep::Rename},
+                 {"times", platform::CopyStep::Times},       {"leftover", platform::CopyStep::Leftover},
+                 {"not told", platform::CopyStep::Unknown}};
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.name);
+        WorkerDone sent{CopyError, 0, platform::kAccessDenied, 123};
+        sent.failedStep = c.step;
+        WorkerDone got;
+        ASSERT_TRUE(DecodeDone(EncodeDone(sent), got));
+        EXPECT_EQ(got.failedStep, c.step);
+        EXPECT_EQ(got.failure, platform::kAccessDenied);
+    }
+
+    WorkerDone sent{CopyError, 0, platform::kDiskFull, 77};
+    sent.failedStep = platform::CopyStep::Write;
+    const std::string payload = EncodeDone(sent);
+    WorkerDone got;
+    got.failedStep = platform::CopyStep::Rename;  // what a reused answer held before
+    ASSERT_TRUE(DecodeDone(payload.substr(0, payload.size() - 1), got));
+    EXPECT_EQ(got.failedStep, platform::CopyStep::Unknown);
+    EXPECT_EQ(got.result, CopyError);
+    EXPECT_EQ(got.failure, platform::kDiskFull);
+    EXPECT_EQ(got.bytesMoved, 77u);
+
+    std::string newer = payload;
+    newer.back() = static_cast<char>(200);
+    ASSERT_TRUE(DecodeDone(newer, got));
+    EXPECT_EQ(got.failedStep, platform::CopyStep::Unknown);
+    EXPECT_EQ(got.failure, platform::kDiskFull);
 }
 
 TEST(WorkerProtocol, AHashRequestAndItsAnswerArriveAsSent) {
