@@ -26,6 +26,7 @@
 #include "dialogs/schedule_wait_dlg.h"
 #include "dialogs/stock_icons.h"
 #include "dialogs/verify_run_dlg.h"
+#include "engine/failure_reasons.h"
 #include "platform/events.h"
 #include "platform/messages.h"
 #include "log/error_list.h"
@@ -178,13 +179,15 @@ int main(int argc, char** argv) {
         release.Set();
         dialog.hide();
     }
-    // An error list as a run with three failed items writes it.
+    // An error list as a run with four failed items writes it.
     const QTemporaryDir scratch;
     const QString errorList = scratch.filePath(QStringLiteral("velunor_202612191930_errors.log"));
     {
         using namespace velunor;
         const std::string lines =
             ErrorListLine("\\\\NAS01\\総務\\経理\\2023年度決算.xlsx", {LoadString(IDS_PART_DATA), LoadString(IDS_REASON_ACCESS_DENIED)}) +
+            "\r\n" +
+            ErrorListLine("\\\\NAS01\\総務\\経理\\仕訳帳.csv", DataFailure(platform::kDiskFull, platform::CopyStep::Write)) +
             "\r\n" +
             ErrorListLine("\\\\NAS01\\総務\\共有:メモ.txt", {LoadString(IDS_PART_NAME), LoadString(IDS_REASON_INVALID_NAME)}) +
             "\r\n" +
