@@ -24,6 +24,7 @@
 #include "dialogs/desktop_open.h"
 #include "dialogs/verify_run_dlg.h"
 #include "engine/pass_loop.h"
+#include "fixture/quiet_address.h"
 #include "fixture/samba_fixture.h"
 #include "modal_answerer.h"
 #include "res/strings.h"
@@ -101,6 +102,7 @@ class ExecuteFlowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::SambaPair> servers;
+    std::unique_ptr<test::QuietAddress> quiet;  // the host that cannot be reached
 
     QString NewFolder(const char* name) { return QString::fromStdString(servers->NewTempDir(name)); }
 
@@ -160,6 +162,8 @@ private slots:
         options.destShares = {{"backup", "", ""}, {"owners", "", ""}, {"adminned", "", "admin users = fsuser"}};
         servers = test::SambaPair::Start(options);
         QVERIFY(servers);
+        quiet = std::make_unique<test::QuietAddress>();
+        QVERIFY(quiet->Held());
         const fs::path source = servers->Source().SharePath("docs");
         WriteFile(source / "報告書.txt", "report\n");
         WriteFile(source / "sub/notes.txt", "notes\n");
@@ -169,7 +173,10 @@ private slots:
             WriteFile(fs::path(servers->Source().SharePath("bulk")) / ("f" + std::to_string(i) + ".txt"), "x\n");
     }
 
-    void cleanupTestCase() { servers.reset(); }
+    void cleanupTestCase() {
+        servers.reset();
+        quiet.reset();
+    }
 
     void listTickTwoAndCopyToALocalFolder() {
         ModalAnswerer answerer;
@@ -766,14 +773,14 @@ private slots:
         ModalAnswerer answerer;
         answerer.hostPrompt = HostAccount;  // cancels the prompt for 127.0.0.9
         CVelunorDlg dlg;
-        dlg.SetControlText(IDC_SRC_HOST, "127.0.0.9");
+        dlg.SetControlText(IDC_SRC_HOST, test::QuietAddress::kAddress);
         dlg.OnSourceListClicked();
         // At once a second listing of the same side: it waits for the first, whose
         // prompt is shown and answered meanwhile.
         dlg.SetControlText(IDC_SRC_HOST, kSourceAddress);
         dlg.OnSourceListClicked();
         QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
-        QCOMPARE(answerer.hostPrompts.value(0).target, QStringLiteral("127.0.0.9"));
+        QCOMPARE(answerer.hostPrompts.value(0).target, QString::fromLatin1(test::QuietAddress::kAddress));
         QTRY_COMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 4);
     }
 
@@ -785,12 +792,12 @@ private slots:
                                                     : PromptAnswer{{}, {}, false, true};
         };
         CVelunorDlg dlg;
-        dlg.SetControlText(IDC_SRC_HOST, "127.0.0.9");  // nothing listens there
+        dlg.SetControlText(IDC_SRC_HOST, test::QuietAddress::kAddress);  // nothing listens there
         dlg.OnSourceHostEdited();
         dlg.ControlAs<QAbstractButton>(IDC_SRC_LIST_BUTTON)->click();
         QTRY_VERIFY_WITH_TIMEOUT(dlg.Control(IDC_SRC_LISTING_BUSY)->isHidden(), kListingTimeoutMs);
         QCOMPARE(answerer.hostPrompts.size(), 2);
-        QCOMPARE(answerer.hostPrompts[1].target, QStringLiteral("127.0.0.9"));
+        QCOMPARE(answerer.hostPrompts[1].target, QString::fromLatin1(test::QuietAddress::kAddress));
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_HOST_UNREACHABLE)});
         QCOMPARE(dlg.ControlAs<QListWidget>(IDC_SRC_SHARES)->count(), 0);
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixture/quiet_address.h"
 #include "fixture/samba_fixture.h"
 #include "net/share.h"
 #include "net/smb1_source.h"
@@ -62,6 +63,8 @@ TEST_F(ShareConnectionSmbTest, WhatTheServerAnswers) {
         {"root refuses listing, probed", Share("127.0.0.2", "closed", "nasuser", "naspass"), true, false},
         {"the other server's share", Share("127.0.0.3", "backup", "fsuser", "fspass"), true, true},
     };
+    test::QuietAddress quiet;  // "nothing listening at the address"
+    ASSERT_TRUE(quiet.Held());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CShare share = c.share;

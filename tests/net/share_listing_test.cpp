@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "fixture/address_lock.h"
+#include "fixture/quiet_address.h"
 #include "fixture/samba_fixture.h"
 #include "net/host_credential_prompt.h"
 #include "net/netns_lab.h"
@@ -118,11 +119,14 @@ protected:
         fs.users = {{"fsuser", "fspass"}};
         fs.extraGlobalConfig = "restrict anonymous = 2\n";
         dest_ = SambaServer::Start(fs, *stateRoot_).release();
+        quiet_ = new test::QuietAddress;  // the unreachable host of these tests
     }
     static void TearDownTestSuite() {
         delete source_;
         delete dest_;
+        delete quiet_;
         source_ = dest_ = nullptr;
+        quiet_ = nullptr;
         if (stateRoot_) {
             std::error_code ec;
             std::filesystem::remove_all(*stateRoot_, ec);
@@ -131,6 +135,7 @@ protected:
         }
     }
     void SetUp() override {
+        ASSERT_TRUE(quiet_ && quiet_->Held()) << test::QuietAddress::kAddress;
         ASSERT_NE(source_, nullptr) << "NAS01 did not start";
         ASSERT_NE(dest_, nullptr) << "FS02 did not start";
     }
@@ -163,6 +168,7 @@ protected:
     static SambaServer* source_;
     static SambaServer* dest_;
     static std::string* stateRoot_;
+    static test::QuietAddress* quiet_;
     RecordingWindow window_;
     ShareListResults results_;
 };
@@ -170,6 +176,7 @@ protected:
 SambaServer* ShareListingTest::source_ = nullptr;
 SambaServer* ShareListingTest::dest_ = nullptr;
 std::string* ShareListingTest::stateRoot_ = nullptr;
+test::QuietAddress* ShareListingTest::quiet_ = nullptr;
 
 TEST_F(ShareListingTest, WrongPasswordThenTheRightOneListsWithOnePromptPerRefusal) {
     ScriptedPrompt prompt({{true, "nasuser", "wrong"}, {true, "nasuser", "naspass"}});

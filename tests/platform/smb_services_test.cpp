@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "fixture/quiet_address.h"
 #include "fs_env.h"
 #include "platform/network_client.h"
 #include "platform/real_file_system.h"
@@ -90,7 +91,9 @@ TEST_F(SmbServices, ShareListingKeepsUnreachableApartFromRefused) {
     const struct {
         const char* host;
         bool unreachable;
-    } cases[] = {{"127.0.0.9", true}, {"no-such-host.invalid", true}};
+    } cases[] = {{test::QuietAddress::kAddress, true}, {"no-such-host.invalid", true}};
+    test::QuietAddress quiet;
+    ASSERT_TRUE(quiet.Held());
     for (const auto& c : cases) {
         ErrorCode rc = net.ListShares(c.host, shares);
         EXPECT_TRUE(rc == kBadNetPath || rc == kConnectionRefused || rc == kServerNotFound) << c.host << " " << rc;
