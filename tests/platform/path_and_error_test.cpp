@@ -68,12 +68,12 @@ TEST(ErrorCodes, OneTableFromErrno) {
         int err;
         ErrorCode code;
     } cases[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5}, {ECONNREFUSED, 53}, {EHOSTUNREACH, 53},
+        {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5}, {ECONNREFUSED, 1225}, {EHOSTUNREACH, 53},
         {ETIMEDOUT, 53}, {ECANCELED, 1235}, {EBUSY, 32}, {0, kGenericFailure}, {EIO, kGenericFailure},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorFromErrno(c.err), c.code) << c.err;
     // The generic code is none of the codes a caller tells apart.
-    for (ErrorCode special : {0u, 2u, 3u, 5u, 18u, 53u, 86u, 1219u, 1326u, 1235u, 2103u, 2250u, 6000u})
+    for (ErrorCode special : {0u, 2u, 3u, 5u, 18u, 53u, 86u, 1219u, 1225u, 1326u, 1235u, 2103u, 2250u, 6000u})
         EXPECT_NE(kGenericFailure, special);
 }
 
