@@ -127,21 +127,30 @@ public:
     // Lets the file go; true when the holder still held it up to this moment and
     // then closed it cleanly, so a case knows the file was held as long as it says.
     bool Release() {
-        if (pid_ <= 0) return false;
+        if (pid_ <= 0) {
+            CloseEnds();
+            return false;
+        }
         int status = 0;
         const bool stillRunning = ::waitpid(pid_, &status, WNOHANG) == 0;
-        ::close(toChild_);
+        ::close(toChild_);  // the holder closes the file and ends
         toChild_ = -1;
         if (stillRunning) ::waitpid(pid_, &status, 0);
         pid_ = -1;
-        // Kept open until the holder has ended: a holder must never die of a write
-        // into a pipe nobody reads any more, which would free the file early.
-        ::close(fromChild_);
-        fromChild_ = -1;
+        // The holder's stdout was kept open until it ended: a holder must never die of
+        // a write into a pipe nobody reads any more, which would free the file early.
+        CloseEnds();
         return opened_ && stillRunning && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
+    void CloseEnds() {
+        for (int* fd : {&toChild_, &fromChild_}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+    }
+
     // The holder's first line, read whole: its print may arrive in more than one
     // write (unbuffered Python writes the text and the newline apart).
     std::string ReadLine() {
