@@ -162,10 +162,12 @@ velunor_check_package_files() {
     '-rw-r--r-- ./usr/share/doc/velunor/changelog.gz'; do
     grep -qxF -- "$path" <<<"$listing" || { echo "package lacks $path" >&2; return 1; }
   done
-  # Nothing of a build or of the tests.
-  ! grep -Eq 'test|demo|bench|/usr/local|\.a$|/include/' <<<"$listing" || {
+  # Nothing of a build or of the tests; the documentation may name them (the benchmark diary).
+  local programs
+  programs=$(grep -v ' \./usr/share/doc/velunor/' <<<"$listing")
+  ! grep -Eq 'test|demo|bench|/usr/local|\.a$|/include/' <<<"$programs" || {
     echo "package holds what it should not:" >&2
-    grep -E 'test|demo|bench|/usr/local|\.a$|/include/' <<<"$listing" >&2
+    grep -E 'test|demo|bench|/usr/local|\.a$|/include/' <<<"$programs" >&2
     return 1
   }
 }
