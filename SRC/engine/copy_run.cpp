@@ -45,9 +45,7 @@ CShare DestinationShare(const CopyJob& job) {
 
 // "2 回目 (最大 10 回)": which pass of a repeating job this is.
 std::string JobPassText(int passNumber, int maxPasses) {
-    std::string text = FormatString(IDS_LOG_PASS_VALUE, std::to_string(passNumber));
-    if (auto at = text.find("%2"); at != std::string::npos) text.replace(at, 2, std::to_string(maxPasses));
-    return text;
+    return FormatString(IDS_LOG_PASS_VALUE, std::to_string(passNumber), std::to_string(maxPasses));
 }
 
 const std::string& RunWord(int runResult) {

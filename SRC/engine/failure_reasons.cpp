@@ -65,10 +65,7 @@ int StepWordId(CopyStep step) {
 std::string WithStep(const std::string& part, CopyStep step) {
     const int stepId = StepWordId(step);
     if (stepId == 0) return part;
-    std::string text = LoadString(IDS_PART_WITH_STEP);
-    text.replace(text.find("%2"), 2, LoadString(stepId));
-    text.replace(text.find("%1"), 2, part);
-    return text;
+    return FormatString(IDS_PART_WITH_STEP, part, LoadString(stepId));
 }
 
 }  // namespace

@@ -184,4 +184,17 @@ std::string FormatString(int id, const std::string& argument) {
     return text;
 }
 
+std::string FormatString(int id, const std::string& first, const std::string& second) {
+    const std::string& pattern = LoadString(id);
+    std::string text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+            text += pattern[++i] == '1' ? first : second;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
 }  // namespace velunor

@@ -168,5 +168,8 @@ enum StringId : int {
 const std::string& LoadString(int id);
 // The text of string `id` with its "%1" replaced by `argument`.
 std::string FormatString(int id, const std::string& argument);
+// The text of string `id` with its "%1" and "%2" replaced; an argument's own text is
+// never taken for a placeholder.
+std::string FormatString(int id, const std::string& first, const std::string& second);
 
 }  // namespace velunor

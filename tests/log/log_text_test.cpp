@@ -5,6 +5,7 @@
 #include <string>
 
 #include "log/log_text.h"
+#include "res/strings.h"
 
 namespace velunor {
 namespace {
@@ -40,6 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"EncodedSurrogateIsInvalid", "\xED\xA0\x80", 6},
         WidthCase{"ItemWordAccess", "エラー (アクセス)", 17}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two arguments into one string of the table: each at its own placeholder, and an
+// argument that itself reads like a placeholder stays as it is.
+TEST(FormatStringTest, FillsBothPlaceholdersAndLeavesArgumentsAlone) {
+    const struct {
+        std::string first, second, expected;
+    } cases[] = {
+        {"データ", "書き込み", "データ (書き込み)"},
+        {"%2", "x", "%2 (x)"},
+        {"a", "%1", "a (%1)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatString(IDS_PART_WITH_STEP, c.first, c.second), c.expected) << c.first;
+    EXPECT_EQ(FormatString(IDS_LOG_PASS_VALUE, "2", "10"), "2 回目 (最大 10 回)");
+}
 
 TEST(LogLineTextTest, KeepsValidUtf8) {
     const std::string text = "\\\\nas01\\projects\\計画\U0002000B.txt";
