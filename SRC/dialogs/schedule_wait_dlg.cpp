@@ -23,8 +23,14 @@ constexpr int kClockRefreshMs = 1000;
 QString FormatTimeLeft(std::int64_t scheduledTime, std::int64_t now) {
     const std::int64_t left = std::max<std::int64_t>(0, scheduledTime - now);
     const std::int64_t days = left / 86400;
-    const QString clock = QString::fromStdString(FormatDuration(left % 86400));
-    return days > 0 ? UiText(IDS_DAYS_AND_TIME).arg(days).arg(clock) : clock;
+    if (days == 0) return QString::fromStdString(FormatDuration(left));
+    // Beside days the rest always has its hours, so "3 日 0:00:05" never reads as minutes.
+    const std::int64_t rest = left % 86400;
+    const QString clock = QStringLiteral("%1:%2:%3")
+                              .arg(rest / 3600)
+                              .arg(rest / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(rest % 60, 2, 10, QLatin1Char('0'));
+    return UiText(IDS_DAYS_AND_TIME).arg(days).arg(clock);
 }
 
 QString FormatScheduledTime(std::int64_t seconds) {

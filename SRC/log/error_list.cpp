@@ -18,6 +18,18 @@ std::string ErrorListHeaderLine(const std::vector<std::string>& headings) {
     return line;
 }
 
+std::vector<std::string> ErrorListHeadLines(const std::vector<std::string>& leadLines,
+                                            const std::string& headerLine) {
+    if (leadLines.empty()) return {headerLine};
+    std::vector<std::string> lines;
+    lines.push_back(std::string(kByteOrderMark) + leadLines.front());
+    lines.insert(lines.end(), leadLines.begin() + 1, leadLines.end());
+    std::string_view header = headerLine;
+    if (header.starts_with(kByteOrderMark)) header.remove_prefix(kByteOrderMark.size());
+    lines.emplace_back(header);
+    return lines;
+}
+
 std::string ErrorListLine(std::string_view path, const ErrorNote& note) {
     std::string line(path);
     line += '\t';
@@ -31,10 +43,14 @@ std::vector<std::string> ReadErrorListLines(const std::string& path, size_t maxL
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
-    bool first = true;
+    // The head starts with the byte-order mark and ends with the column header, the
+    // first of its lines with a tab; a list without the mark has no head.
+    bool inHead = in.peek() == static_cast<unsigned char>(kByteOrderMark.front());
     while (lines.size() < maxLines && std::getline(in, line)) {
-        // The header starts with the byte-order mark; a list without one has no header.
-        if (std::exchange(first, false) && line.starts_with(kByteOrderMark)) continue;
+        if (inHead) {
+            inHead = line.find('\t') == std::string::npos;
+            continue;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
     }

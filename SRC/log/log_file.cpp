@@ -51,9 +51,20 @@ void LogFile::BeginRun(const std::string& forceFullText, const std::string& dest
 }
 
 void LogFile::WriteJobLines(AppendFile& file) const {
-    if (jobPassText_.empty()) return;
-    file.WriteLine(LabelLine(ctrl_.JobPassLabel(), ctrl_.HeaderWidth(), jobPassText_));
-    file.WriteLine(LabelLine(ctrl_.JobFirstLogLabel(), ctrl_.HeaderWidth(), jobFirstLog_));
+    for (const std::string& line : JobLines()) file.WriteLine(line);
+}
+
+std::vector<std::string> LogFile::JobLines() const {
+    if (jobPassText_.empty()) return {};
+    return {LabelLine(ctrl_.JobPassLabel(), ctrl_.HeaderWidth(), jobPassText_),
+            LabelLine(ctrl_.JobFirstLogLabel(), ctrl_.HeaderWidth(), jobFirstLog_)};
+}
+
+std::vector<std::string> LogFile::IdentityLines() const {
+    std::vector<std::string> lines;
+    if (!ctrl_.LeadLine().empty()) lines.push_back(ctrl_.LeadLine());
+    for (std::string& line : JobLines()) lines.push_back(std::move(line));
+    return lines;
 }
 
 void LogFile::BeginSource(const std::string& source) {
@@ -86,7 +97,10 @@ void LogFile::LogItem(int category, int status, const std::string& path,
             AppendFile errors(errorListPath_);
             // The file is this run's own (its name was claimed with the logs'): its header
             // goes before its first item.
-            if (!errorListBegun_ && !ctrl_.ErrorListHeader().empty()) errors.WriteLine(ctrl_.ErrorListHeader());
+            if (!errorListBegun_ && !ctrl_.ErrorListHeader().empty()) {
+                for (const std::string& line : ErrorListHeadLines(IdentityLines(), ctrl_.ErrorListHeader()))
+                    errors.WriteLine(line);
+            }
             errorListBegun_ = true;
             errors.WriteLine(ErrorListLine(path, note));
             NoteLoss(errors);

@@ -79,6 +79,10 @@ private:
     // True when every line went out.
     bool WriteSummary(const std::string& resultWord) const;
     void WriteJobLines(AppendFile& file) const;
+    // The pass and the job it belongs to, as label lines; none for a job of one pass.
+    std::vector<std::string> JobLines() const;
+    // What tells this run's files from another's: the preview line and the job lines.
+    std::vector<std::string> IdentityLines() const;
     void NoteLoss(const AppendFile& file) { linesLost_ = linesLost_ || file.LostLines(); }
     void CountItem(int category, int status);
 

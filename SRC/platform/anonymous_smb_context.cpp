@@ -1,5 +1,6 @@
 #include "platform/anonymous_smb_context.h"
 
+#include "platform/smb_context_init.h"
 #include "platform/smb_protocol_range.h"
 
 namespace velunor::platform {
@@ -15,15 +16,14 @@ void AnonymousLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, 
 }  // namespace
 
 AnonymousSmbContext::AnonymousSmbContext(const char* minProtocol, const char* maxProtocol, int timeoutMs)
-    : ctx_(smbc_new_context()) {
+    : ctx_(NewContextOffStdout()) {
     if (!ctx_) return;
     smbc_setDebug(ctx_, 0);
-    smbc_setOptionDebugToStderr(ctx_, 1);
     smbc_setFunctionAuthDataWithContext(ctx_, AnonymousLogin);
     smbc_setOptionUseKerberos(ctx_, 0);
     smbc_setOptionUseCCache(ctx_, 0);
     smbc_setTimeout(ctx_, timeoutMs);
-    initialised_ = SetProtocolRange(ctx_, minProtocol, maxProtocol) && smbc_init_context(ctx_) != nullptr;
+    initialised_ = SetProtocolRange(ctx_, minProtocol, maxProtocol) && InitContextOffStdout(ctx_) != nullptr;
 }
 
 AnonymousSmbContext::~AnonymousSmbContext() {

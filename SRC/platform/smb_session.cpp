@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/connection_table.h"
+#include "platform/smb_context_init.h"
 #include "platform/path_map.h"
 #include "platform/smb_protocol_range.h"
 #include "platform/smb_thread_support.h"
@@ -68,7 +69,7 @@ SmbSession::SmbSession() : timeoutMs_(kDefaultTimeoutMs) {
     // Before anything of Samba's runs: each thread that calls in keeps its own
     // talloc stack frames, so a call never frees another thread's frame.
     InstallSmbThreadFunctions();
-    SMBCCTX* ctx = smbc_new_context();
+    SMBCCTX* ctx = NewContextOffStdout();
     if (!ctx) return;
     smbc_setFunctionAuthDataWithContext(ctx, Authenticate);
     smbc_setOptionUseKerberos(ctx, 0);
@@ -80,7 +81,7 @@ SmbSession::SmbSession() : timeoutMs_(kDefaultTimeoutMs) {
     // have none and take C_TIME for the change time.
     smbc_setOptionFullTimeNames(ctx, 1);
     smbc_setTimeout(ctx, timeoutMs_);
-    if (!smbc_init_context(ctx)) {
+    if (!InitContextOffStdout(ctx)) {
         smbc_free_context(ctx, 1);
         return;
     }

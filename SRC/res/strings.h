@@ -96,10 +96,10 @@ enum StringId : int {
     IDS_LOG_PREVIEW = 11016,        // the first line of a preview pass's result log
     IDS_COUNT_FILES_TO_COPY = 11018,   // a preview's count label: files a copy would copy
     IDS_COUNT_FILES_TO_SKIP = 11019,   // a preview's count label: files a copy would skip
-    IDS_LABEL_SKIPPED_SOURCE = 11017,
+    IDS_LABEL_SKIPPED_SOURCE = 11017,  // summary label: a share skipped at the access check
     IDS_LABEL_JOB_PASS = 11030,        // log label: which pass of a repeating job
     IDS_LABEL_JOB_FIRST_LOG = 11031,   // log label: the repeating job's first result log
-    IDS_LOG_PASS_VALUE = 11032,        // "%1 of at most %2" passes, its value  // summary label: a share skipped at the access check
+    IDS_LOG_PASS_VALUE = 11032,        // "%1 of at most %2" passes, its value
     IDS_ON = 12001,
     IDS_OFF = 12002,
     // What failed, in the error list.

@@ -66,6 +66,23 @@ private slots:
         QVERIFY(!command.contains("admin"));
     }
 
+    // 強制フルコピー always finds differences: the dialog turns repetition off with it, and
+    // so does the command, which velunor-cli would refuse with both.
+    void aForcedFullCopyWithoutRepetition() {
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, "NAS01");
+        dlg.SetControlText(IDC_SRC_USER, "admin");
+        dlg.OnShareListDone(0, kSourceSide, {"Projects"});
+        dlg.SetControlText(IDC_DEST_FOLDER, "/srv/migration");
+        Click(dlg, IDC_REPEAT);
+        Click(dlg, IDC_FORCE_FULL_COPY);
+        dlg.UpdateExecuteButton(true);
+        Click(dlg, IDC_COPY_AS_COMMAND);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("velunor-cli --source-host NAS01 --share Projects --source-auth /path/to/source.auth "
+                                "--dest-dir /srv/migration --force-full-copy --log-folder /tmp --yes"));
+    }
+
     void aRemoteJobOfOneShareIntoTheShareItself() {
         CVelunorDlg dlg;
         dlg.SetControlText(IDC_SRC_HOST, "192.168.1.20");

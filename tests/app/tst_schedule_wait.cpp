@@ -73,7 +73,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("seconds") << 100LL << "1:40";
         QTest::newRow("hours") << 3723LL << "1:02:03";
-        QTest::newRow("days") << 3 * 86400LL + 5 << "3 日 0:05";
+        QTest::newRow("days") << 3 * 86400LL + 5 << "3 日 0:00:05";
+        QTest::newRow("days and hours") << 86400LL + 7384 << "1 日 2:03:04";
         QTest::newRow("passed") << -10LL << "0:00";
     }
     void theTimeLeftIsWrittenForPeople() {

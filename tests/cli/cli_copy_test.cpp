@@ -36,6 +36,21 @@ TEST_F(CliCopyTest, CopiesToALocalFolderAndPrintsOnlyTheSummaryLogPath) {
     EXPECT_EQ(ReadFile(dest_ + "/data/readme.txt"), "hello\r\n");
 }
 
+// Samba's own warnings go to stderr: on a machine whose only interface is the loopback
+// one, libsmbclient says "no network interfaces found", which on stdout ended up in front
+// of the summary log's path, where scripts read it. An interface that this machine does
+// not have makes it say the same here.
+TEST_F(CliCopyTest, SambaWarningsStayOffStdout) {
+    const std::string home = pair_->NewTempDir("home");
+    fs::create_directories(home + "/.smb");
+    std::ofstream(home + "/.smb/smb.conf") << ReadFile(ClientConfigPath()) << "interfaces = velunor-none0\n";
+    CliResult r = RunCli(LocalJob(), 120000, {"/usr/bin/env", "HOME=" + home});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line on stdout: " << r.out;
+    EXPECT_EQ(r.out.rfind(logs_ + "/velunor_", 0), 0u) << r.out;
+    EXPECT_NE(r.err.find("no network interfaces found"), std::string::npos) << r.err;
+}
+
 // The last thing velunor-cli says is what the job moved; a second run moves nothing.
 TEST_F(CliCopyTest, TheLastLineOnStderrSaysTheFilesAndBytesCopied) {
     uint64_t files = 0, bytes = 0;

@@ -64,6 +64,20 @@ TEST_F(InstalledPackageTest, RunsOutsideTheBuildWithItsOwnWorker) {
     CliResult version = RunProgram(cli_, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("velunor-cli ", 0), 0u) << version.out;
+
+    // Copies fork their workers from the program itself; the worker program is what a
+    // program starts when it cannot. A program in usr/bin (the lookup of the product,
+    // in a probe placed there for the moment) must find the installed one, and that
+    // one must start: its libraries resolve, and without its socket it says no.
+    const std::string probe = root_ + "/usr/bin/velunor-helper-probe";
+    fs::copy_file(std::string(VELUNOR_BINARY_DIR) + "/tests/velunor-helper-probe", probe);
+    CliResult found = RunProgram(probe, {});
+    fs::remove(probe);
+    std::error_code error;
+    EXPECT_EQ(fs::weakly_canonical(Trim(found.out), error).string(), root_ + "/usr/lib/velunor/velunor-copy-worker")
+        << found.out << found.err;
+    CliResult worker = RunProgram(root_ + "/usr/lib/velunor/velunor-copy-worker", {});
+    EXPECT_EQ(worker.exitCode, 2) << worker.err;
 }
 
 // A copy to the other server and a verify of it, with the installed program.

@@ -61,6 +61,33 @@ TEST_F(ErrorListTest, EachErrorGetsOneLineWithPathPartAndReason) {
     EXPECT_EQ(second.reason, "所有者を設定する権限がありません (移行先の管理者で接続してください)");
 }
 
+// A preview's list, and a list of a pass of a repeating job, say what they belong to
+// before the column header, as the result log does; the reader still gives only items.
+TEST_F(ErrorListTest, APreviewPassOfARepeatingJobSaysSoBeforeItsHeader) {
+    LogFile log(dir_.Str(), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(false, true));
+    log.SetJobPass("2 回目 (最大 10 回)", "velunor_202405140801.log");
+    log.BeginRun(LoadString(IDS_OFF), "\\\\fs02\\backup", kStart);
+    log.BeginSource("\\\\nas01\\総務");
+    log.LogItem(CategoryFile, StatusError, "\\\\nas01\\総務\\x.txt", "", {"データ (読み取り)", "アクセスが拒否されました"});
+    log.EndRun(LoadString(IDS_RUN_ERROR), kEnd);
+
+    const std::string text = ReadFile(log.ErrorListPath());
+    const std::string result = ReadFile(log.ResultLogPath());
+    // The lines that open the result log, in the same words.
+    const std::string identity = LoadString(IDS_LOG_PREVIEW) + "\r\n";
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF" + identity, 0), 0u) << text;
+    for (const char* value : {"2 回目 (最大 10 回)", "velunor_202405140801.log"}) {
+        const size_t at = result.find(value);
+        ASSERT_NE(at, std::string::npos) << result;
+        const size_t begin = result.rfind("\r\n", at) + 2, end = result.find("\r\n", at) + 2;
+        EXPECT_NE(text.find(result.substr(begin, end - begin)), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("\r\nパス\t失敗した処理\t理由\r\n\\\\nas01\\総務\\x.txt\t"), std::string::npos) << text;
+    const auto lines = ReadErrorListLines(log.ErrorListPath(), 10);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(SplitErrorListLine(lines[0]).path, "\\\\nas01\\総務\\x.txt");
+}
+
 TEST_F(ErrorListTest, ARunWithoutErrorsLeavesNoErrorList) {
     LogFile log = Begin();
     log.LogItem(CategoryFile, StatusDone, "\\\\nas01\\総務\\ok.txt", "");

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "app/about_dlg.h"
@@ -284,7 +285,7 @@ int main(int argc, char** argv) {
     }
     {
         velunor::CScheduleWaitDlg dialog;
-        dialog.SetScheduledTime(1715697000 + 10 * 365 * 86400LL);  // well ahead: it keeps waiting
+        dialog.SetScheduledTime((std::time(nullptr) / 60 + 135) * 60);  // a whole minute, hours ahead
         ok &= Save(&dialog, folder, QStringLiteral("schedule-wait-dialog"), false);
         dialog.reject();
     }
