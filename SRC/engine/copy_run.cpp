@@ -84,6 +84,8 @@ uint32_t CopyThread(CopyJob& job) {
             Post(job, platform::WM_COPY_FINISHED, 0, 0);
             return 0;
         }
+        // Before the workers write their first times: they would wait for the server.
+        if (job.preview == 0) platform::Network().PrepareAttributeWrites(dest.GetRemoteName());
     }
 
     int runResult = RunOk;

@@ -102,6 +102,24 @@ public:
 
     void ForgetIdleSessions() override { SmbSession::Instance().PurgeIdleSessions(); }
 
+    // libsmbclient writes times and attributes through setxattr, which first opens an
+    // LSA pipe on the server's IPC$ (to name accounts in descriptors) and keeps it for
+    // the process. Samba 4.16/4.17 starts its LSA helpers on demand, at most 5 by default,
+    // and hands each new helper one waiting pipe: when more copy workers than that ask at
+    // once before any helper is up, the rest wait for the RPC time-out, some 30 s. One
+    // pipe opened here first, and held with this connection, has a helper up by the time
+    // the workers ask, and keeps it from exiting as idle.
+    void PrepareAttributeWrites(const std::string& remoteName) override {
+        std::string host, share;
+        if (!SplitRemoteName(remoteName, host, share) || IsIpc(share)) return;
+        const std::string url = "smb://" + UrlHost(host) + "/" + EncodeUrlPath(share) + "/";
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return;
+        char value[64];
+        // The answer does not matter, only the pipe it opens.
+        (void)smbc_getFunctionGetxattr(lease.ctx)(lease.ctx, url.c_str(), "system.dos_attr.mode", value, sizeof value);
+    }
+
     ErrorCode ListShares(const std::string& host, std::vector<ShareEntry>& out) override {
         out.clear();
         if (!IsUsableHost(host)) return kServerNotFound;

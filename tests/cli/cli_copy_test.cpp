@@ -93,6 +93,21 @@ TEST_F(CliCopyTest, CopiesToTheOtherServer) {
     EXPECT_EQ(ReadFile(pair_->Dest().SharePath("backup") + "/data/readme.txt"), "hello\r\n");
 }
 
+// A destination server started moments ago has no helper for the LSA pipes that
+// libsmbclient opens before it writes times and attributes; with more copy workers
+// asking at once than Samba starts helpers for (5), the others' pipes timed out after
+// some 30 s, which libsmbclient says on stderr. Each test process has fresh servers.
+TEST_F(CliCopyTest, ManyWorkersOnAFreshlyStartedServerWaitForNoPipe) {
+    std::vector<SampleFile> files;
+    for (int i = 0; i < 16; ++i) files.push_back({"f" + std::to_string(i) + ".txt", "data " + std::to_string(i), 1700000000000000000LL});
+    ASSERT_TRUE(ReplaceSourceTree(files));
+    CliResult r = RunCli(RemoteJob(destAuth_, {"--parallel", "12"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(pair_->Dest().SharePath("backup") + "/data/f15.txt"), "data 15");
+    EXPECT_EQ(r.err.find("NT_STATUS_IO_TIMEOUT"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("rpc_pipe_bind"), std::string::npos) << r.err;
+}
+
 TEST_F(CliCopyTest, NoShareFolderAppliesOnlyToOneShareToARemoteShare) {
     CliResult r = RunCli(RemoteJob(destAuth_, {"--no-share-folder"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
