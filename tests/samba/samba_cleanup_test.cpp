@@ -78,29 +78,39 @@ class SambaOwnerEndingTest : public ::testing::TestWithParam<EndingCase> {};
 
 // A child process owns the servers and ends in the given way; the parent only watches.
 TEST_P(SambaOwnerEndingTest, LeavesNoProcessAndNoFolder) {
-    int report[2];
+    int report[2], go[2];
     ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(go), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(report[0]);
+        close(go[1]);
         {
             auto pair = SambaPair::Start();
             if (!pair) _exit(3);
             std::string line = pair->TempRoot() + "\n";
             (void)!write(report[1], line.data(), line.size());
+            // Ends only once the parent has seen the servers running (or has gone).
+            char goAhead;
+            (void)!read(go[0], &goAhead, 1);
             if (GetParam().ending == Ending::Aborts) abort();  // as a crashing test does
             if (GetParam().ending != Ending::Returns) pause();
         }
         _exit(0);
     }
     close(report[1]);
+    close(go[0]);
     std::string root;
     char c;
     while (read(report[0], &c, 1) == 1 && c != '\n') root += c;
     close(report[0]);
+    // The servers run at least until the child is told to end.
+    const bool running = !root.empty() && !ProcessesMentioning(root).empty();
+    (void)!write(go[1], "x", 1);
+    close(go[1]);
     ASSERT_FALSE(root.empty()) << "the child could not start the servers";
-    ASSERT_FALSE(ProcessesMentioning(root).empty());
+    ASSERT_TRUE(running);
 
     switch (GetParam().ending) {
         case Ending::Sigkill: kill(child, SIGKILL); break;
