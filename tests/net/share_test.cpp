@@ -67,6 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"nas01", R"(a\\b)", R"(\\nas01\a\\b)", R"(\\?\UNC\nas01\a\\?\UNC\b)"}),
     [](const auto& info) { return test::CaseName(info.param.host, info.param.shareName); });
 
+TEST(UncRoot, JoinsHostAndShareAsTheyAre) {
+    EXPECT_EQ(UncRoot("nas01", "data"), R"(\\nas01\data)");
+    EXPECT_EQ(UncRoot("--1.ipv6-literal.net", "データ"), R"(\\--1.ipv6-literal.net\データ)");
+    EXPECT_EQ(UncRoot("nas01", ""), R"(\\nas01\)");
+}
+
 TEST(CShare, EmptyHostClearsAnEarlierRemoteName) {
     Offline([] {
         CShare share;
