@@ -9,6 +9,7 @@
 #include "engine/copy_pipeline.h"
 #include "engine/failure_reasons.h"
 #include "engine/listing_prefetch.h"
+#include "engine/path_forms.h"
 #include "engine/source_totals.h"
 #include "engine/tree_walk.h"
 #include "log/copy_run_log.h"
@@ -136,7 +137,8 @@ uint32_t CopyThread(CopyJob& job) {
                         Failure(FailedPart::Folder, IDS_REASON_SHARE_REFUSED));
             continue;
         }
-        const std::string destSubPath = job.perShareFolder != 0 ? "\\" + share.shareName : std::string();
+        const std::string destSubPath =
+            job.perShareFolder != 0 ? JoinPath(std::string(), share.shareName) : std::string();
         const int walked = WalkTree(options, share, "", destSubPath, sinks);
         share.Disconnect();
         if (walked == WalkCancelled) {

@@ -44,7 +44,7 @@ std::string FreeProbePath(const std::string& folder) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
-        const std::string path = folder + "\\.velunor-owner-check-" + suffix;
+        const std::string path = JoinPath(folder, std::string(".velunor-owner-check-") + suffix);
         if (!platform::Files().Exists(path)) return path;
     }
     return {};

@@ -32,6 +32,8 @@ std::string ToDisplayPath(const std::string& path) {
     return path;
 }
 
+std::string JoinPath(const std::string& parent, const std::string& name) { return parent + '\\' + name; }
+
 bool IsSafeEntryName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;

@@ -12,6 +12,11 @@ std::string ToExtendedPath(const std::string& root);
 // "\\?\UNC\host\share\a" -> "\\host\share\a"; "\\?\D:\a" -> "D:\a"; others unchanged.
 std::string ToDisplayPath(const std::string& path);
 
+// `parent` + "\" + `name`, both as they are: an empty parent gives "\name" (the
+// walk's relative paths start so) and a parent's own trailing "\" is kept, as
+// the logs have always shown such paths.
+std::string JoinPath(const std::string& parent, const std::string& name);
+
 // True for a name a server may hand out as one entry of a folder. Names that
 // would leave the folder ("/", "\", NUL, "." or "..") are refused, so no server
 // can make a path point outside the destination.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/path_forms.h"
 #include "platform/services.h"
 
 namespace velunor {
@@ -35,7 +36,7 @@ bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& cou
             if (entry.name == "." || entry.name == "..") continue;
             if ((entry.info.attributes & platform::kAttrReparsePoint) != 0) continue;
             if (entry.IsDirectory()) {
-                pending.push_back(folder + "\\" + entry.name);
+                pending.push_back(JoinPath(folder, entry.name));
             } else {
                 ++count.files;
                 count.bytes += entry.info.size;

@@ -265,11 +265,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // when it leaves this folder.
     std::vector<std::string> ahead;
     for (const std::string& name : subfolders) {
-        if (IsNetworkPath(sourceFolder)) ahead.push_back(sourceFolder + "\\" + name);
+        if (IsNetworkPath(sourceFolder)) ahead.push_back(JoinPath(sourceFolder, name));
         if (!destination || !destination->Known() || !IsNetworkPath(destFolder)) continue;
         const auto there = destination->Find(name);
         if (there && (there->attributes & platform::kAttrDirectory) && !(there->attributes & platform::kAttrReparsePoint))
-            ahead.push_back(destFolder + "\\" + name);
+            ahead.push_back(JoinPath(destFolder, name));
     }
     // Listing processes pay off where the walk itself is the wait: a later pass
     // that finds most files unchanged. While most files are copied, the walk is
@@ -294,7 +294,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             break;
         }
         if (entry.name != "." && entry.name != "..") {
-            const std::string sourcePath = sourceFolder + "\\" + entry.name;
+            const std::string sourcePath = JoinPath(sourceFolder, entry.name);
             if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
                 Merge(*state, WalkFailure);
                 *w.sinks.differencesFound = 1;
@@ -310,12 +310,12 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 const platform::DestinationState there =
                     destination && destination->Known() ? platform::DestinationState::Seen(destination->Find(entry.name))
                                                         : platform::DestinationState{};
-                WalkFolder(w, relativePath + "\\" + entry.name, destSubPath + "\\" + entry.name,
+                WalkFolder(w, JoinPath(relativePath, entry.name), JoinPath(destSubPath, entry.name),
                            ancestors.Below(entry.info.fileId), there, [state](int child) { Merge(*state, child); });
             } else {
                 CopyRequest request;
                 request.source = sourcePath;
-                request.destination = destFolder + "\\" + entry.name;
+                request.destination = JoinPath(destFolder, entry.name);
                 request.sourceInfo = entry.info;
                 request.sideVariant = sideNames.VariantFor(entry.name);
                 if (destination && destination->Known())

@@ -19,7 +19,7 @@ VerifyRunResult RunVerifyJob(const VerifyJob& job, CancelFlag& cancel, const Ver
     const bool destConnected = !dest || dest->Connect(false);
     for (CShare share : job.sources) {
         if (cancel.load() != 0) break;
-        const std::string destFolder = job.perShareFolder ? job.destRoot + "\\" + share.shareName : job.destRoot;
+        const std::string destFolder = job.perShareFolder ? JoinPath(job.destRoot, share.shareName) : job.destRoot;
         log.BeginShare(share.GetRemoteName(), destFolder);
         if (!destConnected || !share.Connect(false)) {
             sink({VerifyKind::Unreadable, share.GetRemoteName()});

@@ -150,8 +150,8 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
     FolderNames names(ignoreCase);
     for (const platform::DirEntry& entry : *sourceEntries) {
         if (v.Stopped()) return;
-        const std::string sourcePath = sourceFolder + "\\" + entry.name;
-        const std::string destPath = destFolder + "\\" + entry.name;
+        const std::string sourcePath = JoinPath(sourceFolder, entry.name);
+        const std::string destPath = JoinPath(destFolder, entry.name);
         if (const Refusal refusal = RefuseEntry(entry, names, ancestry); refusal != Refusal::None) {
             // What stands at the destination under a refused name is no copy of it either.
             if (refusal != Refusal::UnsafeName) (void)dest.Take(entry.name);
@@ -165,7 +165,7 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
             continue;
         }
         if (!entry.IsDirectory()) {
-            CompareFile(v, entry, sourcePath, *there, destFolder + "\\" + there->name);
+            CompareFile(v, entry, sourcePath, *there, JoinPath(destFolder, there->name));
             continue;
         }
         if (!there->IsDirectory()) {
@@ -173,12 +173,13 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
         } else if (there->info.attributes & platform::kAttrReparsePoint) {
             v.Report(VerifyKind::Link, sourcePath);  // the copy never writes through a link
         } else {
-            VerifyFolder(v, sourcePath, destFolder + "\\" + there->name, ancestry.Below(entry.info.fileId));
+            VerifyFolder(v, sourcePath, JoinPath(destFolder, there->name), ancestry.Below(entry.info.fileId));
         }
     }
     if (v.Stopped()) return;
-    dest.ForEachUnmatched(
-        [&](const platform::DirEntry& entry) { v.Report(VerifyKind::OnlyAtDestination, destFolder + "\\" + entry.name); });
+    dest.ForEachUnmatched([&](const platform::DirEntry& entry) {
+        v.Report(VerifyKind::OnlyAtDestination, JoinPath(destFolder, entry.name));
+    });
 }
 
 }  // namespace

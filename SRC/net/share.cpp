@@ -5,13 +5,17 @@
 
 namespace velunor {
 
+std::string UncRoot(const std::string& host, const std::string& shareName) {
+    return "\\\\" + host + "\\" + shareName;
+}
+
 void CShare::BuildRemoteName() {
     if (host.empty()) {
         remoteName.clear();
         return;
     }
     // The share name is taken as it is: an empty one leaves "\\host\".
-    remoteName = "\\\\" + UncHostName(host) + "\\" + shareName;
+    remoteName = UncRoot(UncHostName(host), shareName);
 }
 
 void CShare::SetShareName(const std::string& name) {

@@ -7,6 +7,9 @@
 
 namespace velunor {
 
+// "\\host\share" from its two parts, each as it is.
+std::string UncRoot(const std::string& host, const std::string& shareName);
+
 // A plain copyable value. `remoteName` is derived from `host` and `shareName`
 // only when BuildRemoteName (or SetShareName) runs; copies keep it as stored.
 class CShare {

@@ -90,7 +90,7 @@ std::int32_t ShareListingThread(const ShareListRequest& request) {
     }
     const std::string listingHost = ListingHostName(host);
     // The resolver may not know the zone of a literal; its share path needs no resolver.
-    if (listingHost != host) ipc.remoteName = "\\\\" + listingHost + "\\" + ipc.shareName;
+    if (listingHost != host) ipc.remoteName = UncRoot(listingHost, ipc.shareName);
     // An account the user gave is the one to list with: tried first, and its
     // refusal is never covered by a listing for anonymous clients.
     platform::ErrorCode refusal = platform::kSuccess;

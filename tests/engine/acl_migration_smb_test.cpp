@@ -328,7 +328,8 @@ TEST_P(OwnerRightCheckTest, TellsARefusalAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Shares, OwnerRightCheckTest,
                          ::testing::Values(OwnerRightCase{"plain", true},     // an ordinary account
-                                           OwnerRightCase{"backup", false}));  // the share's administrator
+                                           OwnerRightCase{"backup", false}),  // the share's administrator
+                         [](const auto& info) { return std::string(info.param.share); });
 
 }  // namespace
 }  // namespace velunor::test

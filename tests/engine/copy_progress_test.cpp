@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"EqualLeftShowsTheEarliest", {{"first", 100, 0, false}, {"second", 100, 0, false}}, "first", 2},
         ShownCase{"MovedPastItsSizeCountsAsNothingLeft",  // bytes counted again after a reconnect
                   {{"retried", 100, 250, false}, {"tiny", 1, 0, false}}, "tiny", 2},
-        ShownCase{"AnEndedLargeFileGivesWay", {{"big", 1000, 10, true}, {"small", 10, 0, false}}, "small", 1}));
+        ShownCase{"AnEndedLargeFileGivesWay", {{"big", 1000, 10, true}, {"small", 10, 0, false}}, "small", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileTicketTest, AMovedTicketEndsItsFlightOnce) {
     CopyProgress progress;

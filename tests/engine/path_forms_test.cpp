@@ -49,6 +49,15 @@ TEST(PathFormsTest, ADriveRootWithTrailingSeparatorAndAPerShareFolderKeepsTheDou
     EXPECT_EQ(ToDisplayPath(destFolder), "D:\\\\data");
 }
 
+TEST(PathFormsTest, JoinPathPutsOneSeparatorAndLeavesBothPartsAsTheyAre) {
+    EXPECT_EQ(JoinPath("\\\\?\\UNC\\nas\\data", "a.txt"), "\\\\?\\UNC\\nas\\data\\a.txt");
+    // The walk's relative paths start empty: the first level begins with the separator.
+    EXPECT_EQ(JoinPath("", "data"), "\\data");
+    // A parent's own trailing separator is not trimmed.
+    EXPECT_EQ(JoinPath("D:\\", "data"), "D:\\\\data");
+    EXPECT_EQ(JoinPath("D:\\logs", ""), "D:\\logs\\");
+}
+
 TEST(PathFormsTest, EntryNamesThatCouldLeaveTheFolderAreRefused) {
     struct NameCase {
         std::string name;

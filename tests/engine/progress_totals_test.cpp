@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"EmptyFilesGoByCount", {true, 4, 0, 1, 0, 10}, 25, 30},
         EstimateCase{"AnEmptySourceIsDone", {true, 0, 0, 0, 0, 0}, 100, 0},
         // Files that grew or appeared after the count never take it past the end.
-        EstimateCase{"NeverPastTheEnd", {true, 2, 1000, 3, 5000, 10}, 100, 0}));
+        EstimateCase{"NeverPastTheEnd", {true, 2, 1000, 3, 5000, 10}, 100, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BytesDoneTest, EndedFilesCountWholeAndFilesInFlightWhatTheyMoved) {
     CopyProgress progress;

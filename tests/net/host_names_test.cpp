@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture/case_name.h"
 #include "offline_thread.h"
 
 namespace velunor {
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"192.168.0.10", ""},
                       HostCase{"127.0.0.1", ""},
                       HostCase{"nas01", ""},
-                      HostCase{"", ""}));
+                      HostCase{"", ""}),
+    [](const auto& info) { return test::CaseName(info.param.host); });
 
 using UncHost = OfflineHostCase;
 
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"fe80::1%1", "fe80::1%1"},
                       HostCase{"::1 ", "::1 "},
                       HostCase{"192.168.0.10", "192.168.0.10"},
-                      HostCase{"nas01", "nas01"}));
+                      HostCase{"nas01", "nas01"}),
+    [](const auto& info) { return test::CaseName(info.param.host); });
 
 struct HostPair {
     const char* a;
@@ -139,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostPair{"nas01", "NAS01", false},
                       HostPair{"nas01.invalid", "nas02.invalid", false},
                       HostPair{"", "", true},
-                      HostPair{"", "127.0.0.1", false}));
+                      HostPair{"", "127.0.0.1", false}),
+    [](const auto& info) { return test::CaseName(info.param.a, info.param.b); });
 
 TEST(ResolveHostAddresses, GivesMappedAddressesAsIpv4) {
     std::vector<std::string> mapped, plain, none;

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "fixture/case_name.h"
 #include "net/host_text.h"
 #include "net/share_listing.h"
 
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"fe80::1%a/b", "fe80::1%a/b", false},
                       HostCase{"user@NAS01", "user@NAS01", false},
                       HostCase{"NAS01;x", "NAS01;x", false},
-                      HostCase{"", "", false}));
+                      HostCase{"", "", false}),
+    [](const auto& info) { return test::CaseName(info.param.typed); });
 
 }  // namespace
 }  // namespace velunor

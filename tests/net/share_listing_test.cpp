@@ -236,6 +236,7 @@ TEST_F(ShareListingTest, ListingsReadLateKeepTheirOwnResults) {
 }
 
 struct TypedAccountCase {
+    const char* label;
     const char* password;
     int prompts;  // 0: the typed account was enough
 };
@@ -259,9 +260,12 @@ TEST_P(ShareListingTypedAccountTest, TheTypedAccountIsTriedBeforeThePrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, ShareListingTypedAccountTest,
-                         ::testing::Values(TypedAccountCase{"naspass", 0}, TypedAccountCase{"wrong", 1}));
+                         ::testing::Values(TypedAccountCase{"RightPassword", "naspass", 0},
+                                           TypedAccountCase{"WrongPassword", "wrong", 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct CancelCase {
+    const char* label;
     const char* host;
     int expectedStringId;
 };
@@ -292,9 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, ShareListingCancelTest,
     ::testing::Values(
         // Nothing listens there: the host cannot be reached.
-        CancelCase{"127.0.0.9", IDS_ERR_HOST_UNREACHABLE},
+        CancelCase{"UnreachableHost", "127.0.0.9", IDS_ERR_HOST_UNREACHABLE},
         // NAS01 refuses the anonymous listing: access denied.
-        CancelCase{"127.0.0.2", IDS_ERR_SHARE_LIST}));
+        CancelCase{"AnonymousListingRefused", "127.0.0.2", IDS_ERR_SHARE_LIST}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
     ScriptedPrompt prompt({{true, "fsuser", "fspass"}});

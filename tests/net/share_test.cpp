@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture/case_name.h"
 #include "offline_thread.h"
 
 namespace velunor {
@@ -63,7 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"nas01", "", R"(\\nas01\)", R"(\\?\UNC\nas01\)"},
         NameCase{"", "data", "", ""},
         // Every pair of backslashes is replaced, not only the leading one.
-        NameCase{"nas01", R"(a\\b)", R"(\\nas01\a\\b)", R"(\\?\UNC\nas01\a\\?\UNC\b)"}));
+        NameCase{"nas01", R"(a\\b)", R"(\\nas01\a\\b)", R"(\\?\UNC\nas01\a\\?\UNC\b)"}),
+    [](const auto& info) { return test::CaseName(info.param.host, info.param.shareName); });
+
+TEST(UncRoot, JoinsHostAndShareAsTheyAre) {
+    EXPECT_EQ(UncRoot("nas01", "data"), R"(\\nas01\data)");
+    EXPECT_EQ(UncRoot("--1.ipv6-literal.net", "データ"), R"(\\--1.ipv6-literal.net\データ)");
+    EXPECT_EQ(UncRoot("nas01", ""), R"(\\nas01\)");
+}
 
 TEST(CShare, EmptyHostClearsAnEarlierRemoteName) {
     Offline([] {

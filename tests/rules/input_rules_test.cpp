@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "fixture/case_name.h"
+
 namespace velunor {
 namespace {
 
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Lengths count UTF-16 code units; letters of any script are letters.
         HostTextCase{"ファイルサーバー",            false, false, true,  true,  true},
         HostTextCase{Repeat(kEmoji, 7) + "a",     false, false, true,  false, true},
-        HostTextCase{Repeat(kEmoji, 8),           false, false, false, false, false}));
+        HostTextCase{Repeat(kEmoji, 8),           false, false, false, false, false}),
+    [](const auto& info) { return test::CaseName(info.param.text); });
 
 }  // namespace
 }  // namespace velunor
