@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,9 @@ struct EchoCase {
     size_t piece;  // the client's write size: many small chunks or a few large ones
     std::chrono::microseconds delay;
 };
+
+// Printed for a case, by ctest's list and a failure alike, instead of its raw bytes.
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
 
 class DelayRelayEcho : public ::testing::TestWithParam<EchoCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -56,6 +58,9 @@ struct Case {
     int passes;
     int outcome;
 };
+
+// Printed for a case, by ctest's list and a failure alike, instead of its raw bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Case> Cases() {
     const PassReport a = Failing(0, {"\\\\nas\\s\\a.txt"});
