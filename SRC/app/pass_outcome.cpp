@@ -22,7 +22,7 @@ int RunWordId(int runResult) {
 }
 
 // The job as a whole: a stop confirmed after the last pass had ended still stops it.
-int JobResult(const PassOutcome& outcome) {
+int JobResult(const JobOutcome& outcome) {
     return outcome.end == PassesEnd::Stopped ? kRunStopped : outcome.runResult;
 }
 
@@ -30,9 +30,9 @@ QString Line(int labelId, const QString& value) { return UiText(labelId) + QStri
 
 }  // namespace
 
-PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
+JobOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
                       const QString& summaryLogPath, const QString& errorListPath) {
-    PassOutcome outcome;
+    JobOutcome outcome;
     outcome.passes = series.passes;
     outcome.runResult = series.last.runResult;
     outcome.end = series.end;
@@ -50,7 +50,7 @@ PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& re
     return outcome;
 }
 
-int OutcomeSentenceId(const PassOutcome& outcome) {
+int OutcomeSentenceId(const JobOutcome& outcome) {
     if (outcome.preview) return IDS_PREVIEW_COMPLETE;
     if (outcome.passes == 0) return IDS_COPY_COMPLETE;
     switch (JobResult(outcome)) {
@@ -63,7 +63,7 @@ int OutcomeSentenceId(const PassOutcome& outcome) {
     }
 }
 
-QString OutcomeDetails(const PassOutcome& outcome) {
+QString OutcomeDetails(const JobOutcome& outcome) {
     if (outcome.passes == 0) return {};
     QStringList lines;
     if (outcome.end == PassesEnd::SameFailures) lines << UiText(IDS_REPEAT_SAME_FAILURES);
@@ -91,7 +91,7 @@ QString OutcomeDetails(const PassOutcome& outcome) {
     return lines.join(QLatin1Char('\n'));
 }
 
-void ShowOutcome(QWidget* parent, const PassOutcome& outcome) {
+void ShowOutcome(QWidget* parent, const JobOutcome& outcome) {
     // A share left out is worth a second look even when the rest went well.
     const bool clean = (outcome.passes == 0 || JobResult(outcome) == kRunDone) && outcome.skippedShares.isEmpty();
     const QStringList actions{outcome.resultLogPath.isEmpty() ? QString() : UiText(IDS_OPEN_RESULT_LOG),

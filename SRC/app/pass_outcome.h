@@ -16,7 +16,7 @@ class QWidget;
 
 namespace velunor {
 
-struct PassOutcome {
+struct JobOutcome {
     int passes = 0;      // passes run; 0 when none started
     int runResult = 0;   // of the last pass: 0 done, 1 failures, 2 stopped
     PassesEnd end = PassesEnd::Once;
@@ -39,19 +39,19 @@ struct PassOutcome {
 };
 
 // The outcome of a series of passes whose last one wrote these logs.
-PassOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
+JobOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& resultLogPath,
                       const QString& summaryLogPath, const QString& errorListPath = {});
 
 // The sentence: 10005 only when the job ended 完了; 10016 after failures, 10015 after a stop;
 // 10024 for a preview however it ended (the lines below say how).
-int OutcomeSentenceId(const PassOutcome& outcome);
+int OutcomeSentenceId(const JobOutcome& outcome);
 
 // The lines below the sentence; empty when no pass ran.
-QString OutcomeDetails(const PassOutcome& outcome);
+QString OutcomeDetails(const JobOutcome& outcome);
 
 // Shows the outcome: the information icon after a clean job, the warning icon after
 // failures or a stop. Opens the result log, lists the failed items, or verifies the
 // destination (its content too when the message's check box is ticked), when the user asks.
-void ShowOutcome(QWidget* parent, const PassOutcome& outcome);
+void ShowOutcome(QWidget* parent, const JobOutcome& outcome);
 
 }  // namespace velunor

@@ -15,6 +15,7 @@
 #include "app/host_prompt_bridge.h"
 #include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
+#include "engine/job_description.h"
 #include "net/browse_provider.h"
 #include "net/host_discovery.h"
 #include "net/share.h"
@@ -24,9 +25,6 @@
 class QContextMenuEvent;
 
 namespace velunor {
-
-struct VerifyJob;
-class CopyThreadPool;
 
 class CVelunorDlg : public CTemplateDialog {
     Q_OBJECT
@@ -92,21 +90,12 @@ public:
     // Puts the velunor-cli command of the job as entered on the clipboard.
     void OnCopyAsCommandClicked();
 
-    // Steps of the Execute command.
-    static bool TestLogFolderWritable(const QString& folder);
-    bool BuildSourceShareList(std::vector<CShare>& list);
-    bool CheckDestinationAccess(std::string& user, std::string& password);
-    // With ACLs copied to a share: false when the account may not set owners and the
-    // user chose not to go on.
-    bool ConfirmOwnerRight(CShare& destShare);
+    // Puts an account that worked after a prompt back into the main window's boxes, so the
+    // next Execute does not ask again.
+    void WriteBackAccount(int userId, int passwordId, const std::string& user, const std::string& password);
+    // The job the controls state, for the Execute command.
+    JobDescription DescribeJob() const;
     int64_t BuildScheduledTime() const;
-    // One pass behind the copy dialog; after a pass that was neither stopped nor free of
-    // differences, `list` holds the sources as the run left them. A pass of a job that
-    // repeats says which pass it is, in its dialog and its logs.
-    PassReport RunCopyPass(std::vector<CShare>& list, int passNumber,
-                           const std::shared_ptr<CopyThreadPool>& copyThreads, bool repeating);
-    // The verify the outcome offers: the shares the passes copied, to the same destination.
-    VerifyJob VerifyJobOf(const std::vector<CShare>& list, const CShare* destShare) const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -118,24 +107,6 @@ protected:
     // Starts host discovery; false when it could not be started.
     virtual bool StartHostDiscovery();
 
-    // What the Execute command gathers for its passes.
-    struct JobSettings {
-        std::string logFolder;
-        std::string destRoot;
-        std::string destHost;
-        std::string destUser;
-        std::string destPassword;
-        // Ticked shares the user skipped at the access check: named in every summary
-        // log and in the outcome, never copied.
-        std::vector<std::string> skippedShares;
-        // The result log file name of the job's first pass, for the later passes' logs.
-        std::string firstLogName;
-        // The logs of the last pass run so far.
-        QString resultLogPath;
-        QString summaryLogPath;
-        QString errorListPath;
-    };
-
 private:
     void OnInitDialog();
     void ConnectHandlers();
@@ -145,12 +116,7 @@ private:
     int ShareCount() const;
     int TickedShareCount() const;
     int DestShareCount() const;
-    CShare MakeDestinationShare(const std::string& user, const std::string& password) const;
     void ExecuteJob();
-    // Puts an account that worked after a prompt back into the main window's boxes, so the
-    // next Execute does not ask again.
-    void WriteBackAccount(int userId, int passwordId, const std::string& user, const std::string& password);
-    void WriteBackSourceAccount(const std::vector<CShare>& checked);
     static bool IsTypedHostListable(const QString& host);
     void StartListingOfPickedHost(int side, const QString& host);
 
@@ -163,7 +129,6 @@ private:
     QStringList builtInShareNames;
     int destKind = 0;
 
-    JobSettings job;
     HostPromptBridge hostPrompt{this};
     // What the workers hand over with their messages; the threads that fill them are
     // declared after them, so they end first.

@@ -11,9 +11,7 @@
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
 #include "engine/copy_run.h"
-#include "log/log_time.h"
 #include "platform/message_queue.h"
-#include "res/strings.h"
 
 namespace velunor::cli {
 
@@ -24,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 void Say(const std::string& text) { std::fprintf(stderr, "velunor-cli: %s\n", text.c_str()); }
 
 // Read through the log itself, which is safe while the copy thread still runs.
-void TakeLogState(const CopyJob& job, PassOutcome& outcome) {
+void TakeLogState(const CopyJob& job, FinishedPass& outcome) {
     if (auto log = job.Log()) {
         outcome.resultLogPath = log->ResultLogPath();
         outcome.summaryLogPath = log->SummaryLogPath();
@@ -36,14 +34,11 @@ void TakeLogState(const CopyJob& job, PassOutcome& outcome) {
 }
 
 // The copy thread did not end in time after a stop, or within the grace period
-// after a second Ctrl-C:
-// it is blocked in a request that only the server or the client's time-out can
-// end. End the logs for it ("中止") and leave; the temporary file of that one
-// copy, if the server never answers again, is removed by the next pass.
+// after a second Ctrl-C: its logs are ended for it and the process leaves.
 [[noreturn]] void AbandonPass(CopyJob& job, ProgressDisplay& progress) {
     progress.Finish();
-    PassOutcome outcome;
-    if (auto log = job.Log()) log->EndRun(LoadString(IDS_RUN_CANCELLED), CurrentLogTime());
+    FinishedPass outcome;
+    AbandonStuckRun(job);
     TakeLogState(job, outcome);
     Say("stopped: the running copy did not end in time");
     if (ReportLogLoss(outcome)) std::printf("%s\n", outcome.summaryLogPath.c_str());
@@ -54,7 +49,7 @@ void TakeLogState(const CopyJob& job, PassOutcome& outcome) {
 
 }  // namespace
 
-PassOutcome RunPass(CopyJob& job) {
+FinishedPass RunPass(CopyJob& job) {
     // File-done messages only feed the counter: read them at each refresh.
     platform::MessageQueue queue({platform::WM_COPY_FILE_DONE});
     job.window = &queue;
@@ -63,7 +58,7 @@ PassOutcome RunPass(CopyJob& job) {
     bool stopSent = false;
     std::optional<Clock::time_point> hardStopDeadline;
     bool hardStopNoticed = false;
-    PassOutcome outcome;
+    FinishedPass outcome;
     std::thread copyThread([&job] { CopyThread(job); });
     for (;;) {
         if (!stopSent && StopSignalReceived()) {
@@ -108,10 +103,18 @@ PassOutcome RunPass(CopyJob& job) {
     return outcome;
 }
 
-bool ReportLogLoss(const PassOutcome& pass) {
+bool ReportLogLoss(const FinishedPass& pass) {
     if (pass.logLinesLost) Say("lines were lost: the log folder could not take every line of " + pass.resultLogPath);
     if (!pass.summaryWritten) Say("the summary log " + pass.summaryLogPath + " was not written");
     return pass.summaryWritten;
 }
+
+PassEnd CliPassRunner::RunPass(const std::shared_ptr<CopyJob>& job, int, bool) {
+    last_ = cli::RunPass(*job);
+    everySummaryWritten_ = ReportLogLoss(last_) && everySummaryWritten_;
+    return PassEnd{.stopped = last_.cancelled, .differences = last_.differences};
+}
+
+bool CliPassRunner::StopConfirmed() { return StopSignalReceived(); }
 
 }  // namespace velunor::cli

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "engine/copy_job.h"
+#include "engine/job_run.h"
 
 namespace velunor::cli {
 
-struct PassOutcome {
+struct FinishedPass {
     bool cancelled = false;
     bool differences = false;
     int runResult = 0;
@@ -26,12 +27,26 @@ struct PassOutcome {
 // in a stalled SMB request does not get longer: the logs are ended for it and
 // the process exits with ExitStopped.
 inline constexpr int kHardStopGraceMs = 5000;
-// A stop ends the pass within this time, whatever the copy thread is waiting for.
-inline constexpr int kStopLimitMs = 8000;
 
-PassOutcome RunPass(CopyJob& job);
+FinishedPass RunPass(CopyJob& job);
 
 // Says on stderr what the pass's log lost. True when its summary log was written.
-bool ReportLogLoss(const PassOutcome& pass);
+bool ReportLogLoss(const FinishedPass& pass);
+
+// The passes of a job with the terminal display; a stop signal stops the job.
+class CliPassRunner : public PassRunner {
+public:
+    PassEnd RunPass(const std::shared_ptr<CopyJob>& job, int passNumber, bool repeating) override;
+    bool StopConfirmed() override;
+    // Each pass's logs stand alone.
+    bool NumbersPasses() const override { return false; }
+
+    const FinishedPass& LastPass() const { return last_; }
+    bool EverySummaryWritten() const { return everySummaryWritten_; }
+
+private:
+    FinishedPass last_;
+    bool everySummaryWritten_ = true;
+};
 
 }  // namespace velunor::cli

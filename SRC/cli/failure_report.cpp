@@ -4,7 +4,7 @@
 
 namespace velunor::cli {
 
-void ReportFailures(const PassOutcome& pass, std::FILE* out) {
+void ReportFailures(const FinishedPass& pass, std::FILE* out) {
     if (pass.failedItems == 0) return;
     for (const std::string& line : ReadErrorListLines(pass.errorListPath, kFailureLinesShown))
         std::fprintf(out, "%s\n", line.c_str());

@@ -10,6 +10,6 @@ namespace velunor::cli {
 // Lines of the error list printed before the count.
 inline constexpr size_t kFailureLinesShown = 20;
 
-void ReportFailures(const PassOutcome& pass, std::FILE* out);
+void ReportFailures(const FinishedPass& pass, std::FILE* out);
 
 }  // namespace velunor::cli

@@ -11,8 +11,8 @@
 #include "dialogs/qt_strings.h"
 #include "dialogs/stock_icons.h"
 #include "engine/copy_run.h"
+#include "engine/job_run.h"
 #include "engine/progress_estimate.h"
-#include "log/log_time.h"
 #include "res/strings.h"
 #include "ui_copy_dialog.h"
 
@@ -28,8 +28,6 @@ constexpr int kCountRefreshMs = 250;
 // The current rate is the rate over this last stretch of the run.
 constexpr int64_t kRateWindowMs = 3000;
 constexpr unsigned long kStopPollMs = 100;
-// A confirmed stop ends the dialog within this time, whatever the run is waiting for.
-constexpr int kStopLimitMs = 8000;
 // The folder the share goes into, as the user would look for it: its own folder below
 // the destination, unless the share goes into the destination's root.
 std::string DestinationOfShare(const CopyJob& job, const CShare& share) {
@@ -43,8 +41,11 @@ std::string DestinationOfShare(const CopyJob& job, const CShare& share) {
 }  // namespace
 
 CCopyDlg::CCopyDlg(QWidget* parent, RunRoutine routine)
+    : CCopyDlg(parent, std::make_shared<CopyJob>(), std::move(routine)) {}
+
+CCopyDlg::CCopyDlg(QWidget* parent, std::shared_ptr<CopyJob> record, RunRoutine routine)
     : CTemplateDialog(parent),
-      jobHolder(std::make_shared<CopyJob>()),
+      jobHolder(std::move(record)),
       job(*jobHolder),
       runRoutine(routine ? std::move(routine) : RunRoutine([](CopyJob& j) { return CopyThread(j); })),
       serverShareIcon(LoadStockIcon(StockIcon::ServerShare)),
@@ -199,8 +200,7 @@ void CCopyDlg::reject() {
 
 void CCopyDlg::AbandonRun() {
     if (!copyThread || copyThread->WaitEnd(0)) return;  // the run ended meanwhile
-    if (auto log = job.Log()) log->EndRun(LoadString(IDS_RUN_CANCELLED), CurrentLogTime());
-    job.runResult = 2;
+    AbandonStuckRun(job);
     // Never joined: its call may never return. It ends with the process.
     (void)copyThread.release();
     countTimer.stop();

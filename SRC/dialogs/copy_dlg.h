@@ -30,6 +30,8 @@ public:
     using RunRoutine = std::function<uint32_t(CopyJob&)>;
 
     explicit CCopyDlg(QWidget* parent = nullptr, RunRoutine routine = {});
+    // The pass of `job`, a record filled before the dialog is shown.
+    CCopyDlg(QWidget* parent, std::shared_ptr<CopyJob> job, RunRoutine routine = {});
     ~CCopyDlg() override;
 
     // The job record: filled before the dialog is shown; after it has ended, `sources`

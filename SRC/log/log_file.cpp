@@ -10,15 +10,6 @@
 
 namespace velunor {
 
-namespace {
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 LogFile::LogFile(std::string logFolder, std::string stem, const LogCtrl& ctrl)
     : logFolder_(TrimLogFolder(std::move(logFolder))), stem_(std::move(stem)), ctrl_(ctrl) {
     for (const LogCtrl::Category& c : ctrl_.Categories()) {

@@ -58,4 +58,9 @@ std::string ClaimLogFile(const std::string& base, const std::string& suffix) {
     return Candidate(base, kMaxSuffix) + suffix;
 }
 
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace velunor

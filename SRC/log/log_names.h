@@ -23,4 +23,7 @@ std::string ClaimLogBaseName(const std::string& base);
 // no file can be made, the first name.
 std::string ClaimLogFile(const std::string& base, const std::string& suffix);
 
+// The file name of a log's path: what a later pass's log names the first one by.
+std::string FileNameOf(const std::string& path);
+
 }  // namespace velunor

@@ -35,7 +35,7 @@ private slots:
                 series.last.filesFailed = 1;
                 series.last.failures.Add(1, "\\\\nas\\data\\x");
             }
-            const PassOutcome outcome = OutcomeOf(series, 10, "/logs/v.log", "/logs/v_summary.log", "/logs/v_errors.log");
+            const JobOutcome outcome = OutcomeOf(series, 10, "/logs/v.log", "/logs/v_summary.log", "/logs/v_errors.log");
             const QStringList lines = OutcomeDetails(outcome).split('\n');
             QCOMPARE(lines.mid(lines.size() - 2), c.lastLines);
         }

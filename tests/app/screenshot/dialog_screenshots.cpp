@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     for (int runResult : {0, 1, 2}) {
         // The final message, after a clean run, after one with failures that stayed the
         // same in the second pass, and after a stop.
-        velunor::PassOutcome outcome;
+        velunor::JobOutcome outcome;
         outcome.passes = 2;
         outcome.runResult = runResult;
         outcome.end = runResult == 0   ? velunor::PassesEnd::NoDifferences
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     }
     {
         // After a preview: one pass, what a copy would do, nothing written.
-        velunor::PassOutcome outcome;
+        velunor::JobOutcome outcome;
         outcome.passes = 1;
         outcome.preview = true;
         outcome.filesCopied = 24;
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
     {
         // A job that left a share out at the access check, and one whose 中止 came as its
         // pass was ending.
-        velunor::PassOutcome outcome;
+        velunor::JobOutcome outcome;
         outcome.passes = 1;
         outcome.filesCopied = 42;
         outcome.bytesCopied = 180ull * 1024 * 1024;
