@@ -3,7 +3,7 @@
 namespace velunor {
 
 std::string JobDescription::DestRoot() const {
-    return RemoteDestination() ? "\\\\" + destHost + "\\" + destShare : destDir;
+    return RemoteDestination() ? UncRoot(destHost, destShare) : destDir;
 }
 
 CShare MakeShare(const std::string& host, const std::string& shareName, const std::string& user,

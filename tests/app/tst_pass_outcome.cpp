@@ -37,7 +37,7 @@ private slots:
             [&] { return false; });
         QVERIFY(stopAsked);
         QCOMPARE(series.passes, 1);  // no pass after a stop, late or not
-        const PassOutcome outcome = OutcomeOf(series, 10, "/logs/v.log", "/logs/v_summary.log");
+        const JobOutcome outcome = OutcomeOf(series, 10, "/logs/v.log", "/logs/v_summary.log");
         QCOMPARE(OutcomeSentenceId(outcome), sentence);
         const QString details = OutcomeDetails(outcome);
         QVERIFY2(details.contains(UiText(IDS_STOP_CAME_LATE)), qPrintable(details));
@@ -54,7 +54,7 @@ private slots:
                 return report;
             },
             [] { return false; });
-        const PassOutcome outcome = OutcomeOf(series, 10, "/logs/v.log", "/logs/v_summary.log");
+        const JobOutcome outcome = OutcomeOf(series, 10, "/logs/v.log", "/logs/v_summary.log");
         QCOMPARE(OutcomeSentenceId(outcome), int(IDS_COPY_STOPPED));
         QVERIFY(!OutcomeDetails(outcome).contains(UiText(IDS_STOP_CAME_LATE)));
     }
