@@ -223,14 +223,7 @@ private:
         rc = dst.backend->CreateNew(side.temp, writer);
         // Left by an interrupted copy of this file: never anyone else's data.
         const bool leftover = rc == kFileExists;
-        if (leftover) {
-            step = CopyStep::Leftover;
-            rc = RemoveLeftover(*dst.backend, side.temp, cancel);
-            if (rc == kSuccess) {
-                step = CopyStep::Create;
-                rc = dst.backend->CreateNew(side.temp, writer);
-            }
-        }
+        if (leftover) rc = ReplaceLeftover(*dst.backend, side.temp, writer, cancel, step);
         if (rc != kSuccess) return rc;
         TempFile temp(*dst.backend, side.temp);
 
@@ -273,6 +266,25 @@ private:
             rc = backend.Remove(path);
         }
         return rc;
+    }
+
+    // Removes the leftover temporary file and creates it anew. Held open with delete
+    // sharing by a connection the restarted server has not yet found dead, the file is
+    // only marked for deletion and its name stays taken until that handle goes: the
+    // create is tried again as the delete is, for a few seconds.
+    static ErrorCode ReplaceLeftover(StorageBackend& backend, const std::string& path,
+                                     std::unique_ptr<ByteWriter>& writer, const std::atomic<int32_t>* cancel,
+                                     CopyStep& step) {
+        for (auto pause = kFirstLeftoverPause;; pause *= 2) {
+            step = CopyStep::Leftover;
+            ErrorCode rc = RemoveLeftover(backend, path, cancel);
+            if (rc != kSuccess && rc != kFileNotFound) return rc;
+            step = CopyStep::Create;
+            rc = backend.CreateNew(path, writer);
+            if (rc != kFileExists || pause > kLastLeftoverPause) return rc;
+            if (Cancelled(cancel)) return kRequestAborted;
+            std::this_thread::sleep_for(pause);
+        }
     }
 
     // One more look at the source once its data has moved: a file written to

@@ -513,10 +513,14 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
         int releaseAfterMs;  // -1: held until the copy has ended
         int result;
         platform::ErrorCode failure;
+        int shareAccess = 3;  // without delete sharing, as the dead connection's open was
     };
     const Case cases[] = {
         {"freed after a moment", 300, CopyDone, platform::kSuccess},
         {"held throughout", -1, CopyError, platform::kSharingViolation},
+        // Held with delete sharing, the delete is only pending until the holder lets go,
+        // and the name stays taken meanwhile.
+        {"delete pending for a moment", 300, CopyDone, platform::kSuccess, 7},
     };
     CShare source = Source(), dest = Dest();
     ASSERT_TRUE(source.Connect(false));
@@ -539,8 +543,7 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
         CancelFlag cancel{0};
         int result = 99;
         {
-            // Without delete sharing, as the dead connection's open was.
-            OpenHolder holder("127.0.0.3", "backup", leftover, user, 3);
+            OpenHolder holder("127.0.0.3", "backup", leftover, user, c.shareAccess);
             ASSERT_TRUE(holder.Opened());
             std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{}); });
             if (c.releaseAfterMs >= 0) {
