@@ -220,7 +220,10 @@ TEST_P(FileCopySmbTest, AnExistingReadOnlyDestinationIsReplaced) {
 }
 
 TEST_P(FileCopySmbTest, AStopDuringALargeCopyLeavesTheEarlierCopyIntact) {
-    ASSERT_TRUE(MakeSparseFile(SourceDisk() + "/big.bin", 200ull << 20));
+    // Large enough that a loaded machine still gets the stop in before the copy's end:
+    // 200 MiB went by in a fifth of a second on loopback, and once ended first.
+    constexpr uint64_t kSize = 2ull << 30;
+    ASSERT_TRUE(MakeSparseFile(SourceDisk() + "/big.bin", kSize));
     ASSERT_TRUE(WriteTree(DestDisk(), {{"big.bin", "earlier copy", kTimeNs}}));
 
     std::atomic<uint64_t> bytes{0};
@@ -231,7 +234,7 @@ TEST_P(FileCopySmbTest, AStopDuringALargeCopyLeavesTheEarlierCopyIntact) {
     copier.join();
 
     ASSERT_TRUE(started);
-    EXPECT_LT(bytes.load(), 200ull << 20) << "the copy ended before the stop";
+    EXPECT_LT(bytes.load(), kSize) << "the copy ended before the stop";
     EXPECT_EQ(result, CopyCancelled);
     EXPECT_EQ(cancel_.load(), 1);
     EXPECT_EQ(ReadWholeFile(DestDisk() + "/big.bin"), "earlier copy");
