@@ -67,6 +67,13 @@ bool ExecuteQuestions::ConfirmOwnerRight(const CShare& destShare) {
 
 bool ExecuteQuestions::ConfirmNonEmptyDestination() { return CVelunorApp::AskYesNo(&dialog_, IDS_DEST_NOT_EMPTY); }
 
+void ExecuteQuestions::DestinationInUse(const ClaimHolder& holder) {
+    const std::string text = holder.host.empty()
+                                 ? LoadString(IDS_ERR_DEST_IN_USE_UNKNOWN)
+                                 : FormatString(IDS_ERR_DEST_IN_USE, holder.started, holder.host);
+    DoMessageBox(&dialog_, QString::fromStdString(text), QMessageBox::Critical, QMessageBox::Ok);
+}
+
 bool ExecuteQuestions::WaitForSchedule(int64_t scheduledTime) {
     CScheduleWaitDlg wait(&dialog_);
     wait.SetScheduledTime(scheduledTime);

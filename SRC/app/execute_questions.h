@@ -26,6 +26,7 @@ public:
     bool AsksAboutNonEmptyDestination(bool preview) const override { return !preview; }
     bool ConfirmNonEmptyDestination() override;
     bool WaitForSchedule(int64_t scheduledTime) override;
+    void DestinationInUse(const ClaimHolder& holder) override;
 
 private:
     void WriteBackSourceAccount(const std::vector<CShare>& checked);

@@ -84,6 +84,13 @@ bool CliJobQuestions::ConfirmNonEmptyDestination() {
     return false;
 }
 
+void CliJobQuestions::DestinationInUse(const ClaimHolder& holder) {
+    std::string text = "the destination is in use by another run";
+    if (!holder.host.empty())
+        text += ", started " + holder.started + " on " + holder.host + " (process " + holder.process + ")";
+    Say(text + "; nothing was copied, try again once that run has ended");
+}
+
 // Waits as the scheduled-start wait does; false when a stop signal came first.
 bool CliJobQuestions::WaitForSchedule(int64_t scheduledTime) {
     for (;;) {

@@ -22,6 +22,7 @@ public:
     bool AsksAboutNonEmptyDestination(bool) const override { return true; }
     bool ConfirmNonEmptyDestination() override;
     bool WaitForSchedule(int64_t scheduledTime) override;
+    void DestinationInUse(const ClaimHolder& holder) override;
 
 private:
     const CliOptions& options_;

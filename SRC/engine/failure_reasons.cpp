@@ -38,6 +38,17 @@ std::string ReasonFor(ErrorCode code) {
         case kBadNetPath:
         case kConnectionRefused: id = IDS_REASON_NETWORK; break;
         case kConnectionLost: id = IDS_REASON_CONNECTION_LOST; break;
+        case kSharingViolation: id = IDS_REASON_IN_USE; break;
+        case kFileExists: id = IDS_REASON_EXISTS; break;
+        case kInvalidPassword: id = IDS_REASON_PASSWORD; break;
+        case kLogonFailure: id = IDS_REASON_LOGON; break;
+        case kSessionCredentialConflict: id = IDS_REASON_CREDENTIAL_CONFLICT; break;
+        case kRequestAborted: id = IDS_REASON_ABORTED; break;
+        case kServerNotFound: id = IDS_REASON_SERVER_NOT_FOUND; break;
+        case kNoSuchConnection: id = IDS_REASON_NO_CONNECTION; break;
+        case kSmb1Only: id = IDS_REASON_SMB1_ONLY; break;
+        case kNoMoreFiles: id = IDS_REASON_LISTING_ENDED; break;
+        case kGenericFailure: id = IDS_REASON_UNKNOWN; break;
         default: break;
     }
     if (id != 0) return LoadString(id);

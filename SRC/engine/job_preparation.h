@@ -14,11 +14,24 @@
 #include "net/smb1_source.h"
 #include "engine/verify_run.h"
 #include "platform/error_codes.h"
+#include "platform/folder_claim.h"
 
 namespace velunor {
 
 // Checks that refuse a job without asking anything.
 enum class JobRefusal { SameHost, LogFolderNotWritable, NoShares };
+
+// What a run that holds the destination wrote of itself; empty fields when its claim
+// file could not be read.
+struct ClaimHolder {
+    std::string started;  // local time, "YYYY-MM-DD HH:MM:SS"
+    std::string host;     // the machine's name
+    std::string process;  // its process number
+};
+
+// The claim file's text for this process, and the holder read back from such a text.
+std::string OwnClaimText();
+ClaimHolder ClaimHolderOf(const std::string& text);
 
 class JobQuestions {
 public:
@@ -47,6 +60,8 @@ public:
     virtual bool ConfirmNonEmptyDestination() = 0;
     // Waits for the scheduled start; false when the user gave up waiting.
     virtual bool WaitForSchedule(int64_t scheduledTime) = 0;
+    // Another run holds the destination: says who, and the job does not run.
+    virtual void DestinationInUse(const ClaimHolder& holder) = 0;
 };
 
 enum class JobCheckResult {
@@ -62,6 +77,9 @@ struct PreparedJob {
     std::unique_ptr<Smb1SourceHost> smb1;
     // The destination share with the account that passed its check (remote only).
     CShare destShare;
+    // The run's hold on its destination, from the end of the checks until RunJob lets
+    // go after the last pass; none for a preview, or where no claim file could be made.
+    std::unique_ptr<platform::FolderClaim> claim;
 };
 
 // Runs the checks on `job`, which takes the accounts and the skipped shares the

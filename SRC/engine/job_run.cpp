@@ -33,7 +33,7 @@ void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob
     }
 }
 
-JobReport RunJob(const JobDescription& job, const PreparedJob& prepared, PassRunner& runner) {
+JobReport RunJob(const JobDescription& job, PreparedJob& prepared, PassRunner& runner) {
     JobReport report;
     std::string firstLogName;
     const bool repeating = job.repeat.repeat;
@@ -62,6 +62,8 @@ JobReport RunJob(const JobDescription& job, const PreparedJob& prepared, PassRun
         return pass;
     };
     report.series = RunPasses(job.repeat, runPass, [&runner] { return runner.StopConfirmed(); });
+    // The outcome may stay on screen for hours: the destination is free meanwhile.
+    prepared.claim.reset();
     return report;
 }
 

@@ -52,7 +52,10 @@ struct JobReport {
 // The job record of one pass of `job`.
 void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob& record);
 
-// Runs the passes of a checked job.
-JobReport RunJob(const JobDescription& job, const PreparedJob& prepared, PassRunner& runner);
+// Runs the passes of a checked job and then lets go of its destination.
+JobReport RunJob(const JobDescription& job, PreparedJob& prepared, PassRunner& runner);
+inline JobReport RunJob(const JobDescription& job, PreparedJob&& prepared, PassRunner& runner) {
+    return RunJob(job, prepared, runner);
+}
 
 }  // namespace velunor

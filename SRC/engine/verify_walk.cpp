@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/content_hash.h"
+#include "platform/folder_claim.h"
 #include "engine/copy_executor.h"
 #include "engine/copy_pipeline.h"
 #include "engine/files_match.h"
@@ -178,6 +179,8 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
     }
     if (v.Stopped()) return;
     dest.ForEachUnmatched([&](const platform::DirEntry& entry) {
+        // What a killed run's claim left is no part of the copy.
+        if (entry.name == platform::kClaimFileName) return;
         v.Report(VerifyKind::OnlyAtDestination, JoinPath(destFolder, entry.name));
     });
 }

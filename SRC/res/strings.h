@@ -53,6 +53,17 @@ enum StringId : int {
     IDS_SHOW_ERRORS = 10048,        // button of the outcome that lists the failed items
     IDS_COPY_ERRORS = 10049,        // button of the failed items' list that copies it
     IDS_REASON_CONNECTION_LOST = 10050,
+    IDS_REASON_IN_USE = 10051,          // a sharing violation
+    IDS_REASON_EXISTS = 10052,
+    IDS_REASON_PASSWORD = 10053,
+    IDS_REASON_LOGON = 10054,
+    IDS_REASON_CREDENTIAL_CONFLICT = 10055,
+    IDS_REASON_ABORTED = 10056,
+    IDS_REASON_SERVER_NOT_FOUND = 10057,
+    IDS_REASON_NO_CONNECTION = 10058,
+    IDS_REASON_SMB1_ONLY = 10059,
+    IDS_REASON_LISTING_ENDED = 10069,   // a listing that ended early
+    IDS_REASON_UNKNOWN = 10070,         // a failure the platform names no cause for
     IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
     IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
     IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome
@@ -76,6 +87,8 @@ enum StringId : int {
     IDS_ERR_OPENER_FAILED = 10116,        // "%1": any other exit status of xdg-open
     IDS_HOST_NOT_RESOLVED = 10112,  // "%1": a host whose name did not resolve, below 10101
     IDS_HOST_NO_ANSWER = 10113,     // "%1": a host that did not answer, below 10101
+    IDS_ERR_DEST_IN_USE = 10118,    // "%1", "%2": when and on which machine the holding run started
+    IDS_ERR_DEST_IN_USE_UNKNOWN = 10119,  // the same, the holder unreadable
     IDS_HOST_REFUSED = 10117,       // "%1": a host that turned the connection away, below 10101
     IDS_LOG_STEM = 11000,
     IDS_LABEL_FORCE_FULL = 11001,

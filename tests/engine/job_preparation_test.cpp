@@ -6,6 +6,7 @@
 #include "platform/services.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,7 @@ public:
                         : why == JobRefusal::LogFolderNotWritable ? "refused: log folder"
                                                                   : "refused: no shares");
     }
+    void DestinationInUse(const ClaimHolder& holder) override { asked.push_back("in use: " + holder.host); }
     bool CheckSourceAccess(std::vector<CShare>& sources, std::vector<std::string>& skipped) override {
         asked.push_back("source access");
         if (dropAllSources) {
@@ -133,6 +135,42 @@ TEST_F(JobPreparationTest, AMissingLocalFolderIsRefusedOnlyByAFrontEndThatChecks
     PreparedJob prepared;
     EXPECT_EQ(PrepareJob(job_, trusting, prepared), JobCheckResult::Copy);
     EXPECT_EQ(trusting.asked, (std::vector<std::string>{"source access", "non-empty"}));
+}
+
+TEST_F(JobPreparationTest, ADestinationAnotherRunHoldsRefusesACopyAndAPreviewBeforeAnyQuestion) {
+    std::unique_ptr<platform::FolderClaim> other;
+    std::string holderText;
+    ASSERT_EQ(platform::ClaimFolder(job_.destDir, "started=2027-01-04 06:00:00\nhost=cron-box\nprocess=7\n", other,
+                                    holderText),
+              platform::ClaimState::Taken);
+    EXPECT_EQ(Prepare(), JobCheckResult::Refused);
+    EXPECT_EQ(questions_.asked, (std::vector<std::string>{"source access", "in use: cron-box"}));
+    EXPECT_EQ(prepared_.claim, nullptr);
+
+    ScriptedQuestions previewing;
+    job_.preview = true;
+    PreparedJob preview;
+    EXPECT_EQ(PrepareJob(job_, previewing, preview), JobCheckResult::Refused);
+    EXPECT_EQ(previewing.asked, (std::vector<std::string>{"source access", "in use: cron-box"}));
+
+    // Once the other run has let go, the copy takes the destination for itself.
+    other.reset();
+    job_.preview = false;
+    ScriptedQuestions afterwards;
+    PreparedJob prepared;
+    EXPECT_EQ(PrepareJob(job_, afterwards, prepared), JobCheckResult::Copy);
+    EXPECT_NE(prepared.claim, nullptr);
+    EXPECT_EQ(platform::LookAtClaim(job_.destDir, holderText), platform::ClaimState::Held);
+    EXPECT_EQ(ClaimHolderOf(holderText).process, std::to_string(::getpid()));
+}
+
+TEST(ClaimHolderTest, TheClaimTextNamesTheMachineAndProcessItWasWrittenBy) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const ClaimHolder holder = ClaimHolderOf(OwnClaimText());
+    EXPECT_EQ(holder.host, host);
+    EXPECT_EQ(holder.process, std::to_string(::getpid()));
+    EXPECT_EQ(holder.started.size(), std::string("2027-01-04 06:00:00").size()) << holder.started;
 }
 
 TEST_F(JobPreparationTest, AVerifyEndsAfterTheAccessChecksWithoutAskingAboutTheDestinationsFiles) {
