@@ -16,6 +16,7 @@
 
 #include "cli/cli_job_fixture.h"
 #include "cli/cli_process.h"
+#include "cli/process_stall.h"
 #include "platform/folder_claim.h"
 
 namespace velunor::test {
@@ -23,22 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Holds the given processes stopped until Resume() or the end of the scope.
-class Stall {
-public:
-    explicit Stall(std::vector<pid_t> pids) : pids_(std::move(pids)) {
-        for (pid_t pid : pids_) ::kill(pid, SIGSTOP);
-    }
-    ~Stall() { Resume(); }
-    void Resume() {
-        for (pid_t pid : pids_) ::kill(pid, SIGCONT);
-        pids_.clear();
-    }
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 std::set<std::string> EntriesUnder(const fs::path& folder) {
     std::set<std::string> entries;
