@@ -16,7 +16,7 @@
 
 #include "cli/cli_job_fixture.h"
 #include "cli/cli_process.h"
-#include "cli/process_stall.h"
+#include "fixture/process_stall.h"
 #include "platform/folder_claim.h"
 
 namespace velunor::test {

@@ -22,7 +22,7 @@
 
 #include "cli/cli_job_fixture.h"
 #include "cli/cli_process.h"
-#include "cli/process_stall.h"
+#include "fixture/process_stall.h"
 #include "res/strings.h"
 
 namespace velunor::test {

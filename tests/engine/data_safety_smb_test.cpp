@@ -25,6 +25,7 @@
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
+#include "fixture/process_stall.h"
 #include "fixture/samba_fixture.h"
 #include "platform/services.h"
 #include "platform/smb_session.h"
@@ -69,22 +70,6 @@ std::vector<std::string> SideFiles(const std::string& root) {
     }
     return out;
 }
-
-// Keeps processes stopped for its lifetime; continues them on every path.
-class StoppedProcesses {
-public:
-    explicit StoppedProcesses(std::vector<pid_t> pids) : pids_(std::move(pids)) {
-        for (pid_t pid : pids_) ::kill(pid, SIGSTOP);
-    }
-    ~StoppedProcesses() {
-        for (pid_t pid : pids_) ::kill(pid, SIGCONT);
-    }
-    StoppedProcesses(const StoppedProcesses&) = delete;
-    StoppedProcesses& operator=(const StoppedProcesses&) = delete;
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 // A second SMB client (Samba's own Python bindings, in a process of its own)
 // that holds one file open, as Explorer or a virus scanner does, until
@@ -611,7 +596,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
         // The whole server, so that no new connection can clean up either.
         std::vector<pid_t> pids = pair_->Dest().ConnectionPids();
         pids.push_back(pair_->Dest().Pid());
-        StoppedProcesses stopped(pids);
+        Stall stopped(pids);
         copier.join();
     }
     EXPECT_EQ(result, CopyError);

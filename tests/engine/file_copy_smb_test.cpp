@@ -16,6 +16,7 @@
 #include "engine/files_match.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
+#include "fixture/process_stall.h"
 #include "fixture/samba_fixture.h"
 #include "platform/services.h"
 #include "platform/smb_session.h"
@@ -50,25 +51,6 @@ bool MakeSparseFile(const std::string& path, uint64_t size) {
                     ec);
     return !ec;
 }
-
-// Keeps smbd processes stopped for its lifetime; continues them on every path.
-class StoppedProcesses {
-public:
-    explicit StoppedProcesses(std::vector<pid_t> pids) : pids_(std::move(pids)) {
-        for (pid_t pid : pids_) ::kill(pid, SIGSTOP);
-    }
-    ~StoppedProcesses() { Continue(); }
-    StoppedProcesses(const StoppedProcesses&) = delete;
-    StoppedProcesses& operator=(const StoppedProcesses&) = delete;
-    void Continue() {
-        for (pid_t pid : pids_) ::kill(pid, SIGCONT);
-        pids_.clear();
-    }
-    size_t Count() const { return pids_.size(); }
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 struct WatchdogGuard {
     explicit WatchdogGuard(uint32_t ms) { SetCopyWatchdogMs(ms); }
@@ -269,7 +251,7 @@ TEST_P(FileCopySmbTest, AStalledTransferIsAbandonedAndTheNextFileCopies) {
         FAIL() << "the copy never started";
     }
     {
-        StoppedProcesses stopped(pair_->Source().ConnectionPids());
+        Stall stopped(pair_->Source().ConnectionPids());
         stoppedAt = Clock::now();
         EXPECT_GT(stopped.Count(), 0u);
         copier.join();
