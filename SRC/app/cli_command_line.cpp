@@ -53,6 +53,9 @@ std::vector<std::string> CliCommandArguments(const CliCommandJob& job) {
     if (job.forceFullCopy) args.push_back("--force-full-copy");
     if (job.copyAcl) args.push_back("--copy-acl");
     if (job.recordCopiedFiles) args.push_back("--record-copied-files");
+    if (job.mirror) args.push_back("--mirror");
+    for (const std::string& pattern : job.excludePatterns) args.insert(args.end(), {"--exclude", pattern});
+    if (job.folderTimes) args.push_back("--folder-times");
     if (job.preview)
         args.push_back("--dry-run");
     else if (job.repeat && !job.forceFullCopy)

@@ -27,6 +27,9 @@ struct CliCommandJob {
     bool preview = false;
     bool copyAcl = false;
     bool recordCopiedFiles = false;
+    bool mirror = false;
+    std::vector<std::string> excludePatterns;
+    bool folderTimes = false;
     std::string logFolder;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/job_checks.h"
 #include "engine/job_preparation.h"
 #include "engine/job_run.h"
+#include "engine/name_patterns.h"
 
 namespace velunor {
 
@@ -72,6 +73,9 @@ JobDescription CVelunorDlg::DescribeJob() const {
     job.recordCopiedFiles = IsChecked(IDC_RECORD_COPIED);
     job.preview = IsChecked(IDC_PREVIEW);
     job.sourceSmb1 = IsChecked(IDC_SOURCE_SMB1);
+    job.mirror = IsChecked(IDC_MIRROR);
+    job.excludePatterns = SplitPatternList(Text(ControlText(IDC_EXCLUDE_PATTERNS)));
+    job.folderTimes = IsChecked(IDC_FOLDER_TIMES);
     // A preview changes nothing: one pass says all it can.
     job.repeat = RepeatSettings{IsChecked(IDC_REPEAT) && !job.preview, kDefaultMaxPasses};
     job.logFolder = Text(ControlText(IDC_LOG_FOLDER));

@@ -50,6 +50,10 @@ enum MainControl : int {
     IDC_SOURCE_SMB1 = 1060,
     IDC_PREVIEW = 1061,
     IDC_COPY_AS_COMMAND = 1062,
+    IDC_EXCLUDE_PATTERNS = 1063,
+    IDC_EXCLUDE_NAS_DEFAULTS = 1064,
+    IDC_MIRROR = 1065,
+    IDC_FOLDER_TIMES = 1066,
 };
 
 }  // namespace velunor

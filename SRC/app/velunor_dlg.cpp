@@ -1,5 +1,7 @@
 #include "app/velunor_dlg.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
@@ -21,6 +23,7 @@
 #include "net/host_text.h"
 #include "app/main_controls.h"
 #include "app/velunor_app.h"
+#include "engine/name_patterns.h"
 #include "dialogs/desktop_open.h"
 #include "dialogs/sorted_combo.h"
 #include "dialogs/worker_wait.h"
@@ -91,6 +94,9 @@ void CVelunorDlg::OnInitDialog() {
     SetChecked(IDC_SOURCE_SMB1, false);
     SetControlText(IDC_PREVIEW, UiText(IDS_PREVIEW));
     SetControlText(IDC_COPY_AS_COMMAND, UiText(IDS_COPY_AS_COMMAND));
+    SetControlText(IDC_MIRROR, UiText(IDS_MIRROR));
+    SetControlText(IDC_FOLDER_TIMES, UiText(IDS_FOLDER_TIMES));
+    SetControlText(IDC_EXCLUDE_NAS_DEFAULTS, UiText(IDS_EXCLUDE_NAS_DEFAULTS));
 
     SetChecked(IDC_PER_SHARE_FOLDER, true);
     EnableControl(IDC_PER_SHARE_FOLDER, false);
@@ -145,6 +151,7 @@ void CVelunorDlg::ConnectHandlers() {
     clicked(IDC_SCHEDULE, &CVelunorDlg::OnScheduleClicked);
     clicked(IDC_EXECUTE, &CVelunorDlg::OnExecute);
     clicked(IDC_COPY_AS_COMMAND, &CVelunorDlg::OnCopyAsCommandClicked);
+    clicked(IDC_EXCLUDE_NAS_DEFAULTS, &CVelunorDlg::OnExcludeNasDefaultsClicked);
 }
 
 // ---- shared rules ----
@@ -214,7 +221,8 @@ void CVelunorDlg::SetControlsEnabled(bool enable) {
     EnableControl(IDC_FORCE_FULL_COPY, e);
     EnableControl(IDC_PREVIEW, e);
     UpdateRepeatOption(e);
-    for (int id : {IDC_COPY_ACL, IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
+    for (int id : {IDC_COPY_ACL, IDC_MIRROR, IDC_FOLDER_TIMES, IDC_EXCLUDE_PATTERNS, IDC_EXCLUDE_NAS_DEFAULTS,
+                   IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
         EnableControl(id, e);
     EnableControl(IDC_SCHEDULE_DATE, e && IsChecked(IDC_SCHEDULE));
     EnableControl(IDC_SCHEDULE_TIME, e && IsChecked(IDC_SCHEDULE));
@@ -523,10 +531,23 @@ void CVelunorDlg::OnCopyAsCommandClicked() {
     command.preview = IsChecked(IDC_PREVIEW);
     command.copyAcl = IsChecked(IDC_COPY_ACL);
     command.recordCopiedFiles = IsChecked(IDC_RECORD_COPIED);
+    command.mirror = IsChecked(IDC_MIRROR);
+    command.excludePatterns = SplitPatternList(ControlText(IDC_EXCLUDE_PATTERNS).toStdString());
+    command.folderTimes = IsChecked(IDC_FOLDER_TIMES);
     command.logFolder = ControlText(IDC_LOG_FOLDER).toStdString();
     // The user names and passwords stay here: the command names auth files instead,
     // and the schedule is the timer's business.
     QGuiApplication::clipboard()->setText(QString::fromStdString(CliCommandLine(command)));
+}
+
+void CVelunorDlg::OnExcludeNasDefaultsClicked() {
+    // Added to what the box holds, each name once.
+    std::vector<std::string> patterns = SplitPatternList(ControlText(IDC_EXCLUDE_PATTERNS).toStdString());
+    for (const char* name : kNasSystemNames)
+        if (std::find(patterns.begin(), patterns.end(), name) == patterns.end()) patterns.emplace_back(name);
+    std::string text;
+    for (const std::string& pattern : patterns) text += (text.empty() ? "" : ";") + pattern;
+    SetControlText(IDC_EXCLUDE_PATTERNS, QString::fromStdString(text));
 }
 
 void CVelunorDlg::OnScheduleClicked() {

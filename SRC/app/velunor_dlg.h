@@ -89,6 +89,7 @@ public:
     void OnExecute();
     // Puts the velunor-cli command of the job as entered on the clipboard.
     void OnCopyAsCommandClicked();
+    void OnExcludeNasDefaultsClicked();
 
     // Puts an account that worked after a prompt back into the main window's boxes, so the
     // next Execute does not ask again.

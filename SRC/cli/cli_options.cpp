@@ -22,6 +22,7 @@ const char* CliUsage() {
            "              [--no-share-folder] [--force-full-copy] [--copy-acl] [--record-copied-files]\n"
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
            "              [--parallel N] [--reconnect-minutes N] [--source-smb1] [--dry-run]\n"
+           "              [--mirror [--max-delete N]] [--exclude PATTERN ...] [--folder-times]\n"
            "  velunor-cli --verify [--verify-content] --source-host HOST --share NAME [...] --source-auth FILE\n"
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--log-folder DIR] [--parallel N] [--source-smb1]\n"
@@ -43,6 +44,12 @@ const char* CliUsage() {
            "(sizes and last-write times; --verify-content also the content of both sides, N files\n"
            "at once as --parallel N copies them, in the same log order); it exits 0 only when\n"
            "nothing differs.\n"
+           "--mirror removes from the destination, in every folder listed whole on both sides,\n"
+           "what the source no longer has (names compared as the destination compares them);\n"
+           "--max-delete N stops removing after N entries in a run (each further one is an error).\n"
+           "--exclude PATTERN leaves out every file and folder whose name matches the glob\n"
+           "(*, ?, [...], any case), or whose path below the share does when it holds \\ or /.\n"
+           "--folder-times gives each destination folder its source folder's times.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
 
@@ -66,6 +73,7 @@ bool ParseScheduleTime(const std::string& text, long long& seconds) {
 namespace {
 
 constexpr int kMaxPassesLimit = 1000000;
+constexpr int kMaxDeleteLimit = 9999999;
 
 // Digits only: no sign, no blanks, no hexadecimal, no overflow.
 // A day: longer than any reboot, short enough that a dead host ends a run.
@@ -91,12 +99,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     std::optional<std::string> maxPassesText;
     std::optional<std::string> parallelText;
     std::optional<std::string> reconnectText;
+    std::optional<std::string> maxDeleteText;
     std::map<std::string, bool*> flags = {
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
         {"--repeat", &o.repeat},                   {"--yes", &o.assumeYes},
         {"--source-smb1", &o.sourceSmb1},          {"--verify", &o.verify},
         {"--verify-content", &o.verifyContent},    {"--dry-run", &o.dryRun},
+        {"--mirror", &o.mirror},                   {"--folder-times", &o.folderTimes},
     };
     std::map<std::string, std::function<void(const std::string&)>> valued = {
         {"--source-host", [&](const std::string& v) { o.sourceHost = v; }},
@@ -113,6 +123,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--max-passes", [&](const std::string& v) { maxPassesText = v; }},
         {"--parallel", [&](const std::string& v) { parallelText = v; }},
         {"--reconnect-minutes", [&](const std::string& v) { reconnectText = v; }},
+        {"--max-delete", [&](const std::string& v) { maxDeleteText = v; }},
+        {"--exclude", [&](const std::string& v) { o.excludePatterns.push_back(v); }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -221,6 +233,22 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         // A verify copies nothing: options of a copy would be silently ignored.
         error = "--verify cannot be combined with options of a copy";
         return false;
+    }
+    if (o.verify && (o.mirror || o.folderTimes)) {
+        error = "--verify cannot be combined with options of a copy";
+        return false;
+    }
+    if (maxDeleteText) {
+        int count = 0;
+        if (!o.mirror) {
+            error = "--max-delete needs --mirror";
+            return false;
+        }
+        if (*maxDeleteText != "0" && !ParseCount(*maxDeleteText, kMaxDeleteLimit, count)) {
+            error = "--max-delete takes a whole number of entries from 0 to " + std::to_string(kMaxDeleteLimit);
+            return false;
+        }
+        o.maxDelete = count;
     }
     if (o.repeat && o.forceFullCopy) {
         // A forced full copy finds differences on every pass, so it would never end.

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of velunor-cli.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ struct CliOptions {
     int parallelCopies = kDefaultParallelCopies;
     // Minutes a request waits for a connection that went away; --reconnect-minutes N.
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
+    // --mirror: remove from the destination what the source no longer has; at most
+    // --max-delete N entries a run.
+    bool mirror = false;
+    std::optional<int64_t> maxDelete;
+    // --exclude PATTERN, repeatable: names left out of the job.
+    std::vector<std::string> excludePatterns;
+    // --folder-times: destination folders get the source folders' times.
+    bool folderTimes = false;
     bool sourceSmb1 = false;    // --source-smb1: the source host may speak only SMB1 (NT1)
     bool verify = false;        // --verify: compare the shares with the destination, copy nothing
     bool verifyContent = false; // --verify-content: also compare every file's content

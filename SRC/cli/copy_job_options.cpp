@@ -53,6 +53,10 @@ bool BuildCopyJob(const CliOptions& options, JobDescription& job, int& exitCode)
     job.recordCopiedFiles = options.recordCopiedFiles;
     job.preview = options.dryRun;
     job.sourceSmb1 = options.sourceSmb1;
+    job.mirror = options.mirror;
+    job.maxDelete = options.maxDelete;
+    job.excludePatterns = options.excludePatterns;
+    job.folderTimes = options.folderTimes;
     job.repeat = RepeatSettings{options.repeat, options.maxPasses};
     job.parallelCopies = options.parallelCopies;
     job.reconnectMinutes = options.reconnectMinutes;

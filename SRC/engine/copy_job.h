@@ -33,6 +33,10 @@ struct CopyJob {
     int32_t recordCopiedFiles = 0;
     int32_t preview = 0;        // non-zero: decide and log only, write nothing at the destination
     int32_t sourceSmb1 = 0;     // non-zero: the source host may speak only SMB1 (NT1)
+    int32_t mirror = 0;         // non-zero: remove from the destination what the source no longer has
+    int64_t maxDelete = -1;     // removals a run makes at most; -1: no limit
+    std::vector<std::string> excludePatterns;  // already checked by NamePatterns::Parse
+    int32_t folderTimes = 0;    // non-zero: folders get the source folders' times
     int32_t parallelCopies = kDefaultParallelCopies;  // files copied at once
     // How long a request waits for a connection that went away (a server that
     // restarts) before its item becomes an error.
@@ -73,7 +77,9 @@ struct CopyJob {
                            .copyAcl = copyAcl != 0,
                            .targetSystem = destHost,
                            .destRoot = destRoot,
-                           .preview = preview != 0};
+                           .preview = preview != 0,
+                           .mirror = mirror != 0,
+                           .folderTimes = folderTimes != 0};
     }
 
     // The stop request: what the "中止" button and Ctrl-C do.

@@ -19,6 +19,12 @@ struct CopyOptions {
     // do, but writes nothing at the destination. No copy is started, so this
     // never reaches a copy worker.
     bool preview = false;
+    // The walk removes, in folders listed whole on both sides, what the source no
+    // longer has. Walk-level only: never reaches a copy worker.
+    bool mirror = false;
+    // The walk gives each destination folder its source folder's times once the
+    // folder's contents are done. Walk-level only.
+    bool folderTimes = false;
 };
 
 }  // namespace velunor

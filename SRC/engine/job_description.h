@@ -29,6 +29,14 @@ struct JobDescription {
     bool recordCopiedFiles = false;
     bool preview = false;       // decide and log only, write nothing at the destination
     bool sourceSmb1 = false;    // the source host may speak only SMB1 (NT1)
+    // Removes from the destination what the source no longer has, at most maxDelete
+    // entries a run when set.
+    bool mirror = false;
+    std::optional<int64_t> maxDelete;
+    // Globs of names left out of every pass (see NamePatterns).
+    std::vector<std::string> excludePatterns;
+    // Destination folders get the source folders' times once their contents are done.
+    bool folderTimes = false;
     RepeatSettings repeat;
     int parallelCopies = kDefaultParallelCopies;
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;

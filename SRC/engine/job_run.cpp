@@ -20,6 +20,10 @@ void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob
     record.recordCopiedFiles = job.recordCopiedFiles ? 1 : 0;
     record.preview = job.preview ? 1 : 0;
     record.sourceSmb1 = job.sourceSmb1 ? 1 : 0;
+    record.mirror = job.mirror ? 1 : 0;
+    record.maxDelete = job.maxDelete.value_or(-1);
+    record.excludePatterns = job.excludePatterns;
+    record.folderTimes = job.folderTimes ? 1 : 0;
     record.parallelCopies = job.parallelCopies;
     record.reconnectMinutes = job.reconnectMinutes;
     record.logFolder = job.logFolder;

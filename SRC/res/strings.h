@@ -30,6 +30,10 @@ enum StringId : int {
     IDS_ASK_OWNER_REFUSED = 10022,  // "%1": the destination account that may not set owners
     IDS_PREVIEW = 10023,            // check box: run one pass that writes nothing at the destination
     IDS_PREVIEW_COMPLETE = 10024,   // the sentence of the outcome of such a pass
+    IDS_MIRROR = 10025,             // check box: remove from the destination what the source no longer has
+    IDS_FOLDER_TIMES = 10026,       // check box: folders get the source folders' times
+    IDS_EXCLUDE_LABEL = 10027,      // label of the box of names left out
+    IDS_EXCLUDE_NAS_DEFAULTS = 10028,  // button: fills in the NAS system names
     IDS_COPY_AS_COMMAND = 10080,    // button: the job's velunor-cli command to the clipboard
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,

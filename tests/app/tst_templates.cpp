@@ -74,7 +74,7 @@ const std::vector<TemplateCase>& Templates() {
           // What the sources hold, and the time left, once counted.
           {1077, Kind::Static, "(全体)", false},
           {1078, Kind::Static, "(残り時間)", false}}},
-        {103, "Velunor", 519, 259,
+        {103, "Velunor", 519, 283,
          {{1000, Kind::Icon, nullptr, false},
           {1044, Kind::Icon, nullptr, false},  // hidden in the form, shown while discovery runs
           {1001, Kind::EditableCombo, "", false},
@@ -89,6 +89,8 @@ const std::vector<TemplateCase>& Templates() {
           {1006, Kind::Icon, nullptr, false},
           {1007, Kind::PasswordEdit, "", false},
           {1060, Kind::Check, "SMB1 (NT1) のみ対応の古い NAS に接続する", false},
+          {1063, Kind::Edit, "", false},
+          {1064, Kind::Button, "NAS の既定", false},
           {1021, Kind::Radio, "この装置上", false},
           {1022, Kind::Radio, "リモートホスト", false},
           {1023, Kind::ReadOnlyEdit, "", false},
@@ -107,6 +109,8 @@ const std::vector<TemplateCase>& Templates() {
           {1019, Kind::Check, "コピー元共有名のフォルダーを作成してコピーする", false},
           {1027, Kind::Check, "強制フルコピーをおこなう", false},
           {1020, Kind::Check, "ACL 情報もコピーする", false},
+          {1065, Kind::Check, "移行元にない項目を移行先から削除する (ミラー)", false},
+          {1066, Kind::Check, "フォルダーの日時もコピーする", false},
           {1041, Kind::ReadOnlyEdit, nullptr, false},
           {1025, Kind::Button, "参照...", false},
           {1029, Kind::Button, "開く", false},
@@ -151,7 +155,7 @@ const std::vector<std::pair<int, std::vector<const char*>>>& FixedTexts() {
     static const std::vector<std::pair<int, std::vector<const char*>>> texts = {
         {101, {"コピー元の共有アクセスを確認しています。しばらくお待ちください。"}},
         {102, {"コピーしています。", "コピー元", "コピー先", "コピー済みファイル数", "全体のファイル数 / データ量", "残り時間"}},
-        {103, {"コピー元", "ホスト", "共有", "ユーザー", "パスワード", "コピー先", "ログ保存フォルダー", "スケジュール"}},
+        {103, {"コピー元", "ホスト", "共有", "ユーザー", "パスワード", "除外する名前", "コピー先", "ログ保存フォルダー", "スケジュール"}},
         {104, {"指定されたユーザー名・パスワードで共有にアクセスできませんでした。\n"
                "共有にアクセスするためのユーザー名とパスワードを入力してください。",
                "共有パス", "ユーザー", "パスワード"}},
