@@ -41,6 +41,7 @@ void CVelunorDlg::ExecuteJob() {
         OutcomeOf(report.series, job.repeat.maxPasses, QString::fromStdString(report.resultLogPath),
                   QString::fromStdString(report.summaryLogPath), QString::fromStdString(report.errorListPath));
     outcome.preview = job.preview;
+    outcome.mirror = job.mirror;
     for (const std::string& share : job.skippedShares) outcome.skippedShares << QString::fromStdString(share);
     // A preview wrote nothing: there is no copy to verify yet.
     if (report.series.passes > 0 && !job.preview) outcome.verify = VerifyJobOf(job, prepared);

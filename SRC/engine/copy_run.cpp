@@ -65,7 +65,7 @@ uint32_t CopyThread(CopyJob& job) {
     platform::ForgetOutages();
     platform::ReconnectScope reconnect(&job.cancelRequested, {});
     auto sharedLog = std::make_shared<LogFile>(job.logFolder, LoadString(IDS_LOG_STEM),
-                                               BuildCopyRunLogCtrl(job.recordCopiedFiles != 0, job.preview != 0));
+                                               BuildCopyRunLogCtrl(job.recordCopiedFiles != 0, job.preview != 0, job.mirror != 0));
     LogFile& log = *sharedLog;
     job.PublishLog(sharedLog);
     log.SetSkippedSources(job.skippedSources);
@@ -110,6 +110,8 @@ uint32_t CopyThread(CopyJob& job) {
         prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested);
     }
     const CopyOptions options = job.Options();
+    // --max-delete holds for the run, over all its shares.
+    RemovalBudget removals{.limit = job.maxDelete};
     const WalkSinks sinks{.stopEvent = job.stopEvent,
                           .cancelRequested = &job.cancelRequested,
                           .differencesFound = &differencesFound,
@@ -118,7 +120,8 @@ uint32_t CopyThread(CopyJob& job) {
                           .bytesCopied = &job.bytesCopied,
                           .progress = &job.progress,
                           .pipeline = &pipeline,
-                          .prefetch = prefetch ? &*prefetch : nullptr};
+                          .prefetch = prefetch ? &*prefetch : nullptr,
+                          .removals = &removals};
     for (size_t i = 0; i < job.sources.size(); ++i) {
         if (job.stopEvent.Wait(0)) {
             runResult = RunCancelled;

@@ -97,6 +97,7 @@ ClaimHolder ClaimHolderOf(const std::string& text) {
 
 JobCheckResult PrepareJob(JobDescription& job, JobQuestions& questions, PreparedJob& prepared) {
     const bool remote = job.RemoteDestination();
+    if (job.mirror && !job.preview && !questions.ConfirmMirror()) return JobCheckResult::Refused;
     if (remote && NameTheSameHost(job.sourceHost, job.destHost)) {
         questions.Refused(JobRefusal::SameHost);
         return JobCheckResult::Refused;

@@ -23,6 +23,9 @@ struct StatusEntry {
     std::string countLabel;  // label of the status's count line in the summary
     std::string itemWord;    // word at the start of the status's item line
     bool write = false;      // whether an outcome gets an item line (always counted)
+    // Whether an outcome counts in its category's total too (a removal is no entry of
+    // the source, so it does not).
+    bool inTotal = true;
 };
 
 class LogCtrl {
@@ -48,7 +51,7 @@ public:
     // Registers a status of an added category (ignored for an unknown one).
     // Adding the same pair again replaces its entry but keeps its place.
     void AddStatus(int category, int status, std::string countLabel, std::string itemWord,
-                   bool writeFlag);
+                   bool writeFlag, bool inTotal = true);
 
     // A line the result log starts with, before its header, and the summary before its
     // first line; none unless set.

@@ -105,10 +105,13 @@ void LogFile::CountItem(int category, int status) {
     for (std::size_t c = 0; c < categories.size(); ++c) {
         if (categories[c].category != category) continue;
         const auto& statuses = categories[c].statuses;
+        bool inTotal = true;
         for (std::size_t s = 0; s < statuses.size(); ++s) {
-            if (statuses[s].status == status) ++counts_[c].perStatus[s];
+            if (statuses[s].status != status) continue;
+            ++counts_[c].perStatus[s];
+            inTotal = statuses[s].entry.inTotal;
         }
-        ++counts_[c].total;
+        if (inTotal) ++counts_[c].total;
     }
 }
 

@@ -143,6 +143,18 @@ public:
         });
     }
 
+    ErrorCode RemoveFolder(const std::string& path) override {
+        Target t = Resolve(path);
+        return WithReconnect(t.Host(), [&] {
+            FileInfo info;
+            ErrorCode rc = t.backend->GetInfo(t.Name(), info);
+            if (rc != kSuccess) return rc;
+            // A link is never a folder to remove: its target is not ours.
+            if (!(info.attributes & kAttrDirectory) || (info.attributes & kAttrReparsePoint)) return kAccessDenied;
+            return t.backend->RemoveFolder(t.Name());
+        });
+    }
+
     ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress,
                    const std::atomic<int32_t>* cancel) override {
         CopyStep failedStep = CopyStep::Unknown;
