@@ -445,6 +445,36 @@ private slots:
         dlg->ControlAs<QAbstractButton>(IDC_PREVIEW)->click();
     }
 
+    // With the mirror ticked, 実行 asks first; いいえ runs nothing at all, はい removes what
+    // the source no longer has and the final message counts it.
+    void aMirrorAsksFirstAndRemovesOnlyAfterYes() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        WriteFile(dest.toStdString() + "/docs/gone at the source.txt", "old\n");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        QCOMPARE(dlg->ControlText(IDC_MIRROR), Msg(IDS_MIRROR));
+        dlg->ControlAs<QAbstractButton>(IDC_MIRROR)->click();
+        answerer.messageBox = [](const QString& text) {
+            return text == Msg(IDS_ASK_MIRROR) ? QMessageBox::No : QMessageBox::Yes;
+        };
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_ASK_MIRROR)});
+        QVERIFY(answerer.sharePrompts.isEmpty());
+        QVERIFY(FilesIn(logs).isEmpty());
+        QCOMPARE(FilesIn(dest + "/docs"), QStringList{"gone at the source.txt"});
+
+        answerer.messageBox = {};
+        answerer.messages.clear();
+        Execute(*dlg);
+        QCOMPARE(answerer.messages.value(0), Msg(IDS_ASK_MIRROR));
+        QCOMPARE(answerer.messages.last(), Msg(IDS_COPY_COMPLETE));
+        QVERIFY(!FilesIn(dest + "/docs").contains("gone at the source.txt"));
+        const QStringList details = answerer.details.last().split('\n');
+        QVERIFY2(details.contains(Msg(IDS_COUNT_FILES_REMOVED) + ": 1"), qPrintable(answerer.details.last()));
+        QVERIFY2(details.contains(Msg(IDS_COUNT_FOLDERS_REMOVED) + ": 0"), qPrintable(answerer.details.last()));
+        dlg->ControlAs<QAbstractButton>(IDC_MIRROR)->click();
+    }
+
     void theSameHostOnBothSidesIsRefused_data() {
         QTest::addColumn<QString>("destHost");
         QTest::newRow("same text") << QString(kSourceAddress);

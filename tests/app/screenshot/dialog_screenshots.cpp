@@ -261,6 +261,25 @@ int main(int argc, char** argv) {
         RenderNextModal(folder, QStringLiteral("outcome-message-stop-came-late"), ok);
         velunor::ShowOutcome(nullptr, outcome);
     }
+    {
+        // The mirror's one question before anything runs, and a mirror pass's final message.
+        RenderNextModal(folder, QStringLiteral("ask-mirror"), ok);
+        velunor::CVelunorApp::AskYesNo(nullptr, velunor::IDS_ASK_MIRROR);
+        velunor::JobOutcome outcome;
+        outcome.passes = 1;
+        outcome.mirror = true;
+        outcome.filesCopied = 12;
+        outcome.filesSkipped = 15873;
+        outcome.bytesCopied = 48ull * 1024 * 1024;
+        outcome.totalFilesCopied = 12;
+        outcome.totalBytesCopied = 48ull * 1024 * 1024;
+        outcome.totalFilesRemoved = 37;
+        outcome.totalFoldersRemoved = 4;
+        outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612192000.log");
+        outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612192000_summary.log");
+        RenderNextModal(folder, QStringLiteral("outcome-message-mirror"), ok);
+        velunor::ShowOutcome(nullptr, outcome);
+    }
     for (const bool differs : {false, true}) {
         velunor::VerifyRunResult result;
         result.totals = {.files = 15885, .folders = 1204, .differences = differs ? 3u : 0u, .excluded = 2,
