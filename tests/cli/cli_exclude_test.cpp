@@ -50,12 +50,12 @@ std::string ValueOf(const std::vector<std::string>& lines, int label) {
 }
 
 // What the job leaves out: a file by its name at the top and, in another case, further
-// down; folders by name at both depths; a file by a glob; a folder by its path, whose
+// down (with its case twin); folders by name at both depths; a file by a glob; a folder by its path, whose
 // name elsewhere is kept; and a folder the share's user may not list, by its path at the
 // top, which would fail the copy were it entered.
 const std::vector<std::string> kPatterns{"--exclude", "thumbs.db",  "--exclude", "photos/RAW", "--exclude",
                                          "@EADIR",    "--exclude",  "*.tmp",     "--exclude", "/closed"};
-constexpr int kExcludedEntries = 7;
+constexpr int kExcludedEntries = 8;
 const std::set<std::string> kKept{"keep.txt", "photos/", "photos/a.jpg", "raw/", "raw/kept.raw",
                                   "docs/",    "docs/report.txt"};
 
@@ -75,6 +75,9 @@ protected:
                                       {"Thumbs.db", "top thumbs", kTimeNs},
                                       {"photos/a.jpg", "jpeg", kTimeNs},
                                       {"photos/THUMBS.DB", "nested thumbs", kTimeNs},
+                                      // Its case twin, which the copy would refuse as an error
+                                      // were it not left out first.
+                                      {"photos/thumbs.db", "twin", kTimeNs},
                                       {"photos/raw/big.raw", std::string(5000, 'r'), kTimeNs},
                                       {"raw/kept.raw", "kept", kTimeNs},
                                       {"@eaDir/x.meta", "meta", kTimeNs},
