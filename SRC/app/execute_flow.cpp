@@ -14,12 +14,34 @@
 #include "engine/job_preparation.h"
 #include "engine/job_run.h"
 #include "engine/name_patterns.h"
+#include "dialogs/message_box.h"
+#include "res/strings.h"
 
 namespace velunor {
 
 namespace {
 
 std::string Text(const QString& text) { return text.toStdString(); }
+
+int PatternFaultTextId(PatternFault fault) {
+    switch (fault) {
+        case PatternFault::UnclosedClass: return IDS_ERR_PATTERN_UNCLOSED_CLASS;
+        case PatternFault::BadPathPart: return IDS_ERR_PATTERN_BAD_PATH_PART;
+        default: break;
+    }
+    return IDS_ERR_PATTERN_EMPTY;
+}
+
+// A pattern of 「除外する名前」 that cannot be used is said, named, before any check
+// connects or asks anything, as velunor-cli refuses it among its arguments.
+bool PatternsUsable(QWidget* dialog, const std::vector<std::string>& patterns) {
+    NamePatterns parsed;
+    PatternError bad;
+    if (NamePatterns::Parse(patterns, parsed, bad)) return true;
+    DoMessageBox(dialog, QString::fromStdString(FormatString(PatternFaultTextId(bad.fault), bad.pattern)),
+                 QMessageBox::Critical, QMessageBox::Ok);
+    return false;
+}
 
 }  // namespace
 
@@ -31,6 +53,7 @@ void CVelunorDlg::OnExecute() {
 
 void CVelunorDlg::ExecuteJob() {
     JobDescription job = DescribeJob();
+    if (!PatternsUsable(this, job.excludePatterns)) return;
     ExecuteQuestions questions(*this);
     PreparedJob prepared;
     if (PrepareJob(job, questions, prepared) != JobCheckResult::Copy) return;

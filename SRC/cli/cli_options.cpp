@@ -3,6 +3,7 @@
 #include "net/host_text.h"
 
 #include "engine/job_checks.h"
+#include "engine/name_patterns.h"
 
 #include <cstdio>
 #include <ctime>
@@ -26,6 +27,7 @@ const char* CliUsage() {
            "  velunor-cli --verify [--verify-content] --source-host HOST --share NAME [...] --source-auth FILE\n"
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--log-folder DIR] [--parallel N] [--source-smb1]\n"
+           "              [--exclude PATTERN ...]\n"
            "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
            "  velunor-cli --version | --help\n"
@@ -48,7 +50,8 @@ const char* CliUsage() {
            "what the source no longer has (names compared as the destination compares them);\n"
            "--max-delete N stops removing after N entries in a run (each further one is an error).\n"
            "--exclude PATTERN leaves out every file and folder whose name matches the glob\n"
-           "(*, ?, [...], any case), or whose path below the share does when it holds \\ or /.\n"
+           "(*, ?, [...], any case), or whose path below the share does when it holds \\ or /;\n"
+           "an excluded folder is not entered, and --verify leaves the same entries out.\n"
            "--folder-times gives each destination folder its source folder's times.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
@@ -89,6 +92,24 @@ bool ParseCount(const std::string& text, int highest, int& count) {
     if (value < 1 || value > highest) return false;
     count = static_cast<int>(value);
     return true;
+}
+
+const char* PatternFaultReason(PatternFault fault) {
+    switch (fault) {
+        case PatternFault::UnclosedClass: return "a \"[\" has no closing \"]\"";
+        case PatternFault::BadPathPart: return "a path with an empty part, \".\" or \"..\" matches nothing below the share";
+        default: break;
+    }
+    return "the pattern names nothing";
+}
+
+// A pattern that cannot be used is refused before anything starts, named as given.
+bool PatternsUsable(const std::vector<std::string>& patterns, std::string& error) {
+    NamePatterns parsed;
+    PatternError bad;
+    if (NamePatterns::Parse(patterns, parsed, bad)) return true;
+    error = "--exclude \"" + bad.pattern + "\": " + PatternFaultReason(bad.fault);
+    return false;
 }
 
 }  // namespace
@@ -238,6 +259,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         error = "--verify cannot be combined with options of a copy";
         return false;
     }
+    if (!PatternsUsable(o.excludePatterns, error)) return false;
     if (maxDeleteText) {
         int count = 0;
         if (!o.mirror) {

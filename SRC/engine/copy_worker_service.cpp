@@ -5,6 +5,7 @@
 
 #include "engine/content_hash.h"
 #include "engine/copy_worker.h"
+#include "engine/name_patterns.h"
 #include "engine/whole_listing.h"
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
@@ -106,7 +107,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
 
 // Counts the folders asked for, telling the owner the counts now and then and
 // once more at the end; a stop or the owner's going ends it early.
-bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
+bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots, const NamePatterns& excludes) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kReportEvery = std::chrono::milliseconds(200);
     CancelFlag stopRequested{0};
@@ -124,7 +125,7 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
         }
     };
     for (const std::string& root : roots)
-        if (!CountTree(root, &stopRequested, counted.count, report)) break;
+        if (!CountTree(root, &stopRequested, counted.count, report, &excludes)) break;
     if (ownerGone) return false;
     counted.finished = stopRequested.load() == 0;
     return channel.Send(FrameType::Counted, EncodeCounted(counted));
@@ -169,9 +170,13 @@ int ServeCopies(int fd) {
             const WorkerDone done = RunCopy(channel, copy, ownerGone);
             if (ownerGone || !channel.Send(FrameType::Done, EncodeDone(done))) return 0;
         } else if (type == FrameType::Count) {
-            std::vector<std::string> roots;
-            if (!DecodeCount(payload, roots)) return 1;
-            if (!RunCount(channel, roots)) return 0;
+            std::vector<std::string> roots, excludePatterns;
+            NamePatterns excludes;
+            PatternError badPattern;
+            if (!DecodeCount(payload, roots, excludePatterns) ||
+                !NamePatterns::Parse(excludePatterns, excludes, badPattern))
+                return 1;
+            if (!RunCount(channel, roots, excludes)) return 0;
         } else if (type == FrameType::List) {
             std::string folder;
             if (!DecodeList(payload, folder)) return 1;

@@ -30,12 +30,12 @@ bool IsFolder(const platform::FileInfo& info) {
 }
 
 // Entries a mirror never touches, whatever the source says.
-bool Kept(const MirrorSinks& sinks, const std::string& name, const std::string& pathBelowShare) {
+bool Kept(const MirrorSinks& sinks, const std::string& folderBelowShare, const std::string& name) {
     // "." and "..", and what no server should hand out as a name, are never a path to remove.
     if (!IsSafeEntryName(name)) return true;
     // The side files of copies in flight, leftovers that copies clean up, the run's claim.
     if (platform::LooksLikeSideName(name)) return true;
-    return sinks.excluded && sinks.excluded(name, pathBelowShare);
+    return sinks.excluded && sinks.excluded(folderBelowShare, name);
 }
 
 void LogLater(const MirrorSinks& sinks, int category, int status, std::string display, ErrorNote note = {}) {
@@ -78,8 +78,9 @@ int RemoveOne(const MirrorSinks& sinks, const std::string& path, const platform:
     return WalkSuccess;
 }
 
+// `gone` says whether the entry no longer exists (in a preview: would not).
 int RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare,
-                const platform::FileInfo& info);
+                const platform::FileInfo& info, bool& gone);
 
 // Empties the folder `path` (deepest first); `whole` says whether nothing is left in it.
 int EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare, bool& whole) {
@@ -94,13 +95,13 @@ int EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::st
     bool allGone = true;
     for (const platform::DirEntry& entry : entries) {
         const std::string below = JoinPath(pathBelowShare, entry.name);
-        if (Kept(sinks, entry.name, below)) {
+        if (Kept(sinks, pathBelowShare, entry.name)) {
             allGone = false;
             continue;
         }
-        const int removed = RemoveEntry(sinks, JoinPath(path, entry.name), below, entry.info);
-        Merge(state, removed);
-        if (removed != WalkSuccess) allGone = false;
+        bool gone = false;
+        Merge(state, RemoveEntry(sinks, JoinPath(path, entry.name), below, entry.info, gone));
+        allGone = allGone && gone;
         if (state == WalkCancelled) return state;
     }
     whole = allGone;
@@ -108,7 +109,8 @@ int EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::st
 }
 
 int RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare,
-                const platform::FileInfo& info) {
+                const platform::FileInfo& info, bool& gone) {
+    gone = false;
     if (sinks.stopRequested()) return WalkCancelled;
     if (IsFolder(info) && !sinks.budget.Spent()) {
         bool whole = false;
@@ -117,7 +119,9 @@ int RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::st
         if (emptied != WalkSuccess || !whole) return emptied;
         if (sinks.stopRequested()) return WalkCancelled;
     }
-    return RemoveOne(sinks, path, info);
+    const int removed = RemoveOne(sinks, path, info);
+    gone = removed == WalkSuccess;
+    return removed;
 }
 
 }  // namespace
@@ -125,7 +129,7 @@ int RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::st
 bool HoldsMirroredEntries(const MirrorSinks& sinks, const std::string& pathBelowShare,
                           const DestinationListing& destination) {
     for (const platform::DirEntry& entry : destination.Entries())
-        if (!Kept(sinks, entry.name, JoinPath(pathBelowShare, entry.name))) return true;
+        if (!Kept(sinks, pathBelowShare, entry.name)) return true;
     return false;
 }
 
@@ -134,9 +138,10 @@ int RemoveWhatTheSourceLacks(const MirrorSinks& sinks, const std::string& destFo
     int state = WalkSuccess;
     for (const platform::DirEntry& entry : destination.Entries()) {
         if (sourceKeys.count(destination.Key(entry.name)) != 0) continue;
-        const std::string below = JoinPath(pathBelowShare, entry.name);
-        if (Kept(sinks, entry.name, below)) continue;
-        Merge(state, RemoveEntry(sinks, JoinPath(destFolder, entry.name), below, entry.info));
+        if (Kept(sinks, pathBelowShare, entry.name)) continue;
+        bool gone = false;
+        Merge(state, RemoveEntry(sinks, JoinPath(destFolder, entry.name), JoinPath(pathBelowShare, entry.name),
+                                 entry.info, gone));
         if (state == WalkCancelled) break;
     }
     return state;

@@ -31,8 +31,9 @@ struct MirrorSinks {
     RemovalBudget& budget;
     bool preview;            // log what would go, remove nothing
     std::function<bool()> stopRequested;
-    // An entry the job leaves out, by name and path below the share: never removed.
-    std::function<bool(const std::string& name, const std::string& pathBelowShare)> excluded;
+    // An entry the job leaves out, by its folder's path below the share and its name:
+    // never removed.
+    std::function<bool(const std::string& folderBelowShare, const std::string& name)> excluded;
 };
 
 // Removes, from `destFolder` as `destination` listed it whole, every entry whose key

@@ -18,7 +18,11 @@ constexpr int kStopPollMs = 100;
 
 }  // namespace
 
-SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress) : progress_(progress) {
+SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress)
+    : SourceTotals(shares, progress, NamePatterns()) {}
+
+SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes)
+    : excludes_(excludes), progress_(progress) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -72,7 +76,7 @@ bool SourceTotals::CountInWorker() {
     // reaches it. Later entries win.
     WorkerSetup setup = CurrentWorkerSetup();
     setup.connections.insert(setup.connections.end(), connections_.begin(), connections_.end());
-    if (!channel.Send(FrameType::Setup, EncodeSetup(setup)) || !channel.Send(FrameType::Count, EncodeCount(roots_)))
+    if (!channel.Send(FrameType::Setup, EncodeSetup(setup)) || !channel.Send(FrameType::Count, EncodeCount(roots_, excludes_.Texts())))
         return false;
     while (stop_.load() == 0) {
         FrameType type{};
@@ -93,7 +97,8 @@ bool SourceTotals::CountInWorker() {
 void SourceTotals::CountHere() {
     TreeCount count;
     for (const std::string& root : roots_)
-        if (!CountTree(root, &stop_, count, [this](const TreeCount& soFar) { Publish(soFar, false); })) return;
+        if (!CountTree(root, &stop_, count, [this](const TreeCount& soFar) { Publish(soFar, false); }, &excludes_))
+            return;
     Publish(count, true);
 }
 

@@ -230,7 +230,9 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
         while (listing->Next(entry) == platform::kSuccess) {
             if (entry.name == "." && entry.IsDirectory()) ownNumber = entry.info.fileId;
             sideNames.Note(entry.name);
-            if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name)) subfolders.push_back(entry.name);
+            if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name) &&
+                !w.options.Excludes(relativePath, entry.name))
+                subfolders.push_back(entry.name);
         }
         if (!listing->Rewind()) listing = files.OpenListing(sourceFolder, error);
     }
@@ -308,7 +310,10 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             ++sourceEntries;
             if (mirrorHere) sourceKeys.insert(destination->Key(entry.name));
             const std::string sourcePath = JoinPath(sourceFolder, entry.name);
-            if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
+            if (w.options.Excludes(relativePath, entry.name)) {
+                // Left out of the job: no line, only the summary's count.
+                w.sinks.log.CountExcluded();
+            } else if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
                 Merge(*state, WalkFailure);
                 *w.sinks.differencesFound = 1;
                 w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory(),
@@ -421,7 +426,9 @@ int WalkTree(const CopyOptions& options, const CShare& share, const std::string&
             .budget = sinks.removals ? *sinks.removals : unlimited,
             .preview = options.preview,
             .stopRequested = [&sinks] { return StopRequested(sinks.stopEvent, sinks.cancelRequested); },
-            .excluded = {}});
+            .excluded = [&options](const std::string& folder, const std::string& name) {
+                return options.Excludes(folder, name);
+            }});
         walk.mirror = &*mirror;
     }
 

@@ -277,24 +277,44 @@ bool DecodeDone(const std::string& payload, WorkerDone& out) {
     return true;
 }
 
-std::string EncodeCount(const std::vector<std::string>& roots) {
-    Writer w;
-    w.U32(static_cast<uint32_t>(roots.size()));
-    for (const std::string& root : roots) w.Text(root);
-    return w.Take();
+namespace {
+
+void WriteTexts(Writer& w, const std::vector<std::string>& texts) {
+    w.U32(static_cast<uint32_t>(texts.size()));
+    for (const std::string& text : texts) w.Text(text);
 }
 
-bool DecodeCount(const std::string& payload, std::vector<std::string>& out) {
-    Reader r(payload);
+bool ReadTexts(Reader& r, std::vector<std::string>& out) {
     uint32_t count = 0;
     if (!r.U32(count)) return false;
     out.clear();
     for (uint32_t i = 0; i < count; ++i) {
-        std::string root;
-        if (!r.Text(root)) return false;
-        out.push_back(std::move(root));
+        std::string text;
+        if (!r.Text(text)) return false;
+        out.push_back(std::move(text));
     }
-    return r.AtEnd();
+    return true;
+}
+
+}  // namespace
+
+std::string EncodeCount(const std::vector<std::string>& roots, const std::vector<std::string>& excludePatterns) {
+    Writer w;
+    WriteTexts(w, roots);
+    WriteTexts(w, excludePatterns);
+    return w.Take();
+}
+
+bool DecodeCount(const std::string& payload, std::vector<std::string>& roots, std::vector<std::string>& excludePatterns) {
+    Reader r(payload);
+    return ReadTexts(r, roots) && ReadTexts(r, excludePatterns) && r.AtEnd();
+}
+
+std::string EncodeCount(const std::vector<std::string>& roots) { return EncodeCount(roots, {}); }
+
+bool DecodeCount(const std::string& payload, std::vector<std::string>& out) {
+    std::vector<std::string> excludePatterns;
+    return DecodeCount(payload, out, excludePatterns) && excludePatterns.empty();
 }
 
 std::string EncodeCounted(const WorkerCounted& counted) {

@@ -101,6 +101,10 @@ std::string EncodeProgress(uint64_t bytesMoved);
 bool DecodeProgress(const std::string& payload, uint64_t& out);
 std::string EncodeDone(const WorkerDone& done);
 bool DecodeDone(const std::string& payload, WorkerDone& out);
+// A count's folders (share roots) and the patterns of the names it leaves out, as given.
+std::string EncodeCount(const std::vector<std::string>& roots, const std::vector<std::string>& excludePatterns);
+bool DecodeCount(const std::string& payload, std::vector<std::string>& roots, std::vector<std::string>& excludePatterns);
+// A count that leaves nothing out.
 std::string EncodeCount(const std::vector<std::string>& roots);
 bool DecodeCount(const std::string& payload, std::vector<std::string>& out);
 std::string EncodeCounted(const WorkerCounted& counted);

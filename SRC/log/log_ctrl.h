@@ -70,6 +70,10 @@ public:
     // The label of a summary line naming a share the run left out.
     void SetSkippedSourceLabel(std::string label) { skippedSourceLabel_ = std::move(label); }
     const std::string& SkippedSourceLabel() const { return skippedSourceLabel_; }
+    // The label of the summary's count of entries the job's patterns left out; no
+    // such line unless set (a job without patterns).
+    void SetExcludedLabel(std::string label) { excludedLabel_ = std::move(label); }
+    const std::string& ExcludedLabel() const { return excludedLabel_; }
 
     const std::string& TimeFormat() const { return timeFormat_; }
     const HeaderLabels& Labels() const { return labels_; }
@@ -91,6 +95,7 @@ private:
     std::vector<Category> categories_;
     std::string leadLine_;
     std::string skippedSourceLabel_;
+    std::string excludedLabel_;
     std::string errorListHeader_;
     std::string jobPassLabel_;
     std::string jobFirstLogLabel_;

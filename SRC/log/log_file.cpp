@@ -6,6 +6,7 @@
 #include "log/log_format.h"
 #include "log/log_lock.h"
 #include "log/log_names.h"
+#include "log/log_text.h"
 #include "log/log_vocabulary.h"
 
 namespace velunor {
@@ -115,6 +116,11 @@ void LogFile::CountItem(int category, int status) {
     }
 }
 
+void LogFile::CountExcluded() {
+    std::lock_guard lock(logLock);
+    if (!ended_) ++excluded_;
+}
+
 void LogFile::EndRun(const std::string& resultWord, LogTime endTime) {
     std::lock_guard lock(logLock);
     if (ended_) return;
@@ -159,6 +165,10 @@ bool LogFile::WriteSummary(const std::string& resultWord) const {
         }
         file.WriteLine(
             LabelLine(category.totalLabel, category.width, std::to_string(counts_[c].total)));
+    }
+    if (!ctrl_.ExcludedLabel().empty()) {
+        file.WriteLine("");
+        file.WriteLine(LabelLine(ctrl_.ExcludedLabel(), DisplayWidth(ctrl_.ExcludedLabel()), std::to_string(excluded_)));
     }
     return file.Finish();
 }
@@ -208,6 +218,11 @@ std::int64_t LogFile::Count(int category, int status) const {
         }
     }
     return 0;
+}
+
+std::int64_t LogFile::Excluded() const {
+    std::lock_guard lock(logLock);
+    return excluded_;
 }
 
 std::int64_t LogFile::Total(int category) const {

@@ -47,6 +47,9 @@ public:
     // goes, with the path, to the error list.
     void LogItem(int category, int status, const std::string& path,
                  const std::string& overrideWord, const ErrorNote& note = {});
+    // One more entry left out by the job's patterns: no line, only the summary's count
+    // (written when the controller has its label).
+    void CountExcluded();
     // Writes the closing lines of the result log and the whole summary log.
     // Only the first call writes; after it the run's log is closed and later
     // BeginSource and LogItem calls are dropped, so a caller that ends the log
@@ -69,6 +72,7 @@ public:
     // Outcomes counted so far; 0 for anything unregistered.
     std::int64_t Count(int category, int status) const;
     std::int64_t Total(int category) const;
+    std::int64_t Excluded() const;
 
 private:
     struct CategoryCounts {
@@ -101,6 +105,7 @@ private:
     LogTime startTime_ = 0;
     LogTime endTime_ = 0;
     std::vector<CategoryCounts> counts_;  // parallel to ctrl_.Categories()
+    std::int64_t excluded_ = 0;
     FailureSet failures_;
     bool linesLost_ = false;
     bool summaryWritten_ = false;

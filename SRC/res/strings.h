@@ -35,6 +35,10 @@ enum StringId : int {
     IDS_EXCLUDE_LABEL = 10027,      // label of the box of names left out
     IDS_EXCLUDE_NAS_DEFAULTS = 10028,  // button: fills in the NAS system names
     IDS_COPY_AS_COMMAND = 10080,    // button: the job's velunor-cli command to the clipboard
+    // "%1": a pattern of the names left out that cannot be used, and why.
+    IDS_ERR_PATTERN_UNCLOSED_CLASS = 10081,
+    IDS_ERR_PATTERN_BAD_PATH_PART = 10082,
+    IDS_ERR_PATTERN_EMPTY = 10083,
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,
     IDS_REASON_INVALID_NAME = 10031,
@@ -176,6 +180,7 @@ enum StringId : int {
     IDS_VERIFY_RESULT_STOPPED = 11065,
     IDS_VERIFY_LOG = 11066,           // label of the verify log's path in the verify's message
     IDS_OPEN_VERIFY_LOG = 11067,      // button of that message that opens the verify log
+    IDS_LABEL_EXCLUDED = 11073,       // summary label: entries the job's patterns left out
     IDS_ITEM_DONE = 13001,
     IDS_ITEM_SKIPPED = 13002,
     IDS_ITEM_ERROR = 13003,

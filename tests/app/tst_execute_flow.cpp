@@ -507,6 +507,66 @@ private slots:
         QVERIFY(answerer.sharePrompts.isEmpty());  // no access check was made
     }
 
+    // A pattern of 「除外する名前」 that cannot be used is named before any check connects
+    // or asks: the wrong password would otherwise bring the share prompt.
+    void aMalformedExclusionIsNamedAndNothingRuns_data() {
+        QTest::addColumn<QString>("patterns");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unclosed class after a good one")
+            << QStringLiteral("Thumbs.db; [raw") << QString::fromStdString(FormatString(IDS_ERR_PATTERN_UNCLOSED_CLASS, "[raw"));
+        QTest::newRow("path that climbs")
+            << QStringLiteral("../up") << QString::fromStdString(FormatString(IDS_ERR_PATTERN_BAD_PATH_PART, "../up"));
+        QTest::newRow("separators only")
+            << QStringLiteral("@eaDir;//") << QString::fromStdString(FormatString(IDS_ERR_PATTERN_EMPTY, "//"));
+    }
+
+    void aMalformedExclusionIsNamedAndNothingRuns() {
+        QFETCH(QString, patterns);
+        QFETCH(QString, message);
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs, "wrong");
+        dlg->SetControlText(IDC_EXCLUDE_PATTERNS, patterns);
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{message});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Critical);
+        QVERIFY(answerer.sharePrompts.isEmpty());
+        QVERIFY(FilesIn(dest).isEmpty());
+        QVERIFY(FilesIn(logs).isEmpty());
+        // The box keeps what was typed, to be corrected.
+        QCOMPARE(dlg->ControlText(IDC_EXCLUDE_PATTERNS), patterns);
+        QVERIFY(dlg->IsControlEnabled(IDC_EXECUTE));
+    }
+
+    // The names of 「除外する名前」 are left out of the copy, counted in its summary, and
+    // left out of the verify after it, which then finds the copy whole.
+    void exclusionsLeaveNamesOutOfTheCopyAndOfItsVerify() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        // A folder by its name, and a file by a glob in another case.
+        dlg->SetControlText(IDC_EXCLUDE_PATTERNS, QStringLiteral(" SUB ; photo ??.JPG"));
+        int outcomes = 0;
+        answerer.pressAction = [&outcomes](const QString& text) {
+            if (text == Msg(IDS_COPY_COMPLETE)) return ++outcomes == 1 ? Msg(IDS_VERIFY_BUTTON) : QString();
+            return QString();
+        };
+        Execute(*dlg);
+        QCOMPARE(answerer.messages,
+                 (QStringList{Msg(IDS_COPY_COMPLETE), Msg(IDS_VERIFY_RESULT_MATCH), Msg(IDS_COPY_COMPLETE)}));
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+        QCOMPARE(FilesIn(dest + "/docs"), QStringList{"報告書.txt"});
+        QVERIFY(FilesIn(dest + "/photos").isEmpty());
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_EXCLUDED) + " : 2\r\n"), 1);
+        const QStringList verifyLogs = FilesIn(logs).filter("_verify.log");
+        QCOMPARE(verifyLogs.size(), 1);
+        QCOMPARE(answerer.details.value(1).split('\n'),
+                 (QStringList{Msg(IDS_VERIFY_FILES) + ": 1", Msg(IDS_VERIFY_FOLDERS) + ": 2",
+                              Msg(IDS_VERIFY_DIFFERENCES) + ": 0", Msg(IDS_VERIFY_EXCLUDED) + ": 0",
+                              Msg(IDS_LABEL_EXCLUDED) + ": 2", Msg(IDS_VERIFY_BYTES_READ) + ": 0",
+                              Msg(IDS_VERIFY_LOG) + ": " + QDir(logs).filePath(verifyLogs[0])}));
+    }
+
     void aNonEmptyDestinationAsksAndNoStops() {
         ModalAnswerer answerer;
         const QString dest = NewFolder("local"), logs = NewFolder("logs");

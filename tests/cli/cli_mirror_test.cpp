@@ -127,6 +127,8 @@ protected:
     }
     // Deleted files and folders, a renamed folder.
     void UsersWorkAtTheSource() {
+        // The copy of a read-only file goes too: the attribute guards it against users.
+        ::chmod((DestDisk() + "/deleted.txt").c_str(), 0444);
         fs::remove(Source() + "/deleted.txt");
         fs::remove_all(Source() + "/old");
         fs::rename(Source() + "/docs", Source() + "/documents");
@@ -256,6 +258,25 @@ TEST_P(CliMirrorTest, RemovalsBeyondMaxDeleteAreErrorsAndNotMade) {
     EXPECT_EQ(RemovalLines(ReadFile(ResultLogOf(mirror))).size(), 2u);
     EXPECT_NE(ErrorsOf(mirror).find(FormatString(IDS_REASON_REMOVAL_LIMIT, "2")), std::string::npos)
         << ErrorsOf(mirror);
+}
+
+// Excluded names are never removed, also inside a folder the source no longer has:
+// that folder keeps them, and only them.
+TEST_P(CliMirrorTest, ExcludedNamesStayAtTheDestination) {
+    FirstCopy();
+    ASSERT_TRUE(WriteTree(DestDisk(), {{".DS_Store", "finder", kTimeNs},
+                                       {"#recycle/thrown away.txt", "bin", kTimeNs},
+                                       {"old/inner/Thumbs.db", "thumbs", kTimeNs}}));
+    UsersWorkAtTheSource();
+    CliResult mirror = RunCli(Job({"--mirror", "--exclude", ".ds_store", "--exclude", "#recycle", "--exclude",
+                                   "Thumbs.db"}));
+    ASSERT_EQ(mirror.exitCode, 0) << mirror.err;
+    for (const char* kept : {"/.DS_Store", "/#recycle/thrown away.txt", "/old/inner/Thumbs.db"})
+        EXPECT_TRUE(fs::exists(DestDisk() + kept)) << kept;
+    EXPECT_FALSE(fs::exists(DestDisk() + "/old/inner/deep.txt"));
+    EXPECT_FALSE(fs::exists(DestDisk() + "/old/top.txt"));
+    EXPECT_FALSE(fs::exists(DestDisk() + "/deleted.txt"));
+    EXPECT_FALSE(fs::exists(DestDisk() + "/docs"));
 }
 
 // A removal that fails is an item with its reason; the run goes on with the others.
