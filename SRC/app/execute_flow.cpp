@@ -9,11 +9,14 @@
 #include "app/execute_questions.h"
 #include "app/main_controls.h"
 #include "app/pass_outcome.h"
+#include "app/velunor_app.h"
 #include "app/velunor_dlg.h"
+#include "engine/byte_rate.h"
 #include "engine/job_checks.h"
 #include "engine/job_preparation.h"
 #include "engine/job_run.h"
 #include "engine/name_patterns.h"
+#include "res/strings.h"
 
 namespace velunor {
 
@@ -30,6 +33,12 @@ void CVelunorDlg::OnExecute() {
 }
 
 void CVelunorDlg::ExecuteJob() {
+    uint64_t rate = 0;
+    const std::string rateText = Text(ControlText(IDC_BANDWIDTH_LIMIT).trimmed());
+    if (!rateText.empty() && !ParseMegabytesPerSecond(rateText, rate)) {
+        CVelunorApp::ShowError(this, IDS_BAD_BANDWIDTH_LIMIT);
+        return;
+    }
     JobDescription job = DescribeJob();
     ExecuteQuestions questions(*this);
     PreparedJob prepared;
@@ -76,6 +85,8 @@ JobDescription CVelunorDlg::DescribeJob() const {
     job.mirror = IsChecked(IDC_MIRROR);
     job.excludePatterns = SplitPatternList(Text(ControlText(IDC_EXCLUDE_PATTERNS)));
     job.folderTimes = IsChecked(IDC_FOLDER_TIMES);
+    // Empty, or refused at Execute: no limit.
+    ParseMegabytesPerSecond(Text(ControlText(IDC_BANDWIDTH_LIMIT)), job.bandwidthLimit);
     // A preview changes nothing: one pass says all it can.
     job.repeat = RepeatSettings{IsChecked(IDC_REPEAT) && !job.preview, kDefaultMaxPasses};
     job.logFolder = Text(ControlText(IDC_LOG_FOLDER));

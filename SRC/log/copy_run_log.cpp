@@ -26,6 +26,7 @@ LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview) {
     ctrl.AddStatus(CategoryFolder, StatusError, LoadString(IDS_COUNT_FOLDERS_FAILED),
                    LoadString(IDS_ITEM_ERROR), true);
     ctrl.SetSkippedSourceLabel(LoadString(IDS_LABEL_SKIPPED_SOURCE));
+    ctrl.SetBandwidthLimitLabel(LoadString(IDS_LABEL_BANDWIDTH_LIMIT));
     ctrl.SetErrorListHeader(ErrorListHeaderLine(
         {LoadString(IDS_COLUMN_PATH), LoadString(IDS_COLUMN_PART), LoadString(IDS_COLUMN_REASON)}));
     ctrl.SetJobLabels(LoadString(IDS_LABEL_JOB_PASS), LoadString(IDS_LABEL_JOB_FIRST_LOG));

@@ -67,6 +67,9 @@ public:
     // The label of a summary line naming a share the run left out.
     void SetSkippedSourceLabel(std::string label) { skippedSourceLabel_ = std::move(label); }
     const std::string& SkippedSourceLabel() const { return skippedSourceLabel_; }
+    // The label of the summary line stating a run's bandwidth limit.
+    void SetBandwidthLimitLabel(std::string label) { bandwidthLimitLabel_ = std::move(label); }
+    const std::string& BandwidthLimitLabel() const { return bandwidthLimitLabel_; }
 
     const std::string& TimeFormat() const { return timeFormat_; }
     const HeaderLabels& Labels() const { return labels_; }
@@ -88,6 +91,7 @@ private:
     std::vector<Category> categories_;
     std::string leadLine_;
     std::string skippedSourceLabel_;
+    std::string bandwidthLimitLabel_;
     std::string errorListHeader_;
     std::string jobPassLabel_;
     std::string jobFirstLogLabel_;

@@ -35,6 +35,8 @@ enum StringId : int {
     IDS_EXCLUDE_LABEL = 10027,      // label of the box of names left out
     IDS_EXCLUDE_NAS_DEFAULTS = 10028,  // button: fills in the NAS system names
     IDS_COPY_AS_COMMAND = 10080,    // button: the job's velunor-cli command to the clipboard
+    IDS_BANDWIDTH_LABEL = 10090,    // label of the box of the bandwidth limit
+    IDS_BAD_BANDWIDTH_LIMIT = 10091,  // the box holds no rate the copies can keep to
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,
     IDS_REASON_INVALID_NAME = 10031,
@@ -117,6 +119,8 @@ enum StringId : int {
     IDS_LABEL_JOB_PASS = 11030,        // log label: which pass of a repeating job
     IDS_LABEL_JOB_FIRST_LOG = 11031,   // log label: the repeating job's first result log
     IDS_LOG_PASS_VALUE = 11032,        // "%1 of at most %2" passes, its value
+    IDS_LABEL_BANDWIDTH_LIMIT = 11080,  // summary label: the run's bandwidth limit
+    IDS_LOG_BANDWIDTH_VALUE = 11081,    // "%1 MB/s (%2 bytes/s)": the limit, its value
     IDS_ON = 12001,
     IDS_OFF = 12002,
     // What failed, in the error list.
