@@ -9,7 +9,9 @@
 #include "app/execute_questions.h"
 #include "app/main_controls.h"
 #include "app/pass_outcome.h"
+#include "app/velunor_app.h"
 #include "app/velunor_dlg.h"
+#include "engine/byte_rate.h"
 #include "engine/job_checks.h"
 #include "engine/job_preparation.h"
 #include "engine/job_run.h"
@@ -52,6 +54,12 @@ void CVelunorDlg::OnExecute() {
 }
 
 void CVelunorDlg::ExecuteJob() {
+    uint64_t rate = 0;
+    const std::string rateText = Text(ControlText(IDC_BANDWIDTH_LIMIT).trimmed());
+    if (!rateText.empty() && !ParseMegabytesPerSecond(rateText, rate)) {
+        CVelunorApp::ShowError(this, IDS_BAD_BANDWIDTH_LIMIT);
+        return;
+    }
     JobDescription job = DescribeJob();
     if (!PatternsUsable(this, job.excludePatterns)) return;
     ExecuteQuestions questions(*this);
@@ -100,6 +108,8 @@ JobDescription CVelunorDlg::DescribeJob() const {
     job.mirror = IsChecked(IDC_MIRROR);
     job.excludePatterns = SplitPatternList(Text(ControlText(IDC_EXCLUDE_PATTERNS)));
     job.folderTimes = IsChecked(IDC_FOLDER_TIMES);
+    // Empty, or refused at Execute: no limit.
+    ParseMegabytesPerSecond(Text(ControlText(IDC_BANDWIDTH_LIMIT)), job.bandwidthLimit);
     // A preview changes nothing: one pass says all it can.
     job.repeat = RepeatSettings{IsChecked(IDC_REPEAT) && !job.preview, kDefaultMaxPasses};
     job.logFolder = Text(ControlText(IDC_LOG_FOLDER));

@@ -2,6 +2,7 @@
 
 #include "net/host_text.h"
 
+#include "engine/byte_rate.h"
 #include "engine/job_checks.h"
 #include "engine/name_patterns.h"
 
@@ -24,6 +25,7 @@ const char* CliUsage() {
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
            "              [--parallel N] [--reconnect-minutes N] [--source-smb1] [--dry-run]\n"
            "              [--mirror [--max-delete N]] [--exclude PATTERN ...] [--folder-times]\n"
+           "              [--bwlimit RATE]\n"
            "  velunor-cli --verify [--verify-content] --source-host HOST --share NAME [...] --source-auth FILE\n"
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--log-folder DIR] [--parallel N] [--source-smb1]\n"
@@ -53,6 +55,8 @@ const char* CliUsage() {
            "(*, ?, [...], any case), or whose path below the share does when it holds \\ or /;\n"
            "an excluded folder is not entered, and --verify leaves the same entries out.\n"
            "--folder-times gives each destination folder its source folder's times.\n"
+           "--bwlimit RATE keeps all the copies together to RATE bytes a second read from the\n"
+           "sources (500K, 20M, 1.5G; K = 1024); listings are not slowed.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
 
@@ -121,6 +125,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     std::optional<std::string> parallelText;
     std::optional<std::string> reconnectText;
     std::optional<std::string> maxDeleteText;
+    std::optional<std::string> bandwidthText;
     std::map<std::string, bool*> flags = {
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
@@ -146,6 +151,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--reconnect-minutes", [&](const std::string& v) { reconnectText = v; }},
         {"--max-delete", [&](const std::string& v) { maxDeleteText = v; }},
         {"--exclude", [&](const std::string& v) { o.excludePatterns.push_back(v); }},
+        {"--bwlimit", [&](const std::string& v) { bandwidthText = v; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -255,7 +261,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         error = "--verify cannot be combined with options of a copy";
         return false;
     }
-    if (o.verify && (o.mirror || o.folderTimes)) {
+    if (o.verify && (o.mirror || o.folderTimes || bandwidthText)) {
         error = "--verify cannot be combined with options of a copy";
         return false;
     }
@@ -299,6 +305,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             return false;
         }
         o.reconnectMinutes = static_cast<uint32_t>(minutes);
+    }
+    if (bandwidthText && !ParseByteRate(*bandwidthText, o.bandwidthLimit)) {
+        error = "--bwlimit takes bytes a second above 0 and at most 1024G, as 500K, 20M or 1.5G (K = 1024)";
+        return false;
     }
     if (o.schedule) {
         long long ignored = 0;

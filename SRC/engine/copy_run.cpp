@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/acl_editing.h"
+#include "engine/byte_rate.h"
 #include "engine/copy_pipeline.h"
 #include "engine/failure_reasons.h"
 #include "engine/listing_prefetch.h"
@@ -18,6 +19,7 @@
 #include "log/log_vocabulary.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
+#include "platform/rate_limit.h"
 #include "platform/services.h"
 #include "res/strings.h"
 
@@ -77,6 +79,9 @@ uint32_t CopyThread(CopyJob& job) {
     LogFile& log = *sharedLog;
     job.PublishLog(sharedLog);
     log.SetSkippedSources(job.skippedSources);
+    if (job.bandwidthLimit != 0)
+        log.SetBandwidthLimit(FormatString(IDS_LOG_BANDWIDTH_VALUE, MegabytesText(job.bandwidthLimit),
+                                           std::to_string(job.bandwidthLimit)));
     if (job.passNumber > 0) log.SetJobPass(JobPassText(job.passNumber, job.maxPasses), job.jobFirstLog);
     log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
     job.resultLogPath = log.ResultLogPath();
@@ -124,6 +129,8 @@ uint32_t CopyThread(CopyJob& job) {
             connections.emplace_back(source.GetRemoteName(), platform::Credentials{source.userName, source.password});
         prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested);
     }
+    // Every copy of the pass, here or in a worker, keeps to the one schedule.
+    const platform::CopyRateLimitScope rateLimit(job.bandwidthLimit, job.parallelCopies);
     CopyOptions options = job.Options();
     if (!excludes.Empty()) options.excludes = &excludes;
     // --max-delete holds for the run, over all its shares.

@@ -135,12 +135,14 @@ private:
         process_.Kill();
     }
 
-    // The connections, dialect permissions and time-out as they are now, when
-    // they differ from what the worker was last given.
+    // The connections, dialect permissions, time-out and bandwidth limit as they
+    // are now, when they differ from what the worker was last given.
     bool SendSetup() {
-        std::string encoded = EncodeSetup(CurrentWorkerSetup());
+        const WorkerSetup setup = CurrentWorkerSetup();
+        std::string encoded = EncodeSetup(setup);
         if (encoded == sentSetup_) return true;
-        if (!channel_->Send(FrameType::Setup, encoded)) return false;
+        const int rateSchedule = setup.rateLimit ? setup.rateLimit->Descriptor() : -1;
+        if (!channel_->Send(FrameType::Setup, encoded, rateSchedule)) return false;
         sentSetup_ = std::move(encoded);
         return true;
     }

@@ -9,6 +9,7 @@
 #include "engine/whole_listing.h"
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
+#include "platform/rate_limit.h"
 #include "platform/reconnect.h"
 #include "platform/services.h"
 #include "platform/smb_protocol_range.h"
@@ -31,6 +32,7 @@ public:
         platform::ForgetOutages();
         // Sessions authenticated under earlier credentials must not answer for these.
         session.PurgeIdleSessions();
+        platform::SetCopyRateLimit(setup.rateLimit);
     }
 
 private:
@@ -162,6 +164,8 @@ int ServeCopies(int fd) {
         if (type == FrameType::Setup) {
             WorkerSetup setup;
             if (!DecodeSetup(payload, setup)) return 1;
+            // The schedule of a limit came with the frame, unless the owner does not copy here.
+            if (setup.rateLimitId != 0) setup.rateLimit = platform::SharedRateLimit::Adopt(channel.TakeDescriptor());
             applied.Apply(setup);
         } else if (type == FrameType::Copy) {
             WorkerCopy copy;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -151,14 +152,63 @@ FrameChannel::Received FrameChannel::Receive(int timeoutMs, FrameType& type, std
         if (ready < 0) return Received::Closed;
         if (ready == 0) return Received::TimedOut;
         char buffer[64 * 1024];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        iovec data{buffer, sizeof buffer};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(fd_, &message, MSG_CMSG_CLOEXEC);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return Received::Closed;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int received = -1;
+                std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                descriptors_.push_back(received);
+            }
+        }
         inbox_.append(buffer, static_cast<size_t>(n));
     }
 }
 
-bool FrameChannel::Send(FrameType type, const std::string& payload) {
+FrameChannel::~FrameChannel() {
+    for (int descriptor : descriptors_) close(descriptor);
+}
+
+int FrameChannel::TakeDescriptor() {
+    if (descriptors_.empty()) return -1;
+    const int descriptor = descriptors_.front();
+    descriptors_.pop_front();
+    return descriptor;
+}
+
+namespace {
+
+// Sends what it can of `data`, with `descriptor` (not -1) along with the first byte.
+ssize_t SendSome(int fd, const char* data, size_t size, int descriptor) {
+    if (descriptor < 0) return send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    iovec bytes{const_cast<char*>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &descriptor, sizeof(int));
+    return sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+}  // namespace
+
+bool FrameChannel::Send(FrameType type, const std::string& payload, int descriptor) {
     Writer w;
     w.U32(static_cast<uint32_t>(payload.size() + 1));
     w.U8(static_cast<uint8_t>(type));
@@ -166,7 +216,7 @@ bool FrameChannel::Send(FrameType type, const std::string& payload) {
     // Sent at once when the socket has room, as it nearly always has; waited for otherwise.
     size_t sent = 0;
     while (sent < frame.size()) {
-        const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = SendSome(fd_, frame.data() + sent, frame.size() - sent, sent == 0 ? descriptor : -1);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -187,6 +237,8 @@ WorkerSetup CurrentWorkerSetup() {
     setup.smb1Hosts = platform::Smb1PermittedHosts();
     setup.timeoutMs = platform::SmbSession::Instance().TimeoutMs();
     setup.reconnectLimitMs = platform::ReconnectLimitMs();
+    setup.rateLimit = platform::CopyRateLimit();
+    setup.rateLimitId = setup.rateLimit ? setup.rateLimit->Schedule().id : 0;
     return setup;
 }
 
@@ -202,6 +254,7 @@ std::string EncodeSetup(const WorkerSetup& setup) {
     w.U32(static_cast<uint32_t>(setup.smb1Hosts.size()));
     for (const std::string& host : setup.smb1Hosts) w.Text(host);
     w.U32(setup.reconnectLimitMs);
+    w.U64(setup.rateLimitId);
     return w.Take();
 }
 
@@ -222,7 +275,7 @@ bool DecodeSetup(const std::string& payload, WorkerSetup& out) {
         if (!r.Text(host)) return false;
         out.smb1Hosts.push_back(std::move(host));
     }
-    return r.U32(out.reconnectLimitMs) && r.AtEnd();
+    return r.U32(out.reconnectLimitMs) && r.U64(out.rateLimitId) && r.AtEnd();
 }
 
 std::string EncodeCopy(const WorkerCopy& copy) {

@@ -3,6 +3,8 @@
 // pair: a 32-bit length, a type byte, then the fields in order (integers little
 // endian, texts as a 32-bit length and their bytes).
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/copy_types.h"
 #include "engine/tree_count.h"
 #include "platform/connection_table.h"
+#include "platform/rate_limit.h"
 
 namespace velunor {
 
@@ -35,15 +38,22 @@ enum class FrameType : uint8_t {
 class FrameChannel {
 public:
     explicit FrameChannel(int fd) : fd_(fd) {}
+    ~FrameChannel();
+    FrameChannel(const FrameChannel&) = delete;
+    FrameChannel& operator=(const FrameChannel&) = delete;
     enum class Received { Frame, TimedOut, Closed };
     // Waits up to `timeoutMs` (0: only looks; negative: as long as it takes) for a whole frame.
     Received Receive(int timeoutMs, FrameType& type, std::string& payload);
     // False when the other end is gone or does not take the frame within a second.
-    bool Send(FrameType type, const std::string& payload);
+    // A `descriptor` (not -1) goes along with the frame's first bytes.
+    bool Send(FrameType type, const std::string& payload, int descriptor = -1);
+    // The oldest descriptor that came with a frame and was not yet taken; -1 when none.
+    int TakeDescriptor();
 
 private:
     int fd_;
     std::string inbox_;
+    std::deque<int> descriptors_;
 };
 
 struct WorkerSetup {
@@ -51,6 +61,9 @@ struct WorkerSetup {
     std::vector<std::string> smb1Hosts;
     int timeoutMs = 0;
     uint32_t reconnectLimitMs = 0;
+    // The run's bandwidth limit: its schedule goes along with the setup frame.
+    std::shared_ptr<platform::SharedRateLimit> rateLimit;
+    uint64_t rateLimitId = 0;  // 0: no limit
 };
 
 struct WorkerCopy {

@@ -34,6 +34,7 @@ LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview, bool mirror) {
                        LoadString(preview ? IDS_COUNT_FOLDERS_TO_REMOVE : IDS_COUNT_FOLDERS_REMOVED),
                        LoadString(IDS_ITEM_REMOVED), true, false);
     ctrl.SetSkippedSourceLabel(LoadString(IDS_LABEL_SKIPPED_SOURCE));
+    ctrl.SetBandwidthLimitLabel(LoadString(IDS_LABEL_BANDWIDTH_LIMIT));
     ctrl.SetErrorListHeader(ErrorListHeaderLine(
         {LoadString(IDS_COLUMN_PATH), LoadString(IDS_COLUMN_PART), LoadString(IDS_COLUMN_REASON)}));
     ctrl.SetJobLabels(LoadString(IDS_LABEL_JOB_PASS), LoadString(IDS_LABEL_JOB_FIRST_LOG));

@@ -74,6 +74,9 @@ public:
     // such line unless set (a job without patterns).
     void SetExcludedLabel(std::string label) { excludedLabel_ = std::move(label); }
     const std::string& ExcludedLabel() const { return excludedLabel_; }
+    // The label of the summary line stating a run's bandwidth limit.
+    void SetBandwidthLimitLabel(std::string label) { bandwidthLimitLabel_ = std::move(label); }
+    const std::string& BandwidthLimitLabel() const { return bandwidthLimitLabel_; }
 
     const std::string& TimeFormat() const { return timeFormat_; }
     const HeaderLabels& Labels() const { return labels_; }
@@ -96,6 +99,7 @@ private:
     std::string leadLine_;
     std::string skippedSourceLabel_;
     std::string excludedLabel_;
+    std::string bandwidthLimitLabel_;
     std::string errorListHeader_;
     std::string jobPassLabel_;
     std::string jobFirstLogLabel_;

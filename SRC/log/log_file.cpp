@@ -153,6 +153,8 @@ bool LogFile::WriteSummary(const std::string& resultWord) const {
     for (const std::string& skipped : skippedSources_)
         file.WriteLine(LabelLine(ctrl_.SkippedSourceLabel(), width, skipped));
     file.WriteLine(LabelLine(l.destination, width, destination_));
+    if (!bandwidthLimitText_.empty())
+        file.WriteLine(LabelLine(ctrl_.BandwidthLimitLabel(), width, bandwidthLimitText_));
     WriteJobLines(file);
 
     const auto& categories = ctrl_.Categories();

@@ -27,6 +27,9 @@ public:
     // Shares of the job that the run leaves out; the summary names each one below the
     // sources. None: no such lines.
     void SetSkippedSources(std::vector<std::string> skipped) { skippedSources_ = std::move(skipped); }
+    // The run's bandwidth limit as the summary states it, below the destination.
+    // Empty: no such line.
+    void SetBandwidthLimit(std::string text) { bandwidthLimitText_ = std::move(text); }
 
     // A pass of a repeating job: both logs name the pass (`passText`) and the job's first
     // result log (`firstLog`, a file name; empty: this log's own) below the destination.
@@ -97,6 +100,7 @@ private:
     std::string destination_;
     std::vector<std::string> sources_;
     std::vector<std::string> skippedSources_;
+    std::string bandwidthLimitText_;
     std::string jobPassText_;
     std::string jobFirstLog_;
     std::string resultLogPath_;

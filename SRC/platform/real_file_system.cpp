@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/path_map.h"
+#include "platform/rate_limit.h"
 #include "platform/reconnect.h"
 #include "platform/side_names.h"
 #include "platform/storage_backend.h"
@@ -359,7 +360,7 @@ private:
         uint64_t copied = 0;
         while (copied < total) {
             if (Cancelled(cancel)) return kRequestAborted;
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(bufferSize, total - copied));
+            const size_t want = AwaitReadBudget(std::min<uint64_t>(bufferSize, total - copied), cancel);
             ErrorCode readRc = kSuccess;
             step = CopyStep::Read;
             long long n = reader.Read(buffer.get(), want, readRc);

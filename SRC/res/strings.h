@@ -39,6 +39,8 @@ enum StringId : int {
     IDS_ERR_PATTERN_UNCLOSED_CLASS = 10081,
     IDS_ERR_PATTERN_BAD_PATH_PART = 10082,
     IDS_ERR_PATTERN_EMPTY = 10083,
+    IDS_BANDWIDTH_LABEL = 10090,    // label of the box of the bandwidth limit
+    IDS_BAD_BANDWIDTH_LIMIT = 10091,  // the box holds no rate the copies can keep to
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,
     IDS_REASON_INVALID_NAME = 10031,
@@ -130,6 +132,8 @@ enum StringId : int {
     IDS_LABEL_JOB_PASS = 11030,        // log label: which pass of a repeating job
     IDS_LABEL_JOB_FIRST_LOG = 11031,   // log label: the repeating job's first result log
     IDS_LOG_PASS_VALUE = 11032,        // "%1 of at most %2" passes, its value
+    IDS_LABEL_BANDWIDTH_LIMIT = 11080,  // summary label: the run's bandwidth limit
+    IDS_LOG_BANDWIDTH_VALUE = 11081,    // "%1 MB/s (%2 bytes/s)": the limit, its value
     IDS_ON = 12001,
     IDS_OFF = 12002,
     // What failed, in the error list.

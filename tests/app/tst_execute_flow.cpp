@@ -495,6 +495,43 @@ private slots:
         QCOMPARE(dlg->ControlText(IDC_DEST_HOST), destHost);
     }
 
+    void aBadBandwidthLimitIsRefusedAndNothingRuns_data() {
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("negative") << QStringLiteral("-2");
+        QTest::newRow("not a number") << QStringLiteral("fast");
+        QTest::newRow("a unit of its own") << QStringLiteral("20M");
+        QTest::newRow("above the largest") << QStringLiteral("1048577");
+    }
+
+    void aBadBandwidthLimitIsRefusedAndNothingRuns() {
+        QFETCH(QString, limit);
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        dlg->SetControlText(IDC_BANDWIDTH_LIMIT, limit);
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_BAD_BANDWIDTH_LIMIT)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Critical);
+        QVERIFY(answerer.sharePrompts.isEmpty());  // no access check was made
+        QVERIFY(FilesIn(dest).isEmpty());
+        QVERIFY(FilesIn(logs).isEmpty());
+        QCOMPARE(dlg->ControlText(IDC_BANDWIDTH_LIMIT), limit);
+    }
+
+    // A limit in megabytes, decimals allowed: the run copies all and its summary says so.
+    void aLimitedRunCopiesEverythingAndItsSummaryStatesTheLimit() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        dlg->SetControlText(IDC_BANDWIDTH_LIMIT, QStringLiteral(" 1.5 "));
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+        QVERIFY(fs::exists(dest.toStdString() + "/docs/sub/notes.txt"));
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_BANDWIDTH_LIMIT) + "       : 1.5 MB/秒 (1572864 バイト/秒)\r\n"), 1);
+    }
+
     void anUnwritableLogFolderIsRefused() {
         ModalAnswerer answerer;
         const QString dest = NewFolder("local");

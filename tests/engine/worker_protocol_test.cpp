@@ -1,6 +1,10 @@
 // The Copy frame carries one file's request and the job's settings to a worker
 // process: what arrives is what was sent, whatever is known of the destination.
+// A setup frame may bring the bandwidth limit's schedule along.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -210,6 +214,51 @@ TEST(WorkerProtocol, AListingAndItsAnswerArriveAsSent) {
             EXPECT_FALSE(DecodeListed(payload.substr(0, length), got)) << length;
         EXPECT_FALSE(DecodeListed(payload + "x", got));
     }
+}
+
+}  // namespace
+}  // namespace velunor
+
+namespace velunor {
+namespace {
+
+// A setup with a bandwidth limit carries its schedule: the worker's end takes the
+// descriptor that came with the frame and maps the very schedule the owner made.
+TEST(WorkerProtocol, ASetupWithALimitBringsItsScheduleAlong) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const auto limit = platform::SharedRateLimit::Create(2 << 20, 8);
+    ASSERT_NE(limit, nullptr);
+    {
+        FrameChannel owner(ends[0]);
+        FrameChannel worker(ends[1]);
+        WorkerSetup sent;
+        sent.timeoutMs = 5000;
+        sent.rateLimitId = limit->Schedule().id;
+        ASSERT_TRUE(owner.Send(FrameType::Setup, EncodeSetup(sent), limit->Descriptor()));
+        // A frame without one takes none.
+        ASSERT_TRUE(owner.Send(FrameType::Setup, EncodeSetup(WorkerSetup{})));
+
+        FrameType type{};
+        std::string payload;
+        ASSERT_EQ(worker.Receive(5000, type, payload), FrameChannel::Received::Frame);
+        WorkerSetup got;
+        ASSERT_TRUE(DecodeSetup(payload, got));
+        EXPECT_EQ(got.rateLimitId, limit->Schedule().id);
+        const auto adopted = platform::SharedRateLimit::Adopt(worker.TakeDescriptor());
+        ASSERT_NE(adopted, nullptr);
+        EXPECT_EQ(adopted->Schedule().id, limit->Schedule().id);
+        EXPECT_EQ(adopted->Schedule().sliceBytes, platform::RateSliceBytes(2 << 20, 8));
+        adopted->Schedule().freeAtNs.store(42);
+        EXPECT_EQ(limit->Schedule().freeAtNs.load(), 42) << "one schedule, not a copy";
+
+        ASSERT_EQ(worker.Receive(5000, type, payload), FrameChannel::Received::Frame);
+        ASSERT_TRUE(DecodeSetup(payload, got));
+        EXPECT_EQ(got.rateLimitId, 0u);
+        EXPECT_EQ(worker.TakeDescriptor(), -1);
+    }
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace

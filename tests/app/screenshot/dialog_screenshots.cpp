@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         dialog.OnDestShareOrUserChanged();
         dialog.SetChecked(1053, true);
         dialog.OnScheduleClicked();
+        dialog.SetControlText(1067, QStringLiteral("2.5"));  // office hours: 2.5 MB/s
         ok &= Save(&dialog, folder, QStringLiteral("main-dialog-filled"));
     }
     {
