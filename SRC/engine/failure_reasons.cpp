@@ -47,6 +47,7 @@ std::string ReasonFor(ErrorCode code) {
         case kServerNotFound: id = IDS_REASON_SERVER_NOT_FOUND; break;
         case kNoSuchConnection: id = IDS_REASON_NO_CONNECTION; break;
         case kSmb1Only: id = IDS_REASON_SMB1_ONLY; break;
+        case kFolderTimesRefused: id = IDS_REASON_FOLDER_TIMES_REFUSED; break;
         case kNoMoreFiles: id = IDS_REASON_LISTING_ENDED; break;
         case kGenericFailure: id = IDS_REASON_UNKNOWN; break;
         default: break;
@@ -93,6 +94,12 @@ ErrorNote DataFailure(ErrorCode code, CopyStep step) {
 ErrorNote FolderFailure(ErrorCode code) {
     if (code == kInvalidName || code == kPathTooLong) return Note(FailedPart::Name, ReasonFor(code));
     return Note(FailedPart::Folder, ReasonFor(code));
+}
+
+ErrorNote FolderTimesFailure(ErrorCode code) {
+    ErrorNote note = Note(FailedPart::Folder, ReasonFor(code));
+    note.part = FormatString(IDS_PART_WITH_STEP, note.part, LoadString(IDS_STEP_FOLDER_TIMES));
+    return note;
 }
 
 ErrorNote AclFailure(ErrorCode code) {

@@ -14,6 +14,8 @@ enum class FailedPart { Data, Folder, Acl, Name, Link, Changed, Stalled };
 ErrorNote DataFailure(platform::ErrorCode code, platform::CopyStep step = platform::CopyStep::Unknown);
 // A folder that could not be created, listed or connected.
 ErrorNote FolderFailure(platform::ErrorCode code);
+// A folder whose times could not be written: 「フォルダー (日時の設定)」.
+ErrorNote FolderTimesFailure(platform::ErrorCode code);
 // A descriptor that could not be read or written.
 ErrorNote AclFailure(platform::ErrorCode code);
 // Any other cause: the part and the reason's string number.

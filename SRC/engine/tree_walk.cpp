@@ -8,6 +8,7 @@
 #include "engine/destination_listing.h"
 #include "engine/failure_reasons.h"
 #include "engine/file_copy.h"
+#include "engine/folder_times.h"
 #include "engine/path_forms.h"
 #include "engine/security_copy.h"
 #include "log/log_vocabulary.h"
@@ -162,11 +163,25 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
     PostFileDone(w.sinks.window);
 }
 
+// With folder dates asked for, gives the destination folder its source folder's times,
+// once everything in it is done; a stop leaves them. A failure is the folder's: its note.
+std::optional<ErrorNote> SettleFolderTimes(Walk& w, int& state, const std::string& sourceFolder,
+                                           const std::string& destFolder, const FolderTimesKnown& known) {
+    if (!w.options.folderTimes || state == WalkCancelled) return std::nullopt;
+    const FolderTimesOutcome times = CarryFolderTimes(w.options, sourceFolder, destFolder, known);
+    if (times.result == FolderTimesResult::Unchanged) return std::nullopt;
+    *w.sinks.differencesFound = 1;
+    if (times.result == FolderTimesResult::Set) return std::nullopt;
+    Merge(state, WalkFailure);
+    return FolderTimesFailure(times.failure);
+}
+
 // Walks one folder. Its files' copies may still be running when this returns;
 // `finished` receives the folder's WalkResult after every line of the folder
 // has been logged, and its own line with it.
 void WalkFolder(Walk& w, const std::string& relativePath, const std::string& destSubPath,
-                const FolderAncestry& parentChain, const platform::DestinationState& destKnown, FolderDoneFn finished) {
+                const FolderAncestry& parentChain, const platform::DestinationState& destKnown,
+                std::optional<platform::FileInfo> sourceSeen, FolderDoneFn finished) {
     auto& files = platform::Files();
     const bool walkRoot = std::exchange(w.rootNumberWanted, false);
     const std::string sourceFolder = w.share.GetExtendedRemoteName() + relativePath;
@@ -225,7 +240,10 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     if (listing) {
         platform::DirEntry entry;
         while (listing->Next(entry) == platform::kSuccess) {
-            if (entry.name == "." && entry.IsDirectory()) ownNumber = entry.info.fileId;
+            if (entry.name == "." && entry.IsDirectory()) {
+                ownNumber = entry.info.fileId;
+                if (!sourceSeen) sourceSeen = entry.info;
+            }
             sideNames.Note(entry.name);
             if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name)) subfolders.push_back(entry.name);
         }
@@ -247,6 +265,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     const FolderAncestry& ancestors = walkRoot ? rootChain : parentChain;
 
     auto state = std::make_shared<int>(securityFailed ? WalkFailure : WalkSuccess);
+    FolderTimesKnown timesKnown{sourceSeen, destKnown, ensured.created};
     FolderNames names(files.NamesIgnoreCase(destFolder));
     // Sizes and times of what the destination folder holds, for every file's
     // copy decision at once; not needed when every file is copied anyway.
@@ -310,8 +329,10 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 const platform::DestinationState there =
                     destination && destination->Known() ? platform::DestinationState::Seen(destination->Find(entry.name))
                                                         : platform::DestinationState{};
+                if (!there.Known() || !there.File()) timesKnown.contentsWritten = true;
                 WalkFolder(w, JoinPath(relativePath, entry.name), JoinPath(destSubPath, entry.name),
-                           ancestors.Below(entry.info.fileId), there, [state](int child) { Merge(*state, child); });
+                           ancestors.Below(entry.info.fileId), there, entry.info,
+                           [state](int child) { Merge(*state, child); });
             } else {
                 CopyRequest request;
                 request.source = sourcePath;
@@ -341,6 +362,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                                                 : files.GetInfo(request.destination, there) == platform::kSuccess;
                         preview = exists ? PreviewKind::Changed : PreviewKind::New;
                     }
+                    timesKnown.contentsWritten = true;
                     w.pipeline.Copy(std::move(request), display, w.options,
                                     [&w, state, display, preview](const CopyRequest& done, int result) {
                                         FileCopied(w, *state, display, done, result, preview);
@@ -355,8 +377,10 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     }
     listing.reset();
 
-    w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, folderFailure,
-                     finished = std::move(finished)] {
+    w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, folderFailure, sourceFolder,
+                     destFolder, timesKnown, finished = std::move(finished)] {
+        const std::optional<ErrorNote> timesFailure =
+            SettleFolderTimes(w, *state, sourceFolder, destFolder, timesKnown);
         if (*state == WalkSuccess)
             w.sinks.log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped),
                                 "");
@@ -364,6 +388,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             w.sinks.log.LogItem(CategoryFolder, StatusError, sourceDisplay,
                                 securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "",
                                 securityFailed ? AclFailure(folderFailure)
+                                : timesFailure ? *timesFailure
                                                : Failure(FailedPart::Folder, IDS_REASON_CONTENTS_FAILED));
         finished(*state);
     });
@@ -379,7 +404,7 @@ int WalkTree(const CopyOptions& options, const CShare& share, const std::string&
     Walk walk{options, share, sinks, *pipeline};
 
     int result = WalkSuccess;
-    WalkFolder(walk, relativePath, destSubPath, {}, {}, [&result](int state) { result = state; });
+    WalkFolder(walk, relativePath, destSubPath, {}, {}, std::nullopt, [&result](int state) { result = state; });
     pipeline->Finish();
     return result;
 }

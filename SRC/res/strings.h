@@ -68,6 +68,7 @@ enum StringId : int {
     IDS_REASON_SMB1_ONLY = 10059,
     IDS_REASON_LISTING_ENDED = 10069,   // a listing that ended early
     IDS_REASON_UNKNOWN = 10070,         // a failure the platform names no cause for
+    IDS_REASON_FOLDER_TIMES_REFUSED = 10085,  // a share's folder whose times could not be written
     IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
     IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
     IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome
@@ -134,6 +135,7 @@ enum StringId : int {
     IDS_STEP_RENAME = 11037,
     IDS_STEP_TIMES = 11038,
     IDS_STEP_LEFTOVER = 11039,
+    IDS_STEP_FOLDER_TIMES = 11077,  // a folder's times, in the errors file
     // Headings of the failed items' table.
     IDS_COLUMN_PATH = 11027,
     IDS_COLUMN_PART = 11028,

@@ -19,7 +19,7 @@ TEST(FailureReasonWordsTest, EveryPlatformCodeHasItsOwnWords) {
                                kInvalidName,       kPathTooLong,      kStalled,          kBadNetPath,
                                kConnectionRefused, kConnectionLost,   kInvalidPassword,  kSessionCredentialConflict,
                                kLogonFailure,      kRequestAborted,   kSourceChanged,    kServerNotFound,
-                               kNoSuchConnection,  kEncryptionFailed, kSmb1Only};
+                               kNoSuchConnection,  kEncryptionFailed, kSmb1Only,         kFolderTimesRefused};
     for (ErrorCode code : codes) {
         for (const ErrorNote& note : {FolderFailure(code), DataFailure(code)}) {
             EXPECT_FALSE(note.reason.empty()) << code;
