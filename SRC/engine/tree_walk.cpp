@@ -178,7 +178,8 @@ std::optional<ErrorNote> SettleFolderTimes(Walk& w, int& state, const std::strin
 
 // Walks one folder. Its files' copies may still be running when this returns;
 // `finished` receives the folder's WalkResult after every line of the folder
-// has been logged, and its own line with it.
+// has been logged, and its own line with it. `sourceSeen` is the folder as its
+// parent's listing showed it; the walk's first folder has its own "." entry.
 void WalkFolder(Walk& w, const std::string& relativePath, const std::string& destSubPath,
                 const FolderAncestry& parentChain, const platform::DestinationState& destKnown,
                 std::optional<platform::FileInfo> sourceSeen, FolderDoneFn finished) {
@@ -329,6 +330,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 const platform::DestinationState there =
                     destination && destination->Known() ? platform::DestinationState::Seen(destination->Find(entry.name))
                                                         : platform::DestinationState{};
+                // A subfolder made now moves this folder's last-write time.
                 if (!there.Known() || !there.File()) timesKnown.contentsWritten = true;
                 WalkFolder(w, JoinPath(relativePath, entry.name), JoinPath(destSubPath, entry.name),
                            ancestors.Below(entry.info.fileId), there, entry.info,
@@ -362,6 +364,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                                                 : files.GetInfo(request.destination, there) == platform::kSuccess;
                         preview = exists ? PreviewKind::Changed : PreviewKind::New;
                     }
+                    // A copy writes into the folder, a failed one too (its temporary file).
                     timesKnown.contentsWritten = true;
                     w.pipeline.Copy(std::move(request), display, w.options,
                                     [&w, state, display, preview](const CopyRequest& done, int result) {
