@@ -19,8 +19,10 @@
 // - Once a server refuses one such write, libsmbclient writes times on that connection
 //   only through a file it opens for writing from then on, which a folder never is: the
 //   refused folder, and every later one on that connection, fail with EISDIR, and why
-//   the server refused is not told. The connection cannot be let go for a fresh one
-//   while the run's claim file is open on it.
+//   the server refused is not told. The process's connection to a destination holds the
+//   run's claim file open and so cannot be let go for a fresh one: folders' times are
+//   written through a context of their own (SmbSession::SideContext), whose connection
+//   is let go after each refusal.
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <sys/stat.h>
@@ -215,10 +217,16 @@ public:
         if (rc != kSuccess) return rc;
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        rc = WriteTimes(lease.ctx, url, times, info.attributes);
-        // A folder that libsmbclient tried to open as a file: see the top of this file.
-        if (rc != kSuccess && (info.attributes & kAttrDirectory) && errno == EISDIR) return kFolderTimesRefused;
-        return rc;
+        if (!(info.attributes & kAttrDirectory)) return WriteTimes(lease.ctx, url, times, info.attributes);
+        // A folder's go through the side context, whose connection is let go after a
+        // refusal (see the top of this file), so the next folder's go through a fresh one.
+        SmbSession& session = SmbSession::Instance();
+        SMBCCTX* side = session.SideContext(lease);
+        if (!side) return kGenericFailure;
+        rc = WriteTimes(side, url, times, info.attributes);
+        if (rc == kSuccess || errno != EISDIR) return rc;
+        session.ForgetSideSessions(lease);
+        return kFolderTimesRefused;
     }
     ErrorCode SetTimesAndAttributes(const std::string& url, const FileTimes& times, uint32_t attributes) override {
         auto lease = SmbSession::Instance().Acquire();

@@ -68,7 +68,7 @@ enum StringId : int {
     IDS_REASON_SMB1_ONLY = 10059,
     IDS_REASON_LISTING_ENDED = 10069,   // a listing that ended early
     IDS_REASON_UNKNOWN = 10070,         // a failure the platform names no cause for
-    IDS_REASON_FOLDER_TIMES_REFUSED = 10085,  // a share's folder whose times could not be written
+    IDS_REASON_FOLDER_TIMES_REFUSED = 10085,  // a share that would not take a folder's times
     IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
     IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
     IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome

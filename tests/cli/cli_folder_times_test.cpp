@@ -256,10 +256,9 @@ private:
 };
 
 // A folder whose times the destination refuses is a folder error with its reason, and
-// the run goes on; a repeat ends once a pass fails only on it again. In a local folder
-// the others get their times all the same. At a share, libsmbclient writes no folder's
-// times on that connection after a refusal (see smb_backend.cpp): the folders done
-// after it fail too, with the same reason.
+// the others get theirs all the same (at a share, libsmbclient would write no folder's
+// times on the connection of a refusal again: see smb_backend.cpp); a repeat ends once
+// a pass fails only on it again.
 TEST_P(CliFolderTimesTest, AFolderWhoseTimesAreRefusedIsAnErrorAndTheRunGoesOn) {
     ASSERT_TRUE(WriteTree(SourceRoot(), {}, {"sealed"}));
     ASSERT_TRUE(GiveSourceFoldersOldTimes(0));
@@ -282,7 +281,7 @@ TEST_P(CliFolderTimesTest, AFolderWhoseTimesAreRefusedIsAnErrorAndTheRunGoesOn) 
     EXPECT_NE(r.err.find("failed on the same items as the pass before"), std::string::npos) << r.err;
     EXPECT_EQ(PassesLogged(), 2u);
     EXPECT_EQ(ReadFile(DestRoot() + "/top2/mid1/deep/deepest/file5.txt"), "content of top2/mid1/deep/deepest/file5.txt");
-    if (!ToAShare()) ExpectFolderTimesCarried(sourceBefore, false);
+    ExpectFolderTimesCarried(sourceBefore, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, CliFolderTimesTest,
