@@ -48,6 +48,7 @@ std::string ReasonFor(ErrorCode code) {
         case kServerNotFound: id = IDS_REASON_SERVER_NOT_FOUND; break;
         case kNoSuchConnection: id = IDS_REASON_NO_CONNECTION; break;
         case kSmb1Only: id = IDS_REASON_SMB1_ONLY; break;
+        case kFolderTimesRefused: id = IDS_REASON_FOLDER_TIMES_REFUSED; break;
         case kNoMoreFiles: id = IDS_REASON_LISTING_ENDED; break;
         case kGenericFailure: id = IDS_REASON_UNKNOWN; break;
         case kDirNotEmpty: id = IDS_REASON_NOT_EMPTY; break;
@@ -101,6 +102,12 @@ ErrorNote RemovalFailure(ErrorCode code) { return Note(FailedPart::Removal, Reas
 
 ErrorNote RemovalLimitReached(int64_t limit) {
     return Note(FailedPart::Removal, FormatString(IDS_REASON_REMOVAL_LIMIT, std::to_string(limit)));
+}
+
+ErrorNote FolderTimesFailure(ErrorCode code) {
+    ErrorNote note = Note(FailedPart::Folder, ReasonFor(code));
+    note.part = FormatString(IDS_PART_WITH_STEP, note.part, LoadString(IDS_STEP_FOLDER_TIMES));
+    return note;
 }
 
 ErrorNote AclFailure(ErrorCode code) {

@@ -16,6 +16,8 @@ enum class FailedPart { Data, Folder, Acl, Name, Link, Changed, Stalled, Removal
 ErrorNote DataFailure(platform::ErrorCode code, platform::CopyStep step = platform::CopyStep::Unknown);
 // A folder that could not be created, listed or connected.
 ErrorNote FolderFailure(platform::ErrorCode code);
+// A folder whose times could not be written: 「フォルダー (日時の設定)」.
+ErrorNote FolderTimesFailure(platform::ErrorCode code);
 // A descriptor that could not be read or written.
 ErrorNote AclFailure(platform::ErrorCode code);
 // A destination entry a mirror could not remove.

@@ -9,6 +9,7 @@
 #include "engine/destination_listing.h"
 #include "engine/failure_reasons.h"
 #include "engine/file_copy.h"
+#include "engine/folder_times.h"
 #include "engine/path_forms.h"
 #include "engine/security_copy.h"
 #include "log/log_vocabulary.h"
@@ -165,11 +166,26 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
     PostFileDone(w.sinks.window);
 }
 
+// With folder dates asked for, gives the destination folder its source folder's times,
+// once everything in it is done; a stop leaves them. A failure is the folder's: its note.
+std::optional<ErrorNote> SettleFolderTimes(Walk& w, int& state, const std::string& sourceFolder,
+                                           const std::string& destFolder, const FolderTimesKnown& known) {
+    if (!w.options.folderTimes || state == WalkCancelled) return std::nullopt;
+    const FolderTimesOutcome times = CarryFolderTimes(w.options, sourceFolder, destFolder, known);
+    if (times.result == FolderTimesResult::Unchanged) return std::nullopt;
+    *w.sinks.differencesFound = 1;
+    if (times.result == FolderTimesResult::Set) return std::nullopt;
+    Merge(state, WalkFailure);
+    return FolderTimesFailure(times.failure);
+}
+
 // Walks one folder. Its files' copies may still be running when this returns;
 // `finished` receives the folder's WalkResult after every line of the folder
-// has been logged, and its own line with it.
+// has been logged, and its own line with it. `sourceSeen` is the folder as its
+// parent's listing showed it; the walk's first folder has its own "." entry.
 void WalkFolder(Walk& w, const std::string& relativePath, const std::string& destSubPath,
-                const FolderAncestry& parentChain, const platform::DestinationState& destKnown, FolderDoneFn finished) {
+                const FolderAncestry& parentChain, const platform::DestinationState& destKnown,
+                std::optional<platform::FileInfo> sourceSeen, FolderDoneFn finished) {
     auto& files = platform::Files();
     const bool walkRoot = std::exchange(w.rootNumberWanted, false);
     const std::string sourceFolder = w.share.GetExtendedRemoteName() + relativePath;
@@ -228,7 +244,10 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     if (listing) {
         platform::DirEntry entry;
         while (listing->Next(entry) == platform::kSuccess) {
-            if (entry.name == "." && entry.IsDirectory()) ownNumber = entry.info.fileId;
+            if (entry.name == "." && entry.IsDirectory()) {
+                ownNumber = entry.info.fileId;
+                if (!sourceSeen) sourceSeen = entry.info;
+            }
             sideNames.Note(entry.name);
             if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name) &&
                 !w.options.Excludes(relativePath, entry.name))
@@ -252,6 +271,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     const FolderAncestry& ancestors = walkRoot ? rootChain : parentChain;
 
     auto state = std::make_shared<int>(securityFailed ? WalkFailure : WalkSuccess);
+    FolderTimesKnown timesKnown{sourceSeen, destKnown, ensured.created};
     FolderNames names(files.NamesIgnoreCase(destFolder));
     // Sizes and times of what the destination folder holds, for every file's
     // copy decision at once; not needed when every file is copied anyway, unless
@@ -328,8 +348,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 const platform::DestinationState there =
                     destination && destination->Known() ? platform::DestinationState::Seen(destination->Find(entry.name))
                                                         : platform::DestinationState{};
+                // A subfolder made now moves this folder's last-write time.
+                if (!there.Known() || !there.File()) timesKnown.contentsWritten = true;
                 WalkFolder(w, JoinPath(relativePath, entry.name), JoinPath(destSubPath, entry.name),
-                           ancestors.Below(entry.info.fileId), there, [state](int child) { Merge(*state, child); });
+                           ancestors.Below(entry.info.fileId), there, entry.info,
+                           [state](int child) { Merge(*state, child); });
             } else {
                 CopyRequest request;
                 request.source = sourcePath;
@@ -359,6 +382,8 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                                                 : files.GetInfo(request.destination, there) == platform::kSuccess;
                         preview = exists ? PreviewKind::Changed : PreviewKind::New;
                     }
+                    // A copy writes into the folder, a failed one too (its temporary file).
+                    timesKnown.contentsWritten = true;
                     w.pipeline.Copy(std::move(request), display, w.options,
                                     [&w, state, display, preview](const CopyRequest& done, int result) {
                                         FileCopied(w, *state, display, done, result, preview);
@@ -388,12 +413,16 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             *w.sinks.differencesFound = 1;
             mirrorNote = Failure(FailedPart::Removal, IDS_REASON_EMPTY_SOURCE);
         } else {
+            const int64_t removedBefore = w.mirror->budget.made;
             Merge(*state, RemoveWhatTheSourceLacks(*w.mirror, destFolder, relativePath, *destination, sourceKeys));
+            if (w.mirror->budget.made != removedBefore) timesKnown.contentsWritten = true;
         }
     }
 
     w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, folderFailure, mirrorNote,
-                     finished = std::move(finished)] {
+                     sourceFolder, destFolder, timesKnown, finished = std::move(finished)] {
+        const std::optional<ErrorNote> timesFailure =
+            SettleFolderTimes(w, *state, sourceFolder, destFolder, timesKnown);
         if (*state == WalkSuccess)
             w.sinks.log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped),
                                 "");
@@ -402,6 +431,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                                 securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "",
                                 securityFailed ? AclFailure(folderFailure)
                                 : mirrorNote   ? *mirrorNote
+                                : timesFailure ? *timesFailure
                                                : Failure(FailedPart::Folder, IDS_REASON_CONTENTS_FAILED));
         finished(*state);
     });
@@ -433,7 +463,7 @@ int WalkTree(const CopyOptions& options, const CShare& share, const std::string&
     }
 
     int result = WalkSuccess;
-    WalkFolder(walk, relativePath, destSubPath, {}, {}, [&result](int state) { result = state; });
+    WalkFolder(walk, relativePath, destSubPath, {}, {}, std::nullopt, [&result](int state) { result = state; });
     pipeline->Finish();
     return result;
 }

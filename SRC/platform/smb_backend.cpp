@@ -14,7 +14,15 @@
 //   SmbSession) and leaves times alone. So times are written as: dos_attr
 //   (creation time, whole seconds) -> utimes (access and last-write,
 //   microseconds) -> chmod (attributes back, only when any are set). A
-//   last-write time therefore holds whole microseconds.
+//   last-write time therefore holds whole microseconds. A folder's times are written
+//   the same way, and no attributes put back: a folder's are not carried.
+// - Once a server refuses one such write, libsmbclient writes times on that connection
+//   only through a file it opens for writing from then on, which a folder never is: the
+//   refused folder, and every later one on that connection, fail with EISDIR, and why
+//   the server refused is not told. The process's connection to a destination holds the
+//   run's claim file open and so cannot be let go for a fresh one: folders' times are
+//   written through a context of their own (SmbSession::SideContext), whose connection
+//   is let go after each refusal.
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <sys/stat.h>
@@ -209,7 +217,16 @@ public:
         if (rc != kSuccess) return rc;
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
-        return WriteTimes(lease.ctx, url, times, info.attributes);
+        if (!(info.attributes & kAttrDirectory)) return WriteTimes(lease.ctx, url, times, info.attributes);
+        // A folder's go through the side context, whose connection is let go after a
+        // refusal (see the top of this file), so the next folder's go through a fresh one.
+        SmbSession& session = SmbSession::Instance();
+        SMBCCTX* side = session.SideContext(lease);
+        if (!side) return kGenericFailure;
+        rc = WriteTimes(side, url, times, info.attributes);
+        if (rc == kSuccess || errno != EISDIR) return rc;
+        session.ForgetSideSessions(lease);
+        return kFolderTimesRefused;
     }
     ErrorCode SetTimesAndAttributes(const std::string& url, const FileTimes& times, uint32_t attributes) override {
         auto lease = SmbSession::Instance().Acquire();
@@ -268,7 +285,10 @@ private:
         if (times.creation != 0) {
             UnixFromFileTime(times.creation, seconds, ns);
             char value[64];
-            int n = std::snprintf(value, sizeof value, "CREATE_TIME:%lld", static_cast<long long>(seconds));
+            // A folder's attributes are named: left out, libsmbclient sends the folder's
+            // mode bits as them, which the server refuses.
+            int n = std::snprintf(value, sizeof value, "%sCREATE_TIME:%lld",
+                                  (attributes & kAttrDirectory) ? "MODE:0x10," : "", static_cast<long long>(seconds));
             errno = 0;
             if (smbc_getFunctionSetxattr(ctx)(ctx, url.c_str(), "system.dos_attr.*", value, static_cast<size_t>(n),
                                               0) != 0)

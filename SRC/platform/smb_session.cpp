@@ -69,8 +69,12 @@ SmbSession::SmbSession() : timeoutMs_(kDefaultTimeoutMs) {
     // Before anything of Samba's runs: each thread that calls in keeps its own
     // talloc stack frames, so a call never frees another thread's frame.
     InstallSmbThreadFunctions();
+    ctx_ = NewAccountContext(timeoutMs_);
+}
+
+SMBCCTX* SmbSession::NewAccountContext(int timeoutMs) {
     SMBCCTX* ctx = NewContextOffStdout();
-    if (!ctx) return;
+    if (!ctx) return nullptr;
     smbc_setFunctionAuthDataWithContext(ctx, Authenticate);
     smbc_setOptionUseKerberos(ctx, 0);
     smbc_setOptionFallbackAfterKerberos(ctx, 1);
@@ -80,14 +84,27 @@ SmbSession::SmbSession() : timeoutMs_(kDefaultTimeoutMs) {
     // (CREATE_TIME, ACCESS_TIME, WRITE_TIME, CHANGE_TIME); the old short names
     // have none and take C_TIME for the change time.
     smbc_setOptionFullTimeNames(ctx, 1);
-    smbc_setTimeout(ctx, timeoutMs_);
+    smbc_setTimeout(ctx, timeoutMs);
     if (!InitContextOffStdout(ctx)) {
         smbc_free_context(ctx, 1);
-        return;
+        return nullptr;
     }
     ApplyClientSettings(ctx);
     RestoreSecureProtocolRange(ctx);
-    ctx_ = ctx;
+    return ctx;
+}
+
+SMBCCTX* SmbSession::SideContext(Lease& lease) {
+    if (!sideCtx_ && lease.ctx) {
+        sideCtx_ = NewAccountContext(timeoutMs_);
+        // Setting it up loaded Samba's configuration again.
+        lease.settingsDisturbed = true;
+    }
+    return sideCtx_;
+}
+
+void SmbSession::ForgetSideSessions(Lease&) {
+    if (sideCtx_) smbc_getFunctionPurgeCachedServers(sideCtx_)(sideCtx_);
 }
 
 SmbSession::~SmbSession() {
@@ -111,11 +128,13 @@ void SmbSession::SetTimeoutMs(int timeoutMs) {
     auto lease = Acquire();
     timeoutMs_ = timeoutMs;
     if (lease.ctx) smbc_setTimeout(lease.ctx, timeoutMs);
+    if (sideCtx_) smbc_setTimeout(sideCtx_, timeoutMs);
 }
 
 void SmbSession::PurgeIdleSessions() {
     auto lease = Acquire();
     if (lease.ctx) smbc_getFunctionPurgeCachedServers(lease.ctx)(lease.ctx);
+    ForgetSideSessions(lease);
     handedOut_.clear();
 }
 
@@ -148,6 +167,7 @@ void SmbSession::ForgetSessionsUnlike(const std::string& host, const std::string
     }
     if (!stale) return;
     if (lease.ctx) smbc_getFunctionPurgeCachedServers(lease.ctx)(lease.ctx);
+    ForgetSideSessions(lease);
     handedOut_.clear();
 }
 

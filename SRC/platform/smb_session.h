@@ -56,6 +56,13 @@ public:
     // Called by the authentication callback, under a lease: these credentials
     // were handed out for `server`.
     void NoteHandedOut(const std::string& server, const std::string& userName, const std::string& password);
+    // A second context with the same accounts and settings, made on first use, for
+    // requests whose refusal would spoil the connection they went over for later ones
+    // (a folder's times, see smb_backend.cpp): nothing is ever left open on its
+    // connections, so they can always be let go. Call with `lease` held.
+    SMBCCTX* SideContext(Lease& lease);
+    // Lets the side context's cached sessions go; with a lease held.
+    void ForgetSideSessions(Lease& lease);
     // Loads this client's own settings (attribute mapping) again on top of the
     // process-wide Samba configuration; needed after another Samba library has
     // reloaded that configuration. Call with a lease held.
@@ -64,9 +71,12 @@ public:
 private:
     SmbSession();
     ~SmbSession();
+    // A context that authenticates from the connection table; null when it cannot be set up.
+    static SMBCCTX* NewAccountContext(int timeoutMs);
 
     std::mutex mutex_;
     SMBCCTX* ctx_ = nullptr;
+    SMBCCTX* sideCtx_ = nullptr;  // under mutex_
     // (server, account) -> the password last handed out for it; under mutex_.
     std::map<std::pair<std::string, std::string>, std::string> handedOut_;
     int timeoutMs_;

@@ -78,6 +78,7 @@ enum StringId : int {
     IDS_REASON_REMOVAL_LIMIT = 10072,   // "%1": --max-delete reached
     IDS_REASON_NOT_EMPTY = 10073,       // a folder that still holds something
     IDS_ASK_MIRROR = 10029,             // 実行 with mirror ticked: the one question before anything runs
+    IDS_REASON_FOLDER_TIMES_REFUSED = 10085,  // a share that would not take a folder's times
     IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
     IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
     IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome
@@ -151,6 +152,7 @@ enum StringId : int {
     IDS_STEP_RENAME = 11037,
     IDS_STEP_TIMES = 11038,
     IDS_STEP_LEFTOVER = 11039,
+    IDS_STEP_FOLDER_TIMES = 11077,  // a folder's times, in the errors file
     // Headings of the failed items' table.
     IDS_COLUMN_PATH = 11027,
     IDS_COLUMN_PART = 11028,

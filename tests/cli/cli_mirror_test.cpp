@@ -279,6 +279,26 @@ TEST_P(CliMirrorTest, ExcludedNamesStayAtTheDestination) {
     EXPECT_FALSE(fs::exists(DestDisk() + "/docs"));
 }
 
+// A folder whose only change in a pass was a removal still ends with its source folder's
+// times: the removal is made before they are set.
+TEST_P(CliMirrorTest, AFolderWithRemovalsGetsItsTimesAfterThem) {
+    // The same source folder times before and after the removal: only the removal tells
+    // that the destination folder's listed times are past.
+    ASSERT_TRUE(WriteTree(Source(), {{"stays/extra.txt", "extra", kTimeNs}}));
+    const timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (Source() + "/stays").c_str(), old, 0), 0);
+    CliResult first = RunCli(Job({"--folder-times"}));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    fs::remove(Source() + "/stays/extra.txt");
+    ASSERT_EQ(::utimensat(AT_FDCWD, (Source() + "/stays").c_str(), old, 0), 0);
+    CliResult mirror = RunCli(Job({"--mirror", "--folder-times"}));
+    ASSERT_EQ(mirror.exitCode, 0) << mirror.err;
+    EXPECT_FALSE(fs::exists(DestDisk() + "/stays/extra.txt"));
+    struct stat st {};
+    ASSERT_EQ(::stat((DestDisk() + "/stays").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+}
+
 // A removal that fails is an item with its reason; the run goes on with the others.
 TEST_P(CliMirrorTest, ARemovalTheDestinationRefusesIsAnErrorWithItsReason) {
     FirstCopy();

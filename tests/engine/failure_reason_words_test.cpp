@@ -19,7 +19,8 @@ TEST(FailureReasonWordsTest, EveryPlatformCodeHasItsOwnWords) {
                                kInvalidName,       kPathTooLong,      kStalled,          kBadNetPath,
                                kConnectionRefused, kConnectionLost,   kInvalidPassword,  kSessionCredentialConflict,
                                kLogonFailure,      kRequestAborted,   kSourceChanged,    kServerNotFound,
-                               kNoSuchConnection,  kEncryptionFailed, kSmb1Only,         kDirNotEmpty};
+                               kNoSuchConnection,  kEncryptionFailed, kSmb1Only,         kDirNotEmpty,
+                               kFolderTimesRefused};
     for (ErrorCode code : codes) {
         for (const ErrorNote& note : {FolderFailure(code), DataFailure(code), RemovalFailure(code)}) {
             EXPECT_FALSE(note.reason.empty()) << code;
