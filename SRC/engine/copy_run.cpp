@@ -165,7 +165,7 @@ uint32_t CopyThread(CopyJob& job) {
         }
         const std::string destSubPath =
             job.perShareFolder != 0 ? JoinPath(std::string(), share.shareName) : std::string();
-        const int walked = WalkTree(options, share, "", destSubPath, sinks);
+        const WalkResult walked = WalkTree(options, share, "", destSubPath, sinks);
         share.Disconnect();
         if (walked == WalkCancelled) {
             runResult = RunCancelled;

@@ -10,7 +10,18 @@
 namespace velunor {
 
 // What a walk of one folder (and everything below it) ended with.
-enum WalkResult : int { WalkSuccess = 0, WalkFailure = 1, WalkCancelled = 2 };
+enum class WalkResult : int { Success = 0, Failure = 1, Cancelled = 2 };
+inline constexpr WalkResult WalkSuccess = WalkResult::Success;
+inline constexpr WalkResult WalkFailure = WalkResult::Failure;
+inline constexpr WalkResult WalkCancelled = WalkResult::Cancelled;
+
+// A folder's outcome so far with one more part's: a failure stays, a stop outranks it.
+inline void MergeWalkResult(WalkResult& state, WalkResult outcome) {
+    if (outcome == WalkCancelled)
+        state = WalkCancelled;
+    else if (outcome == WalkFailure && state != WalkCancelled)
+        state = WalkFailure;
+}
 
 // What the copy of one file ended with. Any other value counts as CopyError.
 enum CopyResult : int {

@@ -17,12 +17,6 @@ namespace {
 // As the destination listing's own limit: a folder beyond it is not removed.
 constexpr size_t kMaxEntries = 200000;
 
-void Merge(int& state, int outcome) {
-    if (outcome == WalkCancelled)
-        state = WalkCancelled;
-    else if (outcome == WalkFailure && state != WalkCancelled)
-        state = WalkFailure;
-}
 
 bool IsFolder(const platform::FileInfo& info) {
     // A link is removed as itself, never entered.
@@ -47,7 +41,7 @@ void LogLater(const MirrorSinks& sinks, int category, int status, std::string di
 }
 
 // Removes one file, link or (by then empty) folder; logs what became of it.
-int RemoveOne(const MirrorSinks& sinks, const std::string& path, const platform::FileInfo& info) {
+WalkResult RemoveOne(const MirrorSinks& sinks, const std::string& path, const platform::FileInfo& info) {
     const bool folder = IsFolder(info);
     const int category = folder ? CategoryFolder : CategoryFile;
     *sinks.differencesFound = 1;
@@ -79,11 +73,11 @@ int RemoveOne(const MirrorSinks& sinks, const std::string& path, const platform:
 }
 
 // `gone` says whether the entry no longer exists (in a preview: would not).
-int RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare,
+WalkResult RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare,
                 const platform::FileInfo& info, bool& gone);
 
 // Empties the folder `path` (deepest first); `whole` says whether nothing is left in it.
-int EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare, bool& whole) {
+WalkResult EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare, bool& whole) {
     whole = false;
     std::vector<platform::DirEntry> entries;
     if (const platform::ErrorCode rc = ReadWholeListing(path, kMaxEntries, entries); rc != platform::kSuccess) {
@@ -91,7 +85,7 @@ int EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::st
         LogLater(sinks, CategoryFolder, StatusError, ToDisplayPath(path), RemovalFailure(rc));
         return WalkFailure;
     }
-    int state = WalkSuccess;
+    WalkResult state = WalkSuccess;
     bool allGone = true;
     for (const platform::DirEntry& entry : entries) {
         const std::string below = JoinPath(pathBelowShare, entry.name);
@@ -100,7 +94,7 @@ int EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::st
             continue;
         }
         bool gone = false;
-        Merge(state, RemoveEntry(sinks, JoinPath(path, entry.name), below, entry.info, gone));
+        MergeWalkResult(state, RemoveEntry(sinks, JoinPath(path, entry.name), below, entry.info, gone));
         allGone = allGone && gone;
         if (state == WalkCancelled) return state;
     }
@@ -108,18 +102,18 @@ int EmptyFolder(const MirrorSinks& sinks, const std::string& path, const std::st
     return state;
 }
 
-int RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare,
+WalkResult RemoveEntry(const MirrorSinks& sinks, const std::string& path, const std::string& pathBelowShare,
                 const platform::FileInfo& info, bool& gone) {
     gone = false;
     if (sinks.stopRequested()) return WalkCancelled;
     if (IsFolder(info) && !sinks.budget.Spent()) {
         bool whole = false;
-        const int emptied = EmptyFolder(sinks, path, pathBelowShare, whole);
+        const WalkResult emptied = EmptyFolder(sinks, path, pathBelowShare, whole);
         // What had to stay keeps its folder: an excluded name, a side file, a failure.
         if (emptied != WalkSuccess || !whole) return emptied;
         if (sinks.stopRequested()) return WalkCancelled;
     }
-    const int removed = RemoveOne(sinks, path, info);
+    const WalkResult removed = RemoveOne(sinks, path, info);
     gone = removed == WalkSuccess;
     return removed;
 }
@@ -133,14 +127,14 @@ bool HoldsMirroredEntries(const MirrorSinks& sinks, const std::string& pathBelow
     return false;
 }
 
-int RemoveWhatTheSourceLacks(const MirrorSinks& sinks, const std::string& destFolder, const std::string& pathBelowShare,
+WalkResult RemoveWhatTheSourceLacks(const MirrorSinks& sinks, const std::string& destFolder, const std::string& pathBelowShare,
                              const DestinationListing& destination, const std::unordered_set<std::string>& sourceKeys) {
-    int state = WalkSuccess;
+    WalkResult state = WalkSuccess;
     for (const platform::DirEntry& entry : destination.Entries()) {
         if (sourceKeys.count(destination.Key(entry.name)) != 0) continue;
         if (Kept(sinks, pathBelowShare, entry.name)) continue;
         bool gone = false;
-        Merge(state, RemoveEntry(sinks, JoinPath(destFolder, entry.name), JoinPath(pathBelowShare, entry.name),
+        MergeWalkResult(state, RemoveEntry(sinks, JoinPath(destFolder, entry.name), JoinPath(pathBelowShare, entry.name),
                                  entry.info, gone));
         if (state == WalkCancelled) break;
     }

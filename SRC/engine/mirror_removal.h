@@ -10,6 +10,7 @@
 
 #include "engine/copy_pipeline.h"
 #include "engine/copy_progress.h"
+#include "engine/copy_types.h"
 #include "engine/destination_listing.h"
 #include "log/log_file.h"
 
@@ -39,9 +40,9 @@ struct MirrorSinks {
 // Removes, from `destFolder` as `destination` listed it whole, every entry whose key
 // (destination.Key of its name) is not in `sourceKeys`, except side files of copies and
 // excluded names. `pathBelowShare` is the folder's path below the source share ("" at its
-// root, "\" between parts). Returns a WalkResult: a removal that failed or was over the
+// root, "\" between parts). Returns the folder's outcome: a removal that failed or was over the
 // limit is a failure, a stop asked for ends the removals at once.
-int RemoveWhatTheSourceLacks(const MirrorSinks& sinks, const std::string& destFolder, const std::string& pathBelowShare,
+WalkResult RemoveWhatTheSourceLacks(const MirrorSinks& sinks, const std::string& destFolder, const std::string& pathBelowShare,
                              const DestinationListing& destination, const std::unordered_set<std::string>& sourceKeys);
 
 // True when the destination folder holds something a mirror would consider: an empty

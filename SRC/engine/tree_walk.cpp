@@ -108,15 +108,8 @@ struct Walk {
     const MirrorSinks* mirror = nullptr;
 };
 
-// A folder's outcome so far: a failure stays, a stop outranks it.
-void Merge(int& state, int outcome) {
-    if (outcome == WalkCancelled)
-        state = WalkCancelled;
-    else if (outcome == WalkFailure && state != WalkCancelled)
-        state = WalkFailure;
-}
 
-using FolderDoneFn = std::function<void(int walkResult)>;
+using FolderDoneFn = std::function<void(WalkResult walkResult)>;
 
 // What a preview says of a file it would copy: whether the destination has none yet, or
 // has one the copy would replace. Empty outside a preview: the registered word.
@@ -130,7 +123,7 @@ const std::string& PreviewWord(PreviewKind kind) {
 }
 
 // Logs the outcome of one file's copy; runs in walk order.
-void FileCopied(Walk& w, int& state, const std::string& display, const CopyRequest& request, int result,
+void FileCopied(Walk& w, WalkResult& state, const std::string& display, const CopyRequest& request, int result,
                 PreviewKind preview = PreviewKind::None) {
     if (w.sinks.progress) w.sinks.progress->EndFile(result);
     switch (result) {
@@ -143,22 +136,22 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
             w.sinks.log.LogItem(CategoryFile, StatusSkipped, display, "");
             break;
         case CopyCancelled:
-            Merge(state, WalkCancelled);
+            MergeWalkResult(state, WalkCancelled);
             break;
         case CopyEncryptionError:
-            Merge(state, WalkFailure);
+            MergeWalkResult(state, WalkFailure);
             *w.sinks.differencesFound = 1;
             w.sinks.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ENCRYPTED),
                                 DataFailure(platform::kEncryptionFailed));
             break;
         case CopyAclError:
-            Merge(state, WalkFailure);
+            MergeWalkResult(state, WalkFailure);
             *w.sinks.differencesFound = 1;
             w.sinks.log.LogItem(CategoryFile, StatusError, display, LoadString(IDS_ITEM_ERROR_ACL),
                                 AclFailure(request.failure));
             break;
         default:
-            Merge(state, WalkFailure);
+            MergeWalkResult(state, WalkFailure);
             *w.sinks.differencesFound = 1;
             w.sinks.log.LogItem(CategoryFile, StatusError, display, "", DataFailure(request.failure, request.failedStep));
             break;
@@ -168,14 +161,14 @@ void FileCopied(Walk& w, int& state, const std::string& display, const CopyReque
 
 // With folder dates asked for, gives the destination folder its source folder's times,
 // once everything in it is done; a stop leaves them. A failure is the folder's: its note.
-std::optional<ErrorNote> SettleFolderTimes(Walk& w, int& state, const std::string& sourceFolder,
+std::optional<ErrorNote> SettleFolderTimes(Walk& w, WalkResult& state, const std::string& sourceFolder,
                                            const std::string& destFolder, const FolderTimesKnown& known) {
     if (!w.options.folderTimes || state == WalkCancelled) return std::nullopt;
     const FolderTimesOutcome times = CarryFolderTimes(w.options, sourceFolder, destFolder, known);
     if (times.result == FolderTimesResult::Unchanged) return std::nullopt;
     *w.sinks.differencesFound = 1;
     if (times.result == FolderTimesResult::Set) return std::nullopt;
-    Merge(state, WalkFailure);
+    MergeWalkResult(state, WalkFailure);
     return FolderTimesFailure(times.failure);
 }
 
@@ -270,7 +263,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     const FolderAncestry rootChain = walkRoot ? parentChain.Below(ownNumber) : FolderAncestry();
     const FolderAncestry& ancestors = walkRoot ? rootChain : parentChain;
 
-    auto state = std::make_shared<int>(securityFailed ? WalkFailure : WalkSuccess);
+    auto state = std::make_shared<WalkResult>(securityFailed ? WalkFailure : WalkSuccess);
     FolderTimesKnown timesKnown{sourceSeen, destKnown, ensured.created};
     FolderNames names(files.NamesIgnoreCase(destFolder));
     // Sizes and times of what the destination folder holds, for every file's
@@ -320,7 +313,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
         if (error != platform::kSuccess) {
             listedWhole = error == platform::kNoMoreFiles;
             if (error != platform::kNoMoreFiles) {
-                Merge(*state, WalkFailure);
+                MergeWalkResult(*state, WalkFailure);
                 if (w.sinks.progress) ++w.sinks.progress->foldersNotListed;
                 *w.sinks.differencesFound = 1;
             }
@@ -334,7 +327,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 // Left out of the job: no line, only the summary's count.
                 w.sinks.log.CountExcluded();
             } else if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
-                Merge(*state, WalkFailure);
+                MergeWalkResult(*state, WalkFailure);
                 *w.sinks.differencesFound = 1;
                 w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory(),
                                  note = RefusalNote(refusal)] {
@@ -352,7 +345,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 if (!there.Known() || !there.File()) timesKnown.contentsWritten = true;
                 WalkFolder(w, JoinPath(relativePath, entry.name), JoinPath(destSubPath, entry.name),
                            ancestors.Below(entry.info.fileId), there, entry.info,
-                           [state](int child) { Merge(*state, child); });
+                           [state](WalkResult child) { MergeWalkResult(*state, child); });
             } else {
                 CopyRequest request;
                 request.source = sourcePath;
@@ -392,7 +385,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             }
         }
         if (StopRequested(w.sinks.stopEvent, w.sinks.cancelRequested)) {
-            Merge(*state, WalkCancelled);
+            MergeWalkResult(*state, WalkCancelled);
             break;
         }
     }
@@ -403,18 +396,18 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     std::optional<ErrorNote> mirrorNote;
     if (w.mirror && listedWhole && *state != WalkCancelled && !ensured.created) {
         if (!destination || !destination->Known()) {
-            Merge(*state, WalkFailure);
+            MergeWalkResult(*state, WalkFailure);
             *w.sinks.differencesFound = 1;
             mirrorNote = Failure(FailedPart::Removal, IDS_REASON_LISTING_ENDED);
         } else if (walkRoot && sourceEntries == 0 && HoldsMirroredEntries(*w.mirror, relativePath, *destination)) {
             // An empty share over a full destination is far more often a volume that is
             // not mounted than a share whose users deleted everything.
-            Merge(*state, WalkFailure);
+            MergeWalkResult(*state, WalkFailure);
             *w.sinks.differencesFound = 1;
             mirrorNote = Failure(FailedPart::Removal, IDS_REASON_EMPTY_SOURCE);
         } else {
             const int64_t removedBefore = w.mirror->budget.made;
-            Merge(*state, RemoveWhatTheSourceLacks(*w.mirror, destFolder, relativePath, *destination, sourceKeys));
+            MergeWalkResult(*state, RemoveWhatTheSourceLacks(*w.mirror, destFolder, relativePath, *destination, sourceKeys));
             if (w.mirror->budget.made != removedBefore) timesKnown.contentsWritten = true;
         }
     }
@@ -439,7 +432,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
 
 }  // namespace
 
-int WalkTree(const CopyOptions& options, const CShare& share, const std::string& relativePath,
+WalkResult WalkTree(const CopyOptions& options, const CShare& share, const std::string& relativePath,
              const std::string& destSubPath, const WalkSinks& sinks) {
     CopyPipeline* pipeline = sinks.pipeline;
     std::optional<CopyPipeline> ownPipeline;
@@ -462,8 +455,8 @@ int WalkTree(const CopyOptions& options, const CShare& share, const std::string&
         walk.mirror = &*mirror;
     }
 
-    int result = WalkSuccess;
-    WalkFolder(walk, relativePath, destSubPath, {}, {}, std::nullopt, [&result](int state) { result = state; });
+    WalkResult result = WalkSuccess;
+    WalkFolder(walk, relativePath, destSubPath, {}, {}, std::nullopt, [&result](WalkResult state) { result = state; });
     pipeline->Finish();
     return result;
 }

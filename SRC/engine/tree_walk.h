@@ -67,9 +67,9 @@ struct WalkSinks {
 
 // Walks the folder `relativePath` of `share` into options.destRoot + destSubPath
 // + the same relative path, copying what differs and logging every outcome.
-// Returns a WalkResult. Everything is logged in walk order and has been when
+// Returns how the walk ended. Everything is logged in walk order and has been when
 // this returns.
-int WalkTree(const CopyOptions& options, const CShare& share, const std::string& relativePath,
+WalkResult WalkTree(const CopyOptions& options, const CShare& share, const std::string& relativePath,
              const std::string& destSubPath, const WalkSinks& sinks);
 
 }  // namespace velunor

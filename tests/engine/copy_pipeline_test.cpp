@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -170,7 +171,7 @@ protected:
     }
 
     struct Outcome {
-        int result = -1;
+        std::optional<WalkResult> result;  // none: the walk did not return
         std::string log;
         int mostAtOnce = 0;
         size_t fileDone = 0;
@@ -244,9 +245,9 @@ public:
         cancel_.store(1);
         stop_.Set();
     }
-    // The walk's result, or -1 when it did not end in time.
-    int Result() {
-        if (walked_.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return -1;
+    // The walk's result, or none when it did not end in time.
+    std::optional<WalkResult> Result() {
+        if (walked_.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return std::nullopt;
         return walked_.get();
     }
     std::string ResultLog() const { return ReadWholeFile(log_.ResultLogPath()); }
@@ -263,7 +264,7 @@ private:
     int32_t differences_ = 0;
     CopyProgress progress_;
     CopyPipeline pipeline_;
-    std::future<int> walked_;
+    std::future<WalkResult> walked_;
 };
 
 TEST_F(CopyPipelineTest, AStalledCopyHoldsUpNoOtherWorkerAndKeepsItsPlaceInTheLog) {
@@ -306,7 +307,7 @@ TEST_F(CopyPipelineTest, AStopWhileEveryWorkerIsStalledEndsTheWalkAsStoppedWithN
 struct NeverReturningCase {
     const char* label;
     bool stop;         // the user stops the run while the call hangs
-    int walkResult;    // what the walk ends with
+    WalkResult walkResult;  // what the walk ends with
 };
 
 void PrintTo(const NeverReturningCase& c, std::ostream* os) { *os << c.label; }

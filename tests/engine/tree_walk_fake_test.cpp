@@ -103,7 +103,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(logFolder_); }
 
-    int Walk(int32_t copyAcl = 0, int32_t forceFullCopy = 0) {
+    WalkResult Walk(int32_t copyAcl = 0, int32_t forceFullCopy = 0) {
         const CopyOptions options{.forceFullCopy = forceFullCopy != 0, .copyAcl = copyAcl != 0, .destRoot = kDestRoot};
         return WalkTree(options, share_, "", "\\data",
                         {stopEvent_, &cancel_, &differences_, &window_, *log_, nullptr, &progress_});
@@ -461,7 +461,7 @@ TEST_F(TreeWalkFakeTest, AStopDuringAFileCopyGivesThatFileNoItemAndNoFolderItems
     fake_.AddFile("/dest/data/a.txt", "same", kTime);  // unchanged: skipped without a copy
     fake_.StallCopies(true);
 
-    int result = -99;
+    std::optional<WalkResult> result;
     std::thread walker([&] { result = Walk(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (fake_.CopyCalls() == 0 && std::chrono::steady_clock::now() < deadline)
