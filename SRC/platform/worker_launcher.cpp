@@ -96,7 +96,7 @@ bool Detach(pid_t madeBy, const char* name) {
 [[noreturn]] void RunWorker(int control, int socket, pid_t launcher, WorkerMain serve) {
     close(control);
     // The same name as a worker started from its executable.
-    if (!Detach(launcher, "velunor-copy-worker")) _exit(0);
+    if (!Detach(launcher, "velunor-file-worker")) _exit(0);
     signal(SIGCHLD, SIG_DFL);
     if (socket != 3) {
         if (dup2(socket, 3) < 0) _exit(1);
