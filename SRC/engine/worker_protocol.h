@@ -128,7 +128,8 @@ bool Fields(Io& io, platform::DestinationState& m) {
     bool known = m.Known();
     std::optional<platform::FileInfo> file = m.File();
     if (!io(known) || !io(file)) return false;
-    if constexpr (Io::kReads) m = known ? platform::DestinationState::Seen(std::move(file)) : platform::DestinationState();
+    if constexpr (Io::kReads)
+        m = known ? platform::DestinationState::Seen(std::move(file)) : platform::DestinationState();
     return true;
 }
 
@@ -167,13 +168,15 @@ bool Fields(Io& io, WorkerProgress& m) {
 template <class Io>
 bool Fields(Io& io, WorkerDone& m) {
     if (!io(m.result) || !io(m.aclEntriesDropped) || !io(m.failure) || !io(m.bytesMoved)) return false;
+    // The failed step may be missing, or one this side does not know: see WorkerDone.
     uint8_t step = static_cast<uint8_t>(m.failedStep);
     if constexpr (Io::kReads) {
         if (io.AtEnd()) return true;
     }
     if (!io(step)) return false;
     if constexpr (Io::kReads) {
-        if (step <= static_cast<uint8_t>(platform::CopyStep::Leftover)) m.failedStep = static_cast<platform::CopyStep>(step);
+        if (step <= static_cast<uint8_t>(platform::CopyStep::Leftover))
+            m.failedStep = static_cast<platform::CopyStep>(step);
     }
     return true;
 }

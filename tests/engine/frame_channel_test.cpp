@@ -41,7 +41,8 @@ TEST(FrameChannel, AFrameIsTakenWholeOrTheTalkEnds) {
         FrameChannel channel(pair[0]);
         FrameType type{};
         std::string payload;
-        EXPECT_EQ(channel.Receive(c.received == FrameChannel::Received::TimedOut ? 0 : 5000, type, payload), c.received);
+        const int waitMs = c.received == FrameChannel::Received::TimedOut ? 0 : 5000;
+        EXPECT_EQ(channel.Receive(waitMs, type, payload), c.received);
         if (c.received == FrameChannel::Received::Frame) {
             EXPECT_EQ(type, FrameType::Listed);
             EXPECT_EQ(payload, "abc");
