@@ -56,6 +56,7 @@ std::vector<std::string> CliCommandArguments(const CliCommandJob& job) {
     if (job.mirror) args.push_back("--mirror");
     for (const std::string& pattern : job.excludePatterns) args.insert(args.end(), {"--exclude", pattern});
     if (job.folderTimes) args.push_back("--folder-times");
+    if (!job.bandwidthLimit.empty()) args.insert(args.end(), {"--bwlimit", job.bandwidthLimit});
     if (job.preview)
         args.push_back("--dry-run");
     else if (job.repeat && !job.forceFullCopy)

@@ -30,6 +30,8 @@ struct CliCommandJob {
     bool mirror = false;
     std::vector<std::string> excludePatterns;
     bool folderTimes = false;
+    // The --bwlimit value ("20M", "1.5M"); empty: no limit.
+    std::string bandwidthLimit;
     std::string logFolder;
 };
 

@@ -9,17 +9,41 @@
 #include "app/execute_questions.h"
 #include "app/main_controls.h"
 #include "app/pass_outcome.h"
+#include "app/velunor_app.h"
 #include "app/velunor_dlg.h"
+#include "engine/byte_rate.h"
 #include "engine/job_checks.h"
 #include "engine/job_preparation.h"
 #include "engine/job_run.h"
 #include "engine/name_patterns.h"
+#include "dialogs/message_box.h"
+#include "res/strings.h"
 
 namespace velunor {
 
 namespace {
 
 std::string Text(const QString& text) { return text.toStdString(); }
+
+int PatternFaultTextId(PatternFault fault) {
+    switch (fault) {
+        case PatternFault::UnclosedClass: return IDS_ERR_PATTERN_UNCLOSED_CLASS;
+        case PatternFault::BadPathPart: return IDS_ERR_PATTERN_BAD_PATH_PART;
+        default: break;
+    }
+    return IDS_ERR_PATTERN_EMPTY;
+}
+
+// A pattern of 「除外する名前」 that cannot be used is said, named, before any check
+// connects or asks anything, as velunor-cli refuses it among its arguments.
+bool PatternsUsable(QWidget* dialog, const std::vector<std::string>& patterns) {
+    NamePatterns parsed;
+    PatternError bad;
+    if (NamePatterns::Parse(patterns, parsed, bad)) return true;
+    DoMessageBox(dialog, QString::fromStdString(FormatString(PatternFaultTextId(bad.fault), bad.pattern)),
+                 QMessageBox::Critical, QMessageBox::Ok);
+    return false;
+}
 
 }  // namespace
 
@@ -30,7 +54,14 @@ void CVelunorDlg::OnExecute() {
 }
 
 void CVelunorDlg::ExecuteJob() {
+    uint64_t rate = 0;
+    const std::string rateText = Text(ControlText(IDC_BANDWIDTH_LIMIT).trimmed());
+    if (!rateText.empty() && !ParseMegabytesPerSecond(rateText, rate)) {
+        CVelunorApp::ShowError(this, IDS_BAD_BANDWIDTH_LIMIT);
+        return;
+    }
     JobDescription job = DescribeJob();
+    if (!PatternsUsable(this, job.excludePatterns)) return;
     ExecuteQuestions questions(*this);
     PreparedJob prepared;
     if (PrepareJob(job, questions, prepared) != JobCheckResult::Copy) return;
@@ -41,6 +72,7 @@ void CVelunorDlg::ExecuteJob() {
         OutcomeOf(report.series, job.repeat.maxPasses, QString::fromStdString(report.resultLogPath),
                   QString::fromStdString(report.summaryLogPath), QString::fromStdString(report.errorListPath));
     outcome.preview = job.preview;
+    outcome.mirror = job.mirror;
     for (const std::string& share : job.skippedShares) outcome.skippedShares << QString::fromStdString(share);
     // A preview wrote nothing: there is no copy to verify yet.
     if (report.series.passes > 0 && !job.preview) outcome.verify = VerifyJobOf(job, prepared);
@@ -76,6 +108,8 @@ JobDescription CVelunorDlg::DescribeJob() const {
     job.mirror = IsChecked(IDC_MIRROR);
     job.excludePatterns = SplitPatternList(Text(ControlText(IDC_EXCLUDE_PATTERNS)));
     job.folderTimes = IsChecked(IDC_FOLDER_TIMES);
+    // Empty, or refused at Execute: no limit.
+    ParseMegabytesPerSecond(Text(ControlText(IDC_BANDWIDTH_LIMIT)), job.bandwidthLimit);
     // A preview changes nothing: one pass says all it can.
     job.repeat = RepeatSettings{IsChecked(IDC_REPEAT) && !job.preview, kDefaultMaxPasses};
     job.logFolder = Text(ControlText(IDC_LOG_FOLDER));

@@ -65,6 +65,8 @@ bool ExecuteQuestions::ConfirmOwnerRight(const CShare& destShare) {
            QMessageBox::Yes;
 }
 
+bool ExecuteQuestions::ConfirmMirror() { return CVelunorApp::AskYesNo(&dialog_, IDS_ASK_MIRROR); }
+
 bool ExecuteQuestions::ConfirmNonEmptyDestination() { return CVelunorApp::AskYesNo(&dialog_, IDS_DEST_NOT_EMPTY); }
 
 void ExecuteQuestions::DestinationInUse(const ClaimHolder& holder) {

@@ -14,6 +14,7 @@ public:
     explicit ExecuteQuestions(CVelunorDlg& dialog) : dialog_(dialog) {}
 
     void Refused(JobRefusal why) override;
+    bool ConfirmMirror() override;
     bool CheckSourceAccess(std::vector<CShare>& sources, std::vector<std::string>& skipped) override;
     bool CheckDestinationAccess(CShare& share) override;
     // The folder box names a folder the user picked: the copy finds out the rest.

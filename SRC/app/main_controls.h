@@ -54,6 +54,7 @@ enum MainControl : int {
     IDC_EXCLUDE_NAS_DEFAULTS = 1064,
     IDC_MIRROR = 1065,
     IDC_FOLDER_TIMES = 1066,
+    IDC_BANDWIDTH_LIMIT = 1067,  // megabytes a second; empty: no limit
 };
 
 }  // namespace velunor

@@ -44,6 +44,8 @@ JobOutcome OutcomeOf(const PassSeries& series, int maxPasses, const QString& res
     outcome.foldersNotListed = series.last.foldersNotListed;
     outcome.totalFilesCopied = series.totalFilesCopied;
     outcome.totalBytesCopied = series.totalBytesCopied;
+    outcome.totalFilesRemoved = series.totalFilesRemoved;
+    outcome.totalFoldersRemoved = series.totalFoldersRemoved;
     outcome.resultLogPath = resultLogPath;
     outcome.summaryLogPath = summaryLogPath;
     if (!series.last.failures.Empty()) outcome.errorListPath = errorListPath;
@@ -85,6 +87,12 @@ QString OutcomeDetails(const JobOutcome& outcome) {
     lines << Line(preview ? IDS_BYTES_TO_COPY : IDS_BYTES_COPIED, FormatBytes(outcome.bytesCopied));
     lines << Line(preview ? IDS_COUNT_FILES_TO_SKIP : IDS_COUNT_FILES_SKIPPED, QString::number(outcome.filesSkipped));
     lines << Line(IDS_COUNT_FILES_FAILED, QString::number(outcome.filesFailed));
+    if (outcome.mirror) {
+        lines << Line(preview ? IDS_COUNT_FILES_TO_REMOVE : IDS_COUNT_FILES_REMOVED,
+                      QString::number(outcome.totalFilesRemoved));
+        lines << Line(preview ? IDS_COUNT_FOLDERS_TO_REMOVE : IDS_COUNT_FOLDERS_REMOVED,
+                      QString::number(outcome.totalFoldersRemoved));
+    }
     if (outcome.foldersNotListed > 0) lines << Line(IDS_FOLDERS_NOT_LISTED, QString::number(outcome.foldersNotListed));
     if (!outcome.summaryLogPath.isEmpty()) lines << Line(IDS_SUMMARY_LOG, outcome.summaryLogPath);
     if (!outcome.errorListPath.isEmpty()) lines << Line(IDS_ERROR_LIST, outcome.errorListPath);

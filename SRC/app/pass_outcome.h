@@ -34,6 +34,10 @@ struct JobOutcome {
     // The same shares and destination for 移行先を検証; none: no such button.
     std::optional<VerifyJob> verify;
     bool preview = false;   // the pass wrote nothing at the destination
+    // A mirror: what it removed over all passes (a preview: would remove) is shown.
+    bool mirror = false;
+    uint64_t totalFilesRemoved = 0;
+    uint64_t totalFoldersRemoved = 0;
     // Shares of the job skipped at the access check, UNC names: not copied at all.
     QStringList skippedShares;
 };

@@ -222,7 +222,7 @@ void CVelunorDlg::SetControlsEnabled(bool enable) {
     EnableControl(IDC_PREVIEW, e);
     UpdateRepeatOption(e);
     for (int id : {IDC_COPY_ACL, IDC_MIRROR, IDC_FOLDER_TIMES, IDC_EXCLUDE_PATTERNS, IDC_EXCLUDE_NAS_DEFAULTS,
-                   IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
+                   IDC_LOG_FOLDER, IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_BANDWIDTH_LIMIT, IDC_SCHEDULE})
         EnableControl(id, e);
     EnableControl(IDC_SCHEDULE_DATE, e && IsChecked(IDC_SCHEDULE));
     EnableControl(IDC_SCHEDULE_TIME, e && IsChecked(IDC_SCHEDULE));
@@ -534,6 +534,9 @@ void CVelunorDlg::OnCopyAsCommandClicked() {
     command.mirror = IsChecked(IDC_MIRROR);
     command.excludePatterns = SplitPatternList(ControlText(IDC_EXCLUDE_PATTERNS).toStdString());
     command.folderTimes = IsChecked(IDC_FOLDER_TIMES);
+    // The box's megabytes as entered: the command refuses what Execute would.
+    const QString rate = ControlText(IDC_BANDWIDTH_LIMIT).trimmed();
+    if (!rate.isEmpty()) command.bandwidthLimit = rate.toStdString() + "M";
     command.logFolder = ControlText(IDC_LOG_FOLDER).toStdString();
     // The user names and passwords stay here: the command names auth files instead,
     // and the schedule is the timer's business.

@@ -2,7 +2,9 @@
 
 #include "net/host_text.h"
 
+#include "engine/byte_rate.h"
 #include "engine/job_checks.h"
+#include "engine/name_patterns.h"
 
 #include <cstdio>
 #include <ctime>
@@ -23,9 +25,11 @@ const char* CliUsage() {
            "              [--repeat [--max-passes N]] [--schedule \"YYYY/MM/DD HH:MM\"] [--log-folder DIR] [--yes]\n"
            "              [--parallel N] [--reconnect-minutes N] [--source-smb1] [--dry-run]\n"
            "              [--mirror [--max-delete N]] [--exclude PATTERN ...] [--folder-times]\n"
+           "              [--bwlimit RATE]\n"
            "  velunor-cli --verify [--verify-content] --source-host HOST --share NAME [...] --source-auth FILE\n"
            "              (--dest-dir DIR | --dest-host HOST --dest-share NAME --dest-auth FILE)\n"
            "              [--no-share-folder] [--log-folder DIR] [--parallel N] [--source-smb1]\n"
+           "              [--exclude PATTERN ...]\n"
            "  velunor-cli --list-shares HOST --auth FILE [--source-smb1]\n"
            "  velunor-cli --discover\n"
            "  velunor-cli --version | --help\n"
@@ -48,8 +52,11 @@ const char* CliUsage() {
            "what the source no longer has (names compared as the destination compares them);\n"
            "--max-delete N stops removing after N entries in a run (each further one is an error).\n"
            "--exclude PATTERN leaves out every file and folder whose name matches the glob\n"
-           "(*, ?, [...], any case), or whose path below the share does when it holds \\ or /.\n"
+           "(*, ?, [...], any case), or whose path below the share does when it holds \\ or /;\n"
+           "an excluded folder is not entered, and --verify leaves the same entries out.\n"
            "--folder-times gives each destination folder its source folder's times.\n"
+           "--bwlimit RATE keeps all the copies together to RATE bytes a second read from the\n"
+           "sources (500K, 20M, 1.5G; K = 1024); listings are not slowed.\n"
            "Exit codes: 0 done, 1 error, 2 stopped, 3 refused before copying, 64 bad arguments.\n";
 }
 
@@ -91,6 +98,24 @@ bool ParseCount(const std::string& text, int highest, int& count) {
     return true;
 }
 
+const char* PatternFaultReason(PatternFault fault) {
+    switch (fault) {
+        case PatternFault::UnclosedClass: return "a \"[\" has no closing \"]\"";
+        case PatternFault::BadPathPart: return "a path with an empty part, \".\" or \"..\" matches nothing below the share";
+        default: break;
+    }
+    return "the pattern names nothing";
+}
+
+// A pattern that cannot be used is refused before anything starts, named as given.
+bool PatternsUsable(const std::vector<std::string>& patterns, std::string& error) {
+    NamePatterns parsed;
+    PatternError bad;
+    if (NamePatterns::Parse(patterns, parsed, bad)) return true;
+    error = "--exclude \"" + bad.pattern + "\": " + PatternFaultReason(bad.fault);
+    return false;
+}
+
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error) {
@@ -100,6 +125,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     std::optional<std::string> parallelText;
     std::optional<std::string> reconnectText;
     std::optional<std::string> maxDeleteText;
+    std::optional<std::string> bandwidthText;
     std::map<std::string, bool*> flags = {
         {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
         {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
@@ -125,6 +151,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {"--reconnect-minutes", [&](const std::string& v) { reconnectText = v; }},
         {"--max-delete", [&](const std::string& v) { maxDeleteText = v; }},
         {"--exclude", [&](const std::string& v) { o.excludePatterns.push_back(v); }},
+        {"--bwlimit", [&](const std::string& v) { bandwidthText = v; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -234,10 +261,11 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         error = "--verify cannot be combined with options of a copy";
         return false;
     }
-    if (o.verify && (o.mirror || o.folderTimes)) {
+    if (o.verify && (o.mirror || o.folderTimes || bandwidthText)) {
         error = "--verify cannot be combined with options of a copy";
         return false;
     }
+    if (!PatternsUsable(o.excludePatterns, error)) return false;
     if (maxDeleteText) {
         int count = 0;
         if (!o.mirror) {
@@ -277,6 +305,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             return false;
         }
         o.reconnectMinutes = static_cast<uint32_t>(minutes);
+    }
+    if (bandwidthText && !ParseByteRate(*bandwidthText, o.bandwidthLimit)) {
+        error = "--bwlimit takes bytes a second above 0 and at most 1024G, as 500K, 20M or 1.5G (K = 1024)";
+        return false;
     }
     if (o.schedule) {
         long long ignored = 0;

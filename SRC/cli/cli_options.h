@@ -50,6 +50,8 @@ struct CliOptions {
     std::vector<std::string> excludePatterns;
     // --folder-times: destination folders get the source folders' times.
     bool folderTimes = false;
+    // --bwlimit RATE: bytes a second all copies read together; 0: no limit.
+    uint64_t bandwidthLimit = 0;
     bool sourceSmb1 = false;    // --source-smb1: the source host may speak only SMB1 (NT1)
     bool verify = false;        // --verify: compare the shares with the destination, copy nothing
     bool verifyContent = false; // --verify-content: also compare every file's content

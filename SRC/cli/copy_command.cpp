@@ -20,9 +20,15 @@ namespace {
 void Say(const std::string& text) { std::fprintf(stderr, "velunor-cli: %s\n", text.c_str()); }
 
 // What the job moved, the last thing it says.
-std::string CopiedLine(const PassSeries& series) {
+std::string RemovedText(const PassSeries& series) {
+    return std::to_string(series.totalFilesRemoved) + " file(s) and " + std::to_string(series.totalFoldersRemoved) +
+           " folder(s)";
+}
+
+std::string CopiedLine(const PassSeries& series, bool mirror) {
     std::string line = "copied " + std::to_string(series.totalFilesCopied) + " files, " +
                        FormatBytes(series.totalBytesCopied);
+    if (mirror) line += ", removed " + RemovedText(series);
     if (series.passes > 1) line += " in " + std::to_string(series.passes) + " passes";
     return line;
 }
@@ -46,10 +52,11 @@ int ReportJob(const CliOptions& options, const PassSeries& series, const CliPass
     // The last line says what the job moved, or in a dry run what a pass would move.
     if (options.dryRun) {
         Say("dry run: " + std::to_string(series.last.filesCopied) + " file(s) of " +
-            std::to_string(series.last.bytesCopied) +
-            " bytes would be copied; nothing was written at the destination");
+            std::to_string(series.last.bytesCopied) + " bytes would be copied" +
+            (options.mirror ? ", " + RemovedText(series) + " would be removed" : std::string()) +
+            "; nothing was written at the destination");
     } else {
-        Say(CopiedLine(series));
+        Say(CopiedLine(series, options.mirror));
     }
     // stdout names only a summary log that exists.
     if (pass.summaryWritten) std::printf("%s\n", pass.summaryLogPath.c_str());

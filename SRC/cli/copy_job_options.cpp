@@ -57,6 +57,7 @@ bool BuildCopyJob(const CliOptions& options, JobDescription& job, int& exitCode)
     job.maxDelete = options.maxDelete;
     job.excludePatterns = options.excludePatterns;
     job.folderTimes = options.folderTimes;
+    job.bandwidthLimit = options.bandwidthLimit;
     job.repeat = RepeatSettings{options.repeat, options.maxPasses};
     job.parallelCopies = options.parallelCopies;
     job.reconnectMinutes = options.reconnectMinutes;

@@ -11,6 +11,8 @@ public:
     explicit CliJobQuestions(const CliOptions& options) : options_(options) {}
 
     void Refused(JobRefusal why) override;
+    // --mirror is the administrator's own word for it.
+    bool ConfirmMirror() override { return true; }
     bool CheckSourceAccess(std::vector<CShare>& sources, std::vector<std::string>& skipped) override;
     bool CheckDestinationAccess(CShare& share) override;
     bool ChecksLocalFolder() const override { return true; }

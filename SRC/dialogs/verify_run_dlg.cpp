@@ -96,12 +96,14 @@ int VerifyResultSentenceId(const VerifyTotals& totals) {
 
 void ShowVerifyResult(QWidget* parent, const VerifyRunResult& result) {
     const VerifyTotals& totals = result.totals;
-    const QStringList details{FilesLine(totals.files),
-                              Line(IDS_VERIFY_FOLDERS, QString::number(totals.folders)),
-                              Line(IDS_VERIFY_DIFFERENCES, QString::number(totals.differences)),
-                              Line(IDS_VERIFY_EXCLUDED, QString::number(totals.excluded)),
-                              Line(IDS_VERIFY_BYTES_READ, QString::number(totals.bytesRead)),
-                              Line(IDS_VERIFY_LOG, QString::fromStdString(result.logPath))};
+    QStringList details{FilesLine(totals.files),
+                        Line(IDS_VERIFY_FOLDERS, QString::number(totals.folders)),
+                        Line(IDS_VERIFY_DIFFERENCES, QString::number(totals.differences)),
+                        Line(IDS_VERIFY_EXCLUDED, QString::number(totals.excluded))};
+    // As in the verify log: only a job with patterns has entries they left out.
+    if (totals.excluding) details << Line(IDS_LABEL_EXCLUDED, QString::number(totals.leftOut));
+    details << Line(IDS_VERIFY_BYTES_READ, QString::number(totals.bytesRead))
+            << Line(IDS_VERIFY_LOG, QString::fromStdString(result.logPath));
     const bool clean = !totals.stopped && totals.differences == 0;
     const int chosen = DoMessageBoxWithActions(parent, UiText(VerifyResultSentenceId(totals)),
                                                details.join(QLatin1Char('\n')),

@@ -37,6 +37,7 @@ struct CopyJob {
     int64_t maxDelete = -1;     // removals a run makes at most; -1: no limit
     std::vector<std::string> excludePatterns;  // already checked by NamePatterns::Parse
     int32_t folderTimes = 0;    // non-zero: folders get the source folders' times
+    uint64_t bandwidthLimit = 0;  // bytes a second the pass's copies read together; 0: no limit
     int32_t parallelCopies = kDefaultParallelCopies;  // files copied at once
     // How long a request waits for a connection that went away (a server that
     // restarts) before its item becomes an error.

@@ -2,6 +2,9 @@
 // The settings of one copy job that its walk, its copies and their workers read:
 // built once per job (CopyJob::Options) and handed on by reference.
 #include <string>
+#include <string_view>
+
+#include "engine/name_patterns.h"
 
 namespace velunor {
 
@@ -25,6 +28,16 @@ struct CopyOptions {
     // The walk gives each destination folder its source folder's times once the
     // folder's contents are done. Walk-level only.
     bool folderTimes = false;
+    // The names the job leaves out (null: none), owned by the run. Walk-level only:
+    // an excluded entry is not taken, counted, entered nor removed.
+    const NamePatterns* excludes = nullptr;
+
+    // Whether the entry `name` of the folder `folderBelowShare` (the walk's relative
+    // path of the source folder, "" at the share's root) is left out. The same for an
+    // entry at the destination: its path below the share is the source's.
+    bool Excludes(std::string_view folderBelowShare, std::string_view name) const {
+        return excludes && excludes->ExcludesEntry(folderBelowShare, name);
+    }
 };
 
 }  // namespace velunor

@@ -68,6 +68,9 @@ public:
     // Folders (shares too) that could not be listed, whole or in part: what they
     // hold is in no count, so totals are "at least", not the share's contents.
     std::atomic<uint64_t> foldersNotListed{0};
+    // What a mirror removed from the destination (in a preview: would remove).
+    std::atomic<uint64_t> filesRemoved{0};
+    std::atomic<uint64_t> foldersRemoved{0};
 
     // What the pass's sources hold, counted beside the copy: growing while the
     // count runs, the whole once totalsKnown is set.

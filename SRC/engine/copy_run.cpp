@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "engine/acl_editing.h"
+#include "engine/byte_rate.h"
 #include "engine/copy_pipeline.h"
 #include "engine/failure_reasons.h"
 #include "engine/listing_prefetch.h"
+#include "engine/name_patterns.h"
 #include "engine/path_forms.h"
 #include "engine/source_totals.h"
 #include "engine/tree_walk.h"
@@ -17,6 +19,7 @@
 #include "log/log_vocabulary.h"
 #include "net/host_names.h"
 #include "net/smb1_source.h"
+#include "platform/rate_limit.h"
 #include "platform/services.h"
 #include "res/strings.h"
 
@@ -64,16 +67,33 @@ uint32_t CopyThread(CopyJob& job) {
     platform::SetReconnectLimitMs(job.reconnectMinutes * 60u * 1000u);
     platform::ForgetOutages();
     platform::ReconnectScope reconnect(&job.cancelRequested, {});
-    auto sharedLog = std::make_shared<LogFile>(job.logFolder, LoadString(IDS_LOG_STEM),
-                                               BuildCopyRunLogCtrl(job.recordCopiedFiles != 0, job.preview != 0));
+    // The front ends refuse a malformed pattern before anything starts; one that gets
+    // here all the same ends the pass before it copies, so that nothing it was meant
+    // to leave out is copied or removed.
+    NamePatterns excludes;
+    PatternError badPattern;
+    const bool patternsValid = NamePatterns::Parse(job.excludePatterns, excludes, badPattern);
+    LogCtrl logCtrl = BuildCopyRunLogCtrl(job.recordCopiedFiles != 0, job.preview != 0, job.mirror != 0);
+    if (!job.excludePatterns.empty()) logCtrl.SetExcludedLabel(LoadString(IDS_LABEL_EXCLUDED));
+    auto sharedLog = std::make_shared<LogFile>(job.logFolder, LoadString(IDS_LOG_STEM), logCtrl);
     LogFile& log = *sharedLog;
     job.PublishLog(sharedLog);
     log.SetSkippedSources(job.skippedSources);
+    if (job.bandwidthLimit != 0)
+        log.SetBandwidthLimit(FormatString(IDS_LOG_BANDWIDTH_VALUE, MegabytesText(job.bandwidthLimit),
+                                           std::to_string(job.bandwidthLimit)));
     if (job.passNumber > 0) log.SetJobPass(JobPassText(job.passNumber, job.maxPasses), job.jobFirstLog);
     log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
     job.resultLogPath = log.ResultLogPath();
     job.summaryLogPath = log.SummaryLogPath();
     job.errorListPath = log.ErrorListPath();
+
+    if (!patternsValid) {
+        log.EndRun(LoadString(IDS_RUN_ERROR), CurrentLogTime());
+        job.runResult = RunFailed;
+        Post(job, platform::WM_COPY_FINISHED, 0, 0);
+        return 0;
+    }
 
     const bool remoteDest = !job.destUser.empty();
     CShare dest;
@@ -100,7 +120,7 @@ uint32_t CopyThread(CopyJob& job) {
     const std::shared_ptr<CopyThreadPool> copyThreads = job.copyThreads;
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get());
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
-    SourceTotals totals(job.sources, job.progress);
+    SourceTotals totals(job.sources, job.progress, excludes);
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.
     std::optional<ListingPrefetch> prefetch;
     if (platform::UsingRealServices() && !job.sources.empty()) {
@@ -109,7 +129,12 @@ uint32_t CopyThread(CopyJob& job) {
             connections.emplace_back(source.GetRemoteName(), platform::Credentials{source.userName, source.password});
         prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested);
     }
-    const CopyOptions options = job.Options();
+    // Every copy of the pass, here or in a worker, keeps to the one schedule.
+    const platform::CopyRateLimitScope rateLimit(job.bandwidthLimit, job.parallelCopies);
+    CopyOptions options = job.Options();
+    if (!excludes.Empty()) options.excludes = &excludes;
+    // --max-delete holds for the run, over all its shares.
+    RemovalBudget removals{.limit = job.maxDelete};
     const WalkSinks sinks{.stopEvent = job.stopEvent,
                           .cancelRequested = &job.cancelRequested,
                           .differencesFound = &differencesFound,
@@ -118,7 +143,8 @@ uint32_t CopyThread(CopyJob& job) {
                           .bytesCopied = &job.bytesCopied,
                           .progress = &job.progress,
                           .pipeline = &pipeline,
-                          .prefetch = prefetch ? &*prefetch : nullptr};
+                          .prefetch = prefetch ? &*prefetch : nullptr,
+                          .removals = &removals};
     for (size_t i = 0; i < job.sources.size(); ++i) {
         if (job.stopEvent.Wait(0)) {
             runResult = RunCancelled;

@@ -59,8 +59,8 @@ public:
 
 private:
     // Sends `request` to the worker, started if none runs, with the connections,
-    // dialect permissions and time-out as they are now when they differ from what
-    // it was last given. False when the request did not reach a worker.
+    // dialect permissions, time-out and bandwidth limit as they are now when they
+    // differ from what it was last given. False when the request did not reach a worker.
     template <class Request>
     bool Ask(const Request& request) {
         if (!worker_.Running() && !worker_.Start()) return false;

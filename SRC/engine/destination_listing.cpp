@@ -16,7 +16,12 @@ DestinationListing::DestinationListing(const std::string& folder) {
     ignoreCase_ = platform::Files().NamesIgnoreCase(folder);
     std::vector<platform::DirEntry> entries;
     if (ReadWholeListing(folder, kMaxEntries, entries) != platform::kSuccess) return;
-    for (platform::DirEntry& entry : entries) entries_[Key(entry.name)] = entry.info;
+    Keep(std::move(entries));
+}
+
+void DestinationListing::Keep(std::vector<platform::DirEntry> entries) {
+    listed_ = std::move(entries);
+    for (size_t i = 0; i < listed_.size(); ++i) entries_[Key(listed_[i].name)] = i;
     known_ = true;
 }
 
@@ -31,15 +36,14 @@ DestinationListing DestinationListing::Of(const std::string& folder, std::vector
     DestinationListing listing;
     listing.ignoreCase_ = platform::Files().NamesIgnoreCase(folder);
     if (entries.size() > kMaxEntries) return listing;
-    for (platform::DirEntry& entry : entries) listing.entries_[listing.Key(entry.name)] = entry.info;
-    listing.known_ = true;
+    listing.Keep(std::move(entries));
     return listing;
 }
 
 std::optional<platform::FileInfo> DestinationListing::Find(const std::string& name) const {
     auto it = entries_.find(Key(name));
     if (it == entries_.end()) return std::nullopt;
-    return it->second;
+    return listed_[it->second].info;
 }
 
 std::string DestinationListing::Key(const std::string& name) const {

@@ -26,14 +26,20 @@ public:
     // What the listing says of `name`, compared as the destination compares
     // names; empty when no such entry is there. Only meaningful when Known().
     std::optional<platform::FileInfo> Find(const std::string& name) const;
+    // Every entry, as listed, in the listing's order. Only meaningful when Known().
+    const std::vector<platform::DirEntry>& Entries() const { return listed_; }
+    // `name` as this destination compares names.
+    std::string Key(const std::string& name) const;
 
 private:
     DestinationListing() = default;
-    std::string Key(const std::string& name) const;
+    void Keep(std::vector<platform::DirEntry> entries);
 
     bool known_ = false;
     bool ignoreCase_ = false;
-    std::unordered_map<std::string, platform::FileInfo> entries_;
+    std::vector<platform::DirEntry> listed_;
+    // Key -> index in listed_ (the last of entries with one key).
+    std::unordered_map<std::string, size_t> entries_;
 };
 
 }  // namespace velunor

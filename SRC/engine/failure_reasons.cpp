@@ -19,6 +19,7 @@ int PartWordId(FailedPart part) {
         case FailedPart::Link: return IDS_PART_LINK;
         case FailedPart::Changed: return IDS_PART_CHANGED;
         case FailedPart::Stalled: return IDS_PART_STALLED;
+        case FailedPart::Removal: return IDS_PART_REMOVAL;
     }
     return IDS_PART_DATA;
 }
@@ -49,6 +50,7 @@ std::string ReasonFor(ErrorCode code) {
         case kSmb1Only: id = IDS_REASON_SMB1_ONLY; break;
         case kNoMoreFiles: id = IDS_REASON_LISTING_ENDED; break;
         case kGenericFailure: id = IDS_REASON_UNKNOWN; break;
+        case kDirNotEmpty: id = IDS_REASON_NOT_EMPTY; break;
         default: break;
     }
     if (id != 0) return LoadString(id);
@@ -93,6 +95,12 @@ ErrorNote DataFailure(ErrorCode code, CopyStep step) {
 ErrorNote FolderFailure(ErrorCode code) {
     if (code == kInvalidName || code == kPathTooLong) return Note(FailedPart::Name, ReasonFor(code));
     return Note(FailedPart::Folder, ReasonFor(code));
+}
+
+ErrorNote RemovalFailure(ErrorCode code) { return Note(FailedPart::Removal, ReasonFor(code)); }
+
+ErrorNote RemovalLimitReached(int64_t limit) {
+    return Note(FailedPart::Removal, FormatString(IDS_REASON_REMOVAL_LIMIT, std::to_string(limit)));
 }
 
 ErrorNote AclFailure(ErrorCode code) {

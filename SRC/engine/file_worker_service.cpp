@@ -5,9 +5,11 @@
 
 #include "engine/content_hash.h"
 #include "engine/copy_worker.h"
+#include "engine/name_patterns.h"
 #include "engine/whole_listing.h"
 #include "engine/worker_protocol.h"
 #include "platform/connection_table.h"
+#include "platform/rate_limit.h"
 #include "platform/reconnect.h"
 #include "platform/services.h"
 #include "platform/smb_protocol_range.h"
@@ -30,6 +32,7 @@ public:
         platform::ForgetOutages();
         // Sessions authenticated under earlier credentials must not answer for these.
         session.PurgeIdleSessions();
+        platform::SetCopyRateLimit(setup.rateLimit);
     }
 
 private:
@@ -106,7 +109,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
 
 // Counts the folders asked for, telling the owner the counts now and then and
 // once more at the end; a stop or the owner's going ends it early.
-bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
+bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots, const NamePatterns& excludes) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kReportEvery = std::chrono::milliseconds(200);
     CancelFlag stopRequested{0};
@@ -124,7 +127,7 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots) {
         }
     };
     for (const std::string& root : roots)
-        if (!CountTree(root, &stopRequested, counted.count, report)) break;
+        if (!CountTree(root, &stopRequested, counted.count, report, &excludes)) break;
     if (ownerGone) return false;
     counted.finished = stopRequested.load() == 0;
     return channel.Send(counted);
@@ -161,6 +164,8 @@ int ServeFileWork(int fd) {
         if (type == FrameType::Setup) {
             WorkerSetup setup;
             if (!wire::Decode(payload, setup)) return 1;
+            // A limit's schedule comes with its frame; one that cannot be mapped leaves no limit.
+            if (setup.rateLimitId != 0) setup.rateLimit = platform::SharedRateLimit::Adopt(channel.TakeDescriptor());
             applied.Apply(setup);
         } else if (type == FrameType::Copy) {
             WorkerCopy copy;
@@ -170,8 +175,11 @@ int ServeFileWork(int fd) {
             if (ownerGone || !channel.Send(done)) return 0;
         } else if (type == FrameType::Count) {
             WorkerCount count;
-            if (!wire::Decode(payload, count)) return 1;
-            if (!RunCount(channel, count.roots)) return 0;
+            NamePatterns excludes;
+            PatternError badPattern;
+            if (!wire::Decode(payload, count) || !NamePatterns::Parse(count.excludePatterns, excludes, badPattern))
+                return 1;
+            if (!RunCount(channel, count.roots, excludes)) return 0;
         } else if (type == FrameType::List) {
             WorkerList list;
             if (!wire::Decode(payload, list)) return 1;

@@ -2,9 +2,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+
+#include "platform/descriptor_passing.h"
 
 namespace velunor {
 
@@ -15,6 +18,17 @@ constexpr uint32_t kMaxFrame = 4 * 1024 * 1024;
 constexpr int kSendTimeoutMs = 1000;
 
 }  // namespace
+
+FrameChannel::~FrameChannel() {
+    for (int descriptor : descriptors_) close(descriptor);
+}
+
+int FrameChannel::TakeDescriptor() {
+    if (descriptors_.empty()) return -1;
+    const int descriptor = descriptors_.front();
+    descriptors_.pop_front();
+    return descriptor;
+}
 
 FrameChannel::Received FrameChannel::Receive(int timeoutMs, FrameType& type, std::string& payload) {
     using Clock = std::chrono::steady_clock;
@@ -38,14 +52,16 @@ FrameChannel::Received FrameChannel::Receive(int timeoutMs, FrameType& type, std
         if (ready < 0) return Received::Closed;
         if (ready == 0) return Received::TimedOut;
         char buffer[64 * 1024];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        int descriptor = -1;
+        const ssize_t n = platform::ReceiveWithDescriptor(fd_, buffer, sizeof buffer, descriptor);
+        if (descriptor >= 0) descriptors_.push_back(descriptor);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return Received::Closed;
         inbox_.append(buffer, static_cast<size_t>(n));
     }
 }
 
-bool FrameChannel::Send(FrameType type, const std::string& payload) {
+bool FrameChannel::Send(FrameType type, const std::string& payload, int descriptor) {
     wire::Writer w;
     w(static_cast<uint32_t>(payload.size() + 1));
     w(static_cast<uint8_t>(type));
@@ -53,7 +69,8 @@ bool FrameChannel::Send(FrameType type, const std::string& payload) {
     // Sent at once when the socket has room, as it nearly always has; waited for otherwise.
     size_t sent = 0;
     while (sent < frame.size()) {
-        const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = platform::SendWithDescriptor(fd_, frame.data() + sent, frame.size() - sent,
+                                                       sent == 0 ? descriptor : -1, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;

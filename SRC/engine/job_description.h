@@ -37,6 +37,8 @@ struct JobDescription {
     std::vector<std::string> excludePatterns;
     // Destination folders get the source folders' times once their contents are done.
     bool folderTimes = false;
+    // Bytes a second all the job's copies read from the sources together; 0: no limit.
+    uint64_t bandwidthLimit = 0;
     RepeatSettings repeat;
     int parallelCopies = kDefaultParallelCopies;
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;

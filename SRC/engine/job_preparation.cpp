@@ -97,6 +97,7 @@ ClaimHolder ClaimHolderOf(const std::string& text) {
 
 JobCheckResult PrepareJob(JobDescription& job, JobQuestions& questions, PreparedJob& prepared) {
     const bool remote = job.RemoteDestination();
+    if (job.mirror && !job.preview && !questions.ConfirmMirror()) return JobCheckResult::Refused;
     if (remote && NameTheSameHost(job.sourceHost, job.destHost)) {
         questions.Refused(JobRefusal::SameHost);
         return JobCheckResult::Refused;
@@ -154,6 +155,10 @@ VerifyJob VerifyJobOf(const JobDescription& job, const PreparedJob& prepared) {
     verify.destRoot = job.DestRoot();
     verify.parallel = job.parallelCopies;
     verify.logFolder = job.logFolder;
+    // The front ends have refused a malformed pattern already; should one get here, the
+    // verify leaves nothing out, which can only find more, never hide a difference.
+    PatternError badPattern;
+    if (!NamePatterns::Parse(job.excludePatterns, verify.excludes, badPattern)) verify.excludes = NamePatterns();
     if (job.RemoteDestination()) {
         verify.destShare = prepared.destShare;
         verify.perShareFolder = job.perShareFolder;

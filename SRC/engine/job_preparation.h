@@ -39,6 +39,9 @@ public:
 
     // Says why the job cannot run.
     virtual void Refused(JobRefusal why) = 0;
+    // A mirror removes from the destination what the source no longer has: go on? Asked
+    // first, before anything else runs, and only of a job that would remove.
+    virtual bool ConfirmMirror() = 0;
     // The access check of the job's sources: may correct their accounts and leave shares
     // out (named in `skipped`). False: the job does not run; the front end has said why.
     virtual bool CheckSourceAccess(std::vector<CShare>& sources, std::vector<std::string>& skipped) = 0;

@@ -24,6 +24,7 @@ void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob
     record.maxDelete = job.maxDelete.value_or(-1);
     record.excludePatterns = job.excludePatterns;
     record.folderTimes = job.folderTimes ? 1 : 0;
+    record.bandwidthLimit = job.bandwidthLimit;
     record.parallelCopies = job.parallelCopies;
     record.reconnectMinutes = job.reconnectMinutes;
     record.logFolder = job.logFolder;

@@ -4,10 +4,11 @@ namespace velunor {
 
 namespace {
 
-// Nothing more can change by repeating: the pass copied nothing, and what failed is what
-// failed before.
+// Nothing more can change by repeating: the pass copied and removed nothing, and what
+// failed is what failed before.
 bool StuckOnTheSameFailures(const PassReport& pass, const PassReport& previous) {
-    return pass.filesCopied == 0 && !pass.failures.Empty() && pass.failures == previous.failures;
+    return pass.filesCopied == 0 && pass.filesRemoved == 0 && pass.foldersRemoved == 0 && !pass.failures.Empty() &&
+           pass.failures == previous.failures;
 }
 
 }  // namespace
@@ -20,6 +21,8 @@ PassReport CountsOfPass(const CopyJob& job) {
     report.filesFailed = job.progress.filesFailed.load();
     report.foldersNotListed = job.progress.foldersNotListed.load();
     report.bytesCopied = job.bytesCopied.load();
+    report.filesRemoved = job.progress.filesRemoved.load();
+    report.foldersRemoved = job.progress.foldersRemoved.load();
     if (auto log = job.Log()) report.failures = log->Failures();
     return report;
 }
@@ -32,6 +35,8 @@ PassSeries RunPasses(const RepeatSettings& settings, const RunOnePass& runPass, 
         series.last = runPass(series.passes + 1);
         ++series.passes;
         series.totalFilesCopied += series.last.filesCopied;
+        series.totalFilesRemoved += series.last.filesRemoved;
+        series.totalFoldersRemoved += series.last.foldersRemoved;
         series.totalBytesCopied += series.last.bytesCopied;
         const PassReport& pass = series.last;
         if (pass.stopped || pass.runResult == 2 || stopAsked()) {

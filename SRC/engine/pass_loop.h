@@ -27,6 +27,9 @@ struct PassReport {
     uint64_t filesFailed = 0;
     uint64_t foldersNotListed = 0;  // listings that failed: their contents are in no count
     uint64_t bytesCopied = 0;
+    // What a mirror removed (a preview: would remove).
+    uint64_t filesRemoved = 0;
+    uint64_t foldersRemoved = 0;
     FailureSet failures;        // the items it logged as failed
 };
 
@@ -50,6 +53,8 @@ struct PassSeries {
     PassReport last;
     uint64_t totalFilesCopied = 0;  // over all passes
     uint64_t totalBytesCopied = 0;
+    uint64_t totalFilesRemoved = 0;
+    uint64_t totalFoldersRemoved = 0;
 
     // How the job ended: 0 done, 1 failures, 2 stopped. Equal to the last pass's result
     // except after a stop confirmed once that pass had ended.

@@ -13,7 +13,11 @@ constexpr int kStopPollMs = 100;
 
 }  // namespace
 
-SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress) : progress_(progress) {
+SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress)
+    : SourceTotals(shares, progress, NamePatterns()) {}
+
+SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes)
+    : excludes_(excludes), progress_(progress) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -52,7 +56,8 @@ bool SourceTotals::CountInWorker() {
     if (!worker_.Start()) return false;
     if (stop_.load() != 0) return true;
     // The shares' own accounts too: the run connects each share only when it reaches it.
-    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_})) return false;
+    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
+        return false;
     const WorkerChannel::Rules rules{
         [] { return kStopPollMs; },
         [this] { return stop_.load() != 0 ? WorkerChannel::Next::Abandon : WorkerChannel::Next::Wait; },
@@ -71,7 +76,8 @@ bool SourceTotals::CountInWorker() {
 void SourceTotals::CountHere() {
     TreeCount count;
     for (const std::string& root : roots_)
-        if (!CountTree(root, &stop_, count, [this](const TreeCount& soFar) { Publish(soFar, false); })) return;
+        if (!CountTree(root, &stop_, count, [this](const TreeCount& soFar) { Publish(soFar, false); }, &excludes_))
+            return;
     Publish(count, true);
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/copy_progress.h"
 #include "engine/copy_types.h"
+#include "engine/name_patterns.h"
 #include "engine/tree_count.h"
 #include "engine/worker_channel.h"
 #include "net/share.h"
@@ -22,6 +23,8 @@ public:
     // Starts counting the shares in order; the counts land in progress.totalFiles
     // and totalBytes as they grow, and totalsKnown is set once every share is counted.
     SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress);
+    // The same without what `excludes` leaves out, as the copy leaves it out.
+    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes);
     // Stops a count still running (its process is killed) and waits for its thread.
     ~SourceTotals();
     SourceTotals(const SourceTotals&) = delete;
@@ -35,6 +38,7 @@ private:
     void Publish(const TreeCount& count, bool finished);
 
     std::vector<std::string> roots_;
+    NamePatterns excludes_;
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     CopyProgress& progress_;
     CancelFlag stop_{0};

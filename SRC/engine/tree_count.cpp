@@ -15,6 +15,11 @@ bool Stopped(const CancelFlag* cancel) { return cancel && cancel->load() != 0; }
 }  // namespace
 
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report) {
+    return CountTree(root, cancel, count, report, nullptr);
+}
+
+bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report,
+               const NamePatterns* excludes) {
     // Folders still to list, deepest last: memory grows with the tree's breadth
     // along one path, never with its size.
     std::vector<std::string> pending{root};
@@ -31,10 +36,13 @@ bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& cou
         }
         ++count.folders;
         const size_t below = pending.size();
+        // The folder below the share, as the walk spells it: "" at the root, else "\dir".
+        const std::string_view relative = std::string_view(folder).substr(std::min(root.size(), folder.size()));
         platform::DirEntry entry;
         while ((error = listing->Next(entry)) == platform::kSuccess) {
             if (entry.name == "." || entry.name == "..") continue;
             if ((entry.info.attributes & platform::kAttrReparsePoint) != 0) continue;
+            if (excludes && excludes->ExcludesEntry(relative, entry.name)) continue;
             if (entry.IsDirectory()) {
                 pending.push_back(JoinPath(folder, entry.name));
             } else {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/copy_types.h"
+#include "engine/name_patterns.h"
 
 namespace velunor {
 
@@ -24,5 +25,10 @@ using TreeCountReport = std::function<void(const TreeCount& soFar)>;
 // are not followed, as the copy never enters them. `report` (may be empty) is called
 // after every folder. False when `cancel` (may be null) stopped it.
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report);
+// The same, without what `excludes` leaves out (null: nothing), as the copy leaves it
+// out: an excluded file is not counted, an excluded folder not entered. `root` is a
+// share's root, which the paths of the patterns are below.
+bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report,
+               const NamePatterns* excludes);
 
 }  // namespace velunor

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/destination_listing.h"
@@ -102,6 +103,8 @@ struct Walk {
     size_t filesCopied = 0;
     // The walk's first folder learns its own server number from its listing.
     bool rootNumberWanted = true;
+    // Where a mirror's removals report; set when the options ask for a mirror.
+    const MirrorSinks* mirror = nullptr;
 };
 
 // A folder's outcome so far: a failure stays, a stop outranks it.
@@ -227,7 +230,9 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
         while (listing->Next(entry) == platform::kSuccess) {
             if (entry.name == "." && entry.IsDirectory()) ownNumber = entry.info.fileId;
             sideNames.Note(entry.name);
-            if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name)) subfolders.push_back(entry.name);
+            if (prefetch && entry.IsDirectory() && IsSafeEntryName(entry.name) &&
+                !w.options.Excludes(relativePath, entry.name))
+                subfolders.push_back(entry.name);
         }
         if (!listing->Rewind()) listing = files.OpenListing(sourceFolder, error);
     }
@@ -249,10 +254,11 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     auto state = std::make_shared<int>(securityFailed ? WalkFailure : WalkSuccess);
     FolderNames names(files.NamesIgnoreCase(destFolder));
     // Sizes and times of what the destination folder holds, for every file's
-    // copy decision at once; not needed when every file is copied anyway.
+    // copy decision at once; not needed when every file is copied anyway, unless
+    // a mirror compares it with the source.
     std::optional<DestinationListing> destination;
     // A folder made just now holds nothing: no need to ask.
-    if (!w.options.forceFullCopy) {
+    if (!w.options.forceFullCopy || w.mirror) {
         if (ensured.created)
             destination.emplace(DestinationListing::Empty(destFolder));
         else if (auto entries = prefetch ? prefetch->Take(destFolder) : std::nullopt)
@@ -282,10 +288,17 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             for (const std::string& folder : folders) prefetch->Forget(folder);
         }
     } letGo{prefetch, ahead};
+    // What the source folder holds, as the destination compares names: a mirror removes
+    // only what a whole listing of it does not name, refused and left-out entries included.
+    const bool mirrorHere = w.mirror && destination && destination->Known();
+    std::unordered_set<std::string> sourceKeys;
+    size_t sourceEntries = 0;
+    bool listedWhole = false;
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
         if (error != platform::kSuccess) {
+            listedWhole = error == platform::kNoMoreFiles;
             if (error != platform::kNoMoreFiles) {
                 Merge(*state, WalkFailure);
                 if (w.sinks.progress) ++w.sinks.progress->foldersNotListed;
@@ -294,8 +307,13 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             break;
         }
         if (entry.name != "." && entry.name != "..") {
+            ++sourceEntries;
+            if (mirrorHere) sourceKeys.insert(destination->Key(entry.name));
             const std::string sourcePath = JoinPath(sourceFolder, entry.name);
-            if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
+            if (w.options.Excludes(relativePath, entry.name)) {
+                // Left out of the job: no line, only the summary's count.
+                w.sinks.log.CountExcluded();
+            } else if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
                 Merge(*state, WalkFailure);
                 *w.sinks.differencesFound = 1;
                 w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory(),
@@ -355,7 +373,26 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     }
     listing.reset();
 
-    w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, folderFailure,
+    // Removals come once the folder's own entries are dealt with, and never after a
+    // listing of either side that was not whole or a stop.
+    std::optional<ErrorNote> mirrorNote;
+    if (w.mirror && listedWhole && *state != WalkCancelled && !ensured.created) {
+        if (!destination || !destination->Known()) {
+            Merge(*state, WalkFailure);
+            *w.sinks.differencesFound = 1;
+            mirrorNote = Failure(FailedPart::Removal, IDS_REASON_LISTING_ENDED);
+        } else if (walkRoot && sourceEntries == 0 && HoldsMirroredEntries(*w.mirror, relativePath, *destination)) {
+            // An empty share over a full destination is far more often a volume that is
+            // not mounted than a share whose users deleted everything.
+            Merge(*state, WalkFailure);
+            *w.sinks.differencesFound = 1;
+            mirrorNote = Failure(FailedPart::Removal, IDS_REASON_EMPTY_SOURCE);
+        } else {
+            Merge(*state, RemoveWhatTheSourceLacks(*w.mirror, destFolder, relativePath, *destination, sourceKeys));
+        }
+    }
+
+    w.pipeline.Then([&w, state, sourceDisplay, aclEntriesDropped, securityFailed, folderFailure, mirrorNote,
                      finished = std::move(finished)] {
         if (*state == WalkSuccess)
             w.sinks.log.LogItem(CategoryFolder, StatusDone, ItemPathWithAclDetail(sourceDisplay, aclEntriesDropped),
@@ -364,6 +401,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             w.sinks.log.LogItem(CategoryFolder, StatusError, sourceDisplay,
                                 securityFailed ? LoadString(IDS_ITEM_ERROR_ACL) : "",
                                 securityFailed ? AclFailure(folderFailure)
+                                : mirrorNote   ? *mirrorNote
                                                : Failure(FailedPart::Folder, IDS_REASON_CONTENTS_FAILED));
         finished(*state);
     });
@@ -377,6 +415,22 @@ int WalkTree(const CopyOptions& options, const CShare& share, const std::string&
     std::optional<CopyPipeline> ownPipeline;
     if (!pipeline) pipeline = &ownPipeline.emplace(1, sinks.cancelRequested, sinks.progress);
     Walk walk{options, share, sinks, *pipeline};
+    RemovalBudget unlimited;
+    std::optional<MirrorSinks> mirror;
+    if (options.mirror) {
+        mirror.emplace(MirrorSinks{
+            .pipeline = *pipeline,
+            .log = sinks.log,
+            .progress = sinks.progress,
+            .differencesFound = sinks.differencesFound,
+            .budget = sinks.removals ? *sinks.removals : unlimited,
+            .preview = options.preview,
+            .stopRequested = [&sinks] { return StopRequested(sinks.stopEvent, sinks.cancelRequested); },
+            .excluded = [&options](const std::string& folder, const std::string& name) {
+                return options.Excludes(folder, name);
+            }});
+        walk.mirror = &*mirror;
+    }
 
     int result = WalkSuccess;
     WalkFolder(walk, relativePath, destSubPath, {}, {}, [&result](int state) { result = state; });

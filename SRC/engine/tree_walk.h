@@ -9,6 +9,7 @@
 #include "engine/copy_pipeline.h"
 #include "engine/copy_types.h"
 #include "engine/listing_prefetch.h"
+#include "engine/mirror_removal.h"
 #include "engine/walk_guards.h"
 #include "log/log_file.h"
 #include "net/share.h"
@@ -59,6 +60,9 @@ struct WalkSinks {
     CopyPipeline* pipeline = nullptr;
     // Lists folders ahead of the walk (null: each is listed when reached).
     ListingPrefetch* prefetch = nullptr;
+    // A mirror's removals of the whole run, against its limit; needed when the options
+    // ask for a mirror.
+    RemovalBudget* removals = nullptr;
 };
 
 // Walks the folder `relativePath` of `share` into options.destRoot + destSubPath

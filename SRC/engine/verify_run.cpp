@@ -14,7 +14,11 @@ VerifyRunResult RunVerifyJob(const VerifyJob& job, CancelFlag& cancel, const Ver
         log.Finding(LoadString(VerifyWordId(finding.kind)), finding.path);
         if (onFinding) onFinding(finding);
     };
-    const VerifySettings settings{.compareContent = job.compareContent, .parallel = job.parallel, .filesSeen = filesSeen};
+    const VerifySettings settings{.compareContent = job.compareContent,
+                                  .parallel = job.parallel,
+                                  .filesSeen = filesSeen,
+                                  .excludes = job.excludes.Empty() ? nullptr : &job.excludes};
+    totals.excluding = !job.excludes.Empty();
     std::optional<CShare> dest = job.destShare;
     const bool destConnected = !dest || dest->Connect(false);
     for (CShare share : job.sources) {
@@ -33,6 +37,7 @@ VerifyRunResult RunVerifyJob(const VerifyJob& job, CancelFlag& cancel, const Ver
         totals.folders += counts.foldersCompared;
         totals.differences += counts.differences;
         totals.excluded += counts.excluded;
+        totals.leftOut += counts.leftOut;
         totals.bytesRead += counts.bytesRead;
     }
     if (dest && destConnected) dest->Disconnect();

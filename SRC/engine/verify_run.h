@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/copy_types.h"
+#include "engine/name_patterns.h"
 #include "engine/verify_walk.h"
 #include "log/verify_log.h"
 #include "net/share.h"
@@ -21,6 +22,7 @@ struct VerifyJob {
     bool perShareFolder = true;       // each share against destRoot\share, else destRoot itself
     bool compareContent = false;
     int parallel = kDefaultParallelCopies;  // files read at once, as a copy's
+    NamePatterns excludes;            // the names the copy leaves out, left out here too
     std::string logFolder;
 };
 

@@ -39,8 +39,15 @@ struct Verify {
     const VerifySink& sink;
     VerifyCounts& counts;
     CopyPipeline& pipeline;
+    // The length of the source root's path: what follows it is the path below the share.
+    size_t sourceRootLength;
 
     bool Stopped() const { return cancel && cancel->load() != 0; }
+
+    bool Excluded(const std::string& sourceFolder, const std::string& name) const {
+        return settings.excludes &&
+               settings.excludes->ExcludesEntry(std::string_view(sourceFolder).substr(sourceRootLength), name);
+    }
 
     void CountFile() {
         ++counts.filesCompared;
@@ -151,6 +158,10 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
     FolderNames names(ignoreCase);
     for (const platform::DirEntry& entry : *sourceEntries) {
         if (v.Stopped()) return;
+        if (v.Excluded(sourceFolder, entry.name)) {
+            ++v.counts.leftOut;
+            continue;
+        }
         const std::string sourcePath = JoinPath(sourceFolder, entry.name);
         const std::string destPath = JoinPath(destFolder, entry.name);
         if (const Refusal refusal = RefuseEntry(entry, names, ancestry); refusal != Refusal::None) {
@@ -181,6 +192,8 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
     dest.ForEachUnmatched([&](const platform::DirEntry& entry) {
         // What a killed run's claim left is no part of the copy.
         if (entry.name == platform::kClaimFileName) return;
+        // Left out of the copy, so never made to match: its path is the source's.
+        if (v.Excluded(sourceFolder, entry.name)) return;
         v.Report(VerifyKind::OnlyAtDestination, JoinPath(destFolder, entry.name));
     });
 }
@@ -220,7 +233,7 @@ void VerifyTree(const std::string& sourceRoot, const std::string& destinationRoo
     CancelFlag never{0};
     if (!cancel) cancel = &never;
     CopyPipeline pipeline(settings.compareContent ? settings.parallel : 1, cancel, nullptr);
-    Verify v{settings, cancel, sink, counts, pipeline};
+    Verify v{settings, cancel, sink, counts, pipeline, sourceRoot.size()};
     platform::FileInfo root;
     const FolderAncestry top = platform::Files().GetInfo(sourceRoot, root) == platform::kSuccess
                                    ? FolderAncestry().Below(root.fileId)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/copy_types.h"
+#include "engine/name_patterns.h"
 
 namespace velunor {
 
@@ -40,6 +41,9 @@ struct VerifyCounts {
     uint64_t foldersCompared = 0;
     uint64_t differences = 0;
     uint64_t excluded = 0;
+    // Source entries the job's patterns leave out, neither compared nor counted
+    // above (an excluded folder's contents are not looked at).
+    uint64_t leftOut = 0;
     uint64_t bytesRead = 0;  // content read by --verify-content, both sides
     bool stopped = false;
 };
@@ -54,9 +58,13 @@ struct VerifySettings {
     int parallel = 1;
     // When set, counts the files compared as the walk goes, for a progress display.
     std::atomic<uint64_t>* filesSeen = nullptr;
+    // The names the copy leaves out (null: none): skipped on both sides, so an
+    // excluded entry at the destination alone is no difference.
+    const NamePatterns* excludes = nullptr;
 };
 
-// Compares the folder `sourceRoot` with `destinationRoot` (engine form), and all
+// Compares the folder `sourceRoot` (a share's root, which the patterns' paths are
+// below) with `destinationRoot` (engine form), and all
 // below, calling `sink` on the calling thread for every finding in walk order (depth
 // first, each folder's entries in listing order, then what only the destination
 // holds), however many files are read at once. `cancel` (may be null) stops the walk.

@@ -42,13 +42,15 @@ void WorkerChannel::Wake() {
 bool WorkerChannel::Setup(const WorkerSetup& setup) {
     std::string encoded = wire::Encode(setup);
     if (encoded == sentSetup_) return true;
-    if (!SendFrame(FrameType::Setup, encoded)) return false;
+    // With every set-up sent: the worker keeps the schedule its latest set-up brought.
+    const int schedule = setup.rateLimit ? setup.rateLimit->Descriptor() : -1;
+    if (!SendFrame(FrameType::Setup, encoded, schedule)) return false;
     sentSetup_ = std::move(encoded);
     return true;
 }
 
-bool WorkerChannel::SendFrame(FrameType type, const std::string& payload) {
-    if (frames_ && frames_->Send(type, payload)) return true;
+bool WorkerChannel::SendFrame(FrameType type, const std::string& payload, int descriptor) {
+    if (frames_ && frames_->Send(type, payload, descriptor)) return true;
     Stop();
     return false;
 }

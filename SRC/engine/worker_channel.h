@@ -41,7 +41,8 @@ public:
     // Ends a wait of Await on another thread at once, as Gone.
     void Wake();
 
-    // Gives the worker `setup` unless it was the last it was given.
+    // Gives the worker `setup` unless it was the last it was given, with the
+    // schedule of its bandwidth limit along, if it has one.
     bool Setup(const WorkerSetup& setup);
     // The next Setup is sent whatever the worker was given (it drops its idle
     // sessions on every set-up).
@@ -83,7 +84,7 @@ public:
     }
 
 private:
-    bool SendFrame(FrameType type, const std::string& payload);
+    bool SendFrame(FrameType type, const std::string& payload, int descriptor = -1);
     Ending AwaitFrame(FrameType answer, const Rules& rules, std::string& payload);
 
     platform::WorkerProcess process_;

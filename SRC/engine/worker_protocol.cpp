@@ -13,6 +13,8 @@ WorkerSetup CurrentWorkerSetup(const std::vector<std::pair<std::string, platform
     setup.smb1Hosts = platform::Smb1PermittedHosts();
     setup.timeoutMs = platform::SmbSession::Instance().TimeoutMs();
     setup.reconnectLimitMs = platform::ReconnectLimitMs();
+    setup.rateLimit = platform::CopyRateLimit();
+    setup.rateLimitId = setup.rateLimit ? setup.rateLimit->Schedule().id : 0;
     return setup;
 }
 

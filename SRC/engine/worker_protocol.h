@@ -3,6 +3,7 @@
 // each a frame of its own (see frame_channel.h), its fields in the order its
 // `Fields` lists them (see wire_codec.h).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,17 +14,23 @@
 #include "engine/tree_count.h"
 #include "engine/wire_codec.h"
 #include "platform/connection_table.h"
+#include "platform/rate_limit.h"
 
 namespace velunor {
 
-// Owner -> worker: connections, dialect permissions, request time-out. Given
-// before the first request and again whenever they change.
+// Owner -> worker: connections, dialect permissions, request time-out, reconnect
+// limit and bandwidth limit. Given before the first request and again whenever
+// they change.
 struct WorkerSetup {
     static constexpr FrameType kFrame = FrameType::Setup;
     std::vector<std::pair<std::string, platform::Credentials>> connections;
     std::vector<std::string> smb1Hosts;
     int timeoutMs = 0;
     uint32_t reconnectLimitMs = 0;
+    // The run's bandwidth limit. Not a field: its schedule's descriptor goes along
+    // with the set-up frame (see WorkerChannel::Setup), and the worker maps it.
+    std::shared_ptr<platform::SharedRateLimit> rateLimit;
+    uint64_t rateLimitId = 0;  // 0: no limit
 };
 
 // Owner -> worker: stop the running copy, hash or count.
@@ -56,10 +63,13 @@ struct WorkerDone {
     platform::CopyStep failedStep = platform::CopyStep::Unknown;
 };
 
-// Owner -> worker: count the files and bytes below these folders.
+// Owner -> worker: count the files and bytes below these folders, without the
+// names the job leaves out.
 struct WorkerCount {
     static constexpr FrameType kFrame = FrameType::Count;
     std::vector<std::string> roots;
+    // The job's exclusion patterns as given (NamePatterns::Texts); the worker parses them.
+    std::vector<std::string> excludePatterns;
 };
 
 // Worker -> owner: a count so far, or the whole.
@@ -101,7 +111,7 @@ struct WorkerListed {
 inline constexpr size_t kMaxListedEntries = 20000;
 
 // What a worker started now is to be given: this process's connections, dialect
-// permissions, request time-out and reconnect limit, and `alsoConnections` after
+// permissions, request time-out, reconnect limit and bandwidth limit, and `alsoConnections` after
 // this process's own (later entries win).
 WorkerSetup CurrentWorkerSetup(const std::vector<std::pair<std::string, platform::Credentials>>& alsoConnections = {});
 
@@ -145,7 +155,7 @@ bool Fields(Io& io, TreeCount& m) {
 
 template <class Io>
 bool Fields(Io& io, WorkerSetup& m) {
-    return io(m.timeoutMs) && io(m.connections) && io(m.smb1Hosts) && io(m.reconnectLimitMs);
+    return io(m.timeoutMs) && io(m.connections) && io(m.smb1Hosts) && io(m.reconnectLimitMs) && io(m.rateLimitId);
 }
 
 template <class Io>
@@ -183,7 +193,7 @@ bool Fields(Io& io, WorkerDone& m) {
 
 template <class Io>
 bool Fields(Io& io, WorkerCount& m) {
-    return io(m.roots);
+    return io(m.roots) && io(m.excludePatterns);
 }
 
 template <class Io>

@@ -8,6 +8,8 @@ namespace velunor {
 // Done, skipped and done-folder outcomes get an item line only when
 // `recordCopiedFiles` is set; errors always do. Every outcome is counted. A
 // `preview` pass's result log starts with a line that says nothing was written.
-LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview = false);
+// A `mirror` pass also counts and always lists what it removed (or, in a preview,
+// would remove), outside the totals.
+LogCtrl BuildCopyRunLogCtrl(bool recordCopiedFiles, bool preview = false, bool mirror = false);
 
 }  // namespace velunor

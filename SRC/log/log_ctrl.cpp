@@ -28,11 +28,11 @@ void LogCtrl::AddCategory(int category, std::string totalLabel) {
 }
 
 void LogCtrl::AddStatus(int category, int status, std::string countLabel, std::string itemWord,
-                        bool writeFlag) {
+                        bool writeFlag, bool inTotal) {
     Category* c = FindCategory(category);
     if (c == nullptr) return;
     c->width = std::max(c->width, DisplayWidth(countLabel));
-    StatusEntry entry{std::move(countLabel), std::move(itemWord), writeFlag};
+    StatusEntry entry{std::move(countLabel), std::move(itemWord), writeFlag, inTotal};
     auto it = std::find_if(c->statuses.begin(), c->statuses.end(),
                            [status](const Status& s) { return s.status == status; });
     if (it != c->statuses.end()) {

@@ -23,6 +23,9 @@ struct StatusEntry {
     std::string countLabel;  // label of the status's count line in the summary
     std::string itemWord;    // word at the start of the status's item line
     bool write = false;      // whether an outcome gets an item line (always counted)
+    // Whether an outcome counts in its category's total too (a removal is no entry of
+    // the source, so it does not).
+    bool inTotal = true;
 };
 
 class LogCtrl {
@@ -48,7 +51,7 @@ public:
     // Registers a status of an added category (ignored for an unknown one).
     // Adding the same pair again replaces its entry but keeps its place.
     void AddStatus(int category, int status, std::string countLabel, std::string itemWord,
-                   bool writeFlag);
+                   bool writeFlag, bool inTotal = true);
 
     // A line the result log starts with, before its header, and the summary before its
     // first line; none unless set.
@@ -67,6 +70,13 @@ public:
     // The label of a summary line naming a share the run left out.
     void SetSkippedSourceLabel(std::string label) { skippedSourceLabel_ = std::move(label); }
     const std::string& SkippedSourceLabel() const { return skippedSourceLabel_; }
+    // The label of the summary's count of entries the job's patterns left out; no
+    // such line unless set (a job without patterns).
+    void SetExcludedLabel(std::string label) { excludedLabel_ = std::move(label); }
+    const std::string& ExcludedLabel() const { return excludedLabel_; }
+    // The label of the summary line stating a run's bandwidth limit.
+    void SetBandwidthLimitLabel(std::string label) { bandwidthLimitLabel_ = std::move(label); }
+    const std::string& BandwidthLimitLabel() const { return bandwidthLimitLabel_; }
 
     const std::string& TimeFormat() const { return timeFormat_; }
     const HeaderLabels& Labels() const { return labels_; }
@@ -88,6 +98,8 @@ private:
     std::vector<Category> categories_;
     std::string leadLine_;
     std::string skippedSourceLabel_;
+    std::string excludedLabel_;
+    std::string bandwidthLimitLabel_;
     std::string errorListHeader_;
     std::string jobPassLabel_;
     std::string jobFirstLogLabel_;

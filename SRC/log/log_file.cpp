@@ -6,6 +6,7 @@
 #include "log/log_format.h"
 #include "log/log_lock.h"
 #include "log/log_names.h"
+#include "log/log_text.h"
 #include "log/log_vocabulary.h"
 
 namespace velunor {
@@ -105,11 +106,19 @@ void LogFile::CountItem(int category, int status) {
     for (std::size_t c = 0; c < categories.size(); ++c) {
         if (categories[c].category != category) continue;
         const auto& statuses = categories[c].statuses;
+        bool inTotal = true;
         for (std::size_t s = 0; s < statuses.size(); ++s) {
-            if (statuses[s].status == status) ++counts_[c].perStatus[s];
+            if (statuses[s].status != status) continue;
+            ++counts_[c].perStatus[s];
+            inTotal = statuses[s].entry.inTotal;
         }
-        ++counts_[c].total;
+        if (inTotal) ++counts_[c].total;
     }
+}
+
+void LogFile::CountExcluded() {
+    std::lock_guard lock(logLock);
+    if (!ended_) ++excluded_;
 }
 
 void LogFile::EndRun(const std::string& resultWord, LogTime endTime) {
@@ -144,6 +153,8 @@ bool LogFile::WriteSummary(const std::string& resultWord) const {
     for (const std::string& skipped : skippedSources_)
         file.WriteLine(LabelLine(ctrl_.SkippedSourceLabel(), width, skipped));
     file.WriteLine(LabelLine(l.destination, width, destination_));
+    if (!bandwidthLimitText_.empty())
+        file.WriteLine(LabelLine(ctrl_.BandwidthLimitLabel(), width, bandwidthLimitText_));
     WriteJobLines(file);
 
     const auto& categories = ctrl_.Categories();
@@ -156,6 +167,10 @@ bool LogFile::WriteSummary(const std::string& resultWord) const {
         }
         file.WriteLine(
             LabelLine(category.totalLabel, category.width, std::to_string(counts_[c].total)));
+    }
+    if (!ctrl_.ExcludedLabel().empty()) {
+        file.WriteLine("");
+        file.WriteLine(LabelLine(ctrl_.ExcludedLabel(), DisplayWidth(ctrl_.ExcludedLabel()), std::to_string(excluded_)));
     }
     return file.Finish();
 }
@@ -205,6 +220,11 @@ std::int64_t LogFile::Count(int category, int status) const {
         }
     }
     return 0;
+}
+
+std::int64_t LogFile::Excluded() const {
+    std::lock_guard lock(logLock);
+    return excluded_;
 }
 
 std::int64_t LogFile::Total(int category) const {

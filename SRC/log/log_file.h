@@ -27,6 +27,9 @@ public:
     // Shares of the job that the run leaves out; the summary names each one below the
     // sources. None: no such lines.
     void SetSkippedSources(std::vector<std::string> skipped) { skippedSources_ = std::move(skipped); }
+    // The run's bandwidth limit as the summary states it, below the destination.
+    // Empty: no such line.
+    void SetBandwidthLimit(std::string text) { bandwidthLimitText_ = std::move(text); }
 
     // A pass of a repeating job: both logs name the pass (`passText`) and the job's first
     // result log (`firstLog`, a file name; empty: this log's own) below the destination.
@@ -47,6 +50,9 @@ public:
     // goes, with the path, to the error list.
     void LogItem(int category, int status, const std::string& path,
                  const std::string& overrideWord, const ErrorNote& note = {});
+    // One more entry left out by the job's patterns: no line, only the summary's count
+    // (written when the controller has its label).
+    void CountExcluded();
     // Writes the closing lines of the result log and the whole summary log.
     // Only the first call writes; after it the run's log is closed and later
     // BeginSource and LogItem calls are dropped, so a caller that ends the log
@@ -69,6 +75,7 @@ public:
     // Outcomes counted so far; 0 for anything unregistered.
     std::int64_t Count(int category, int status) const;
     std::int64_t Total(int category) const;
+    std::int64_t Excluded() const;
 
 private:
     struct CategoryCounts {
@@ -93,6 +100,7 @@ private:
     std::string destination_;
     std::vector<std::string> sources_;
     std::vector<std::string> skippedSources_;
+    std::string bandwidthLimitText_;
     std::string jobPassText_;
     std::string jobFirstLog_;
     std::string resultLogPath_;
@@ -101,6 +109,7 @@ private:
     LogTime startTime_ = 0;
     LogTime endTime_ = 0;
     std::vector<CategoryCounts> counts_;  // parallel to ctrl_.Categories()
+    std::int64_t excluded_ = 0;
     FailureSet failures_;
     bool linesLost_ = false;
     bool summaryWritten_ = false;

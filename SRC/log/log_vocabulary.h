@@ -9,5 +9,7 @@ inline constexpr int CategoryFolder = 2;
 inline constexpr int StatusDone = 1;
 inline constexpr int StatusSkipped = 2;
 inline constexpr int StatusError = -1;
+// Removed from the destination by a mirror: the source no longer has it.
+inline constexpr int StatusRemoved = 3;
 
 }  // namespace velunor

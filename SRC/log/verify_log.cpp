@@ -37,6 +37,7 @@ bool VerifyLog::End(const VerifyTotals& totals, LogTime end) {
     Write(Label(IDS_VERIFY_FOLDERS, std::to_string(totals.folders)));
     Write(Label(IDS_VERIFY_DIFFERENCES, std::to_string(totals.differences)));
     Write(Label(IDS_VERIFY_EXCLUDED, std::to_string(totals.excluded)));
+    if (totals.excluding) Write(Label(IDS_LABEL_EXCLUDED, std::to_string(totals.leftOut)));
     Write(Label(IDS_VERIFY_BYTES_READ, std::to_string(totals.bytesRead)));
     const int result = totals.stopped ? IDS_RUN_CANCELLED : totals.differences == 0 ? IDS_VERIFY_MATCH : IDS_VERIFY_DIFFERS;
     Write(Label(IDS_LABEL_RESULT, LoadString(result)));

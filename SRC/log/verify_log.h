@@ -17,6 +17,10 @@ struct VerifyTotals {
     uint64_t excluded = 0;
     uint64_t bytesRead = 0;
     bool stopped = false;
+    // Patterns left names out of the job: the summary then counts the source entries
+    // they left out.
+    bool excluding = false;
+    uint64_t leftOut = 0;
 };
 
 class VerifyLog {

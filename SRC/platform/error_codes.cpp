@@ -23,6 +23,7 @@ constexpr ErrnoMapping kTable[] = {
     {ENAMETOOLONG, kPathTooLong}, {EILSEQ, kInvalidName},
     {ECONNABORTED, kConnectionLost}, {EPIPE, kConnectionLost}, {ENOTCONN, kConnectionLost},
     {ENETRESET, kConnectionLost}, {ESHUTDOWN, kConnectionLost}, {EBUSY, kSharingViolation},
+    {ENOTEMPTY, kDirNotEmpty},
 };
 }  // namespace
 

@@ -15,6 +15,7 @@ inline constexpr ErrorCode kGenericFailure = 31;  // any failure no caller tells
 // Another open of the file does not allow what was asked (a delete, say).
 inline constexpr ErrorCode kSharingViolation = 32;
 inline constexpr ErrorCode kFileExists = 80;
+inline constexpr ErrorCode kDirNotEmpty = 145;
 inline constexpr ErrorCode kDiskFull = 112;
 inline constexpr ErrorCode kInvalidName = 123;     // a name the target cannot hold
 inline constexpr ErrorCode kPathTooLong = 206;

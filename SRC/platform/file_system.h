@@ -152,6 +152,11 @@ public:
     virtual FileTime TimePrecision(const std::string& path) = 0;
     // Deletes one file (a read-only file is refused with 5).
     virtual ErrorCode RemoveFile(const std::string& path) = 0;
+    // Deletes one empty folder (one that holds anything is refused, and so is a file).
+    virtual ErrorCode RemoveFolder(const std::string& path) {
+        (void)path;
+        return kGenericFailure;
+    }
     // Opens a file to read its content (a comparison of two ends; copies use Copy).
     // Where nothing can be read this way, fails with kGenericFailure.
     virtual ErrorCode OpenRead(const std::string& path, std::unique_ptr<ByteReader>& out) {

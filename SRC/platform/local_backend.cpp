@@ -186,6 +186,9 @@ public:
     ErrorCode Remove(const std::string& p) override {
         return ::unlink(p.c_str()) == 0 ? kSuccess : ErrorFromErrno(errno);
     }
+    ErrorCode RemoveFolder(const std::string& p) override {
+        return ::rmdir(p.c_str()) == 0 ? kSuccess : ErrorFromErrno(errno);
+    }
     ErrorCode OpenRead(const std::string& p, std::unique_ptr<ByteReader>& out) override {
         int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return ErrorFromErrno(errno);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/path_map.h"
+#include "platform/rate_limit.h"
 #include "platform/reconnect.h"
 #include "platform/side_names.h"
 #include "platform/storage_backend.h"
@@ -140,6 +141,18 @@ public:
             if (rc != kSuccess) return rc;
             if (info.attributes & (kAttrReadOnly | kAttrDirectory)) return kAccessDenied;
             return t.backend->Remove(t.Name());
+        });
+    }
+
+    ErrorCode RemoveFolder(const std::string& path) override {
+        Target t = Resolve(path);
+        return WithReconnect(t.Host(), [&] {
+            FileInfo info;
+            ErrorCode rc = t.backend->GetInfo(t.Name(), info);
+            if (rc != kSuccess) return rc;
+            // A link is never a folder to remove: its target is not ours.
+            if (!(info.attributes & kAttrDirectory) || (info.attributes & kAttrReparsePoint)) return kAccessDenied;
+            return t.backend->RemoveFolder(t.Name());
         });
     }
 
@@ -347,7 +360,7 @@ private:
         uint64_t copied = 0;
         while (copied < total) {
             if (Cancelled(cancel)) return kRequestAborted;
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(bufferSize, total - copied));
+            const size_t want = AwaitReadBudget(std::min<uint64_t>(bufferSize, total - copied), cancel);
             ErrorCode readRc = kSuccess;
             step = CopyStep::Read;
             long long n = reader.Read(buffer.get(), want, readRc);

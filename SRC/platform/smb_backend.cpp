@@ -223,6 +223,12 @@ public:
         return smbc_getFunctionUnlink(lease.ctx)(lease.ctx, url.c_str()) == 0 ? kSuccess
                                                                                 : ErrorFromErrno(LastErrno());
     }
+    ErrorCode RemoveFolder(const std::string& url) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        return smbc_getFunctionRmdir(lease.ctx)(lease.ctx, url.c_str()) == 0 ? kSuccess
+                                                                               : ErrorFromErrno(LastErrno());
+    }
     ErrorCode OpenRead(const std::string& url, std::unique_ptr<ByteReader>& out) override {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;

@@ -34,6 +34,11 @@ public:
     }
     virtual FileTime TimePrecision() const = 0;
     virtual ErrorCode Remove(const std::string& p) = 0;  // no read-only check
+    // Removes an empty folder.
+    virtual ErrorCode RemoveFolder(const std::string& p) {
+        (void)p;
+        return kGenericFailure;
+    }
     virtual ErrorCode OpenRead(const std::string& p, std::unique_ptr<ByteReader>& out) = 0;
     // Creates a new file; fails when the name exists.
     virtual ErrorCode CreateNew(const std::string& p, std::unique_ptr<ByteWriter>& out) = 0;

@@ -35,6 +35,12 @@ enum StringId : int {
     IDS_EXCLUDE_LABEL = 10027,      // label of the box of names left out
     IDS_EXCLUDE_NAS_DEFAULTS = 10028,  // button: fills in the NAS system names
     IDS_COPY_AS_COMMAND = 10080,    // button: the job's velunor-cli command to the clipboard
+    // "%1": a pattern of the names left out that cannot be used, and why.
+    IDS_ERR_PATTERN_UNCLOSED_CLASS = 10081,
+    IDS_ERR_PATTERN_BAD_PATH_PART = 10082,
+    IDS_ERR_PATTERN_EMPTY = 10083,
+    IDS_BANDWIDTH_LABEL = 10090,    // label of the box of the bandwidth limit
+    IDS_BAD_BANDWIDTH_LIMIT = 10091,  // the box holds no rate the copies can keep to
     // Why an item failed, in its line of the error list.
     IDS_REASON_ACCESS_DENIED = 10030,
     IDS_REASON_INVALID_NAME = 10031,
@@ -68,6 +74,10 @@ enum StringId : int {
     IDS_REASON_SMB1_ONLY = 10059,
     IDS_REASON_LISTING_ENDED = 10069,   // a listing that ended early
     IDS_REASON_UNKNOWN = 10070,         // a failure the platform names no cause for
+    IDS_REASON_EMPTY_SOURCE = 10071,    // a share root that lists nothing while its destination holds files
+    IDS_REASON_REMOVAL_LIMIT = 10072,   // "%1": --max-delete reached
+    IDS_REASON_NOT_EMPTY = 10073,       // a folder that still holds something
+    IDS_ASK_MIRROR = 10029,             // 実行 with mirror ticked: the one question before anything runs
     IDS_CALCULATING = 10060,        // totals or time left not known yet, in the copy dialog
     IDS_TOTALS_FORMAT = 10061,      // "%1 / %2": files and data the sources hold
     IDS_BYTES_COPIED = 10062,       // label: data the last pass copied, in the outcome
@@ -114,9 +124,16 @@ enum StringId : int {
     IDS_COUNT_FILES_TO_COPY = 11018,   // a preview's count label: files a copy would copy
     IDS_COUNT_FILES_TO_SKIP = 11019,   // a preview's count label: files a copy would skip
     IDS_LABEL_SKIPPED_SOURCE = 11017,  // summary label: a share skipped at the access check
+    IDS_COUNT_FILES_REMOVED = 11068,   // a mirror's count labels
+    IDS_COUNT_FOLDERS_REMOVED = 11069,
+    IDS_COUNT_FILES_TO_REMOVE = 11070, // and a preview's
+    IDS_COUNT_FOLDERS_TO_REMOVE = 11071,
+    IDS_PART_REMOVAL = 11072,          // part of an item: its removal by a mirror
     IDS_LABEL_JOB_PASS = 11030,        // log label: which pass of a repeating job
     IDS_LABEL_JOB_FIRST_LOG = 11031,   // log label: the repeating job's first result log
     IDS_LOG_PASS_VALUE = 11032,        // "%1 of at most %2" passes, its value
+    IDS_LABEL_BANDWIDTH_LIMIT = 11080,  // summary label: the run's bandwidth limit
+    IDS_LOG_BANDWIDTH_VALUE = 11081,    // "%1 MB/s (%2 bytes/s)": the limit, its value
     IDS_ON = 12001,
     IDS_OFF = 12002,
     // What failed, in the error list.
@@ -167,6 +184,7 @@ enum StringId : int {
     IDS_VERIFY_RESULT_STOPPED = 11065,
     IDS_VERIFY_LOG = 11066,           // label of the verify log's path in the verify's message
     IDS_OPEN_VERIFY_LOG = 11067,      // button of that message that opens the verify log
+    IDS_LABEL_EXCLUDED = 11073,       // summary label: entries the job's patterns left out
     IDS_ITEM_DONE = 13001,
     IDS_ITEM_SKIPPED = 13002,
     IDS_ITEM_ERROR = 13003,
@@ -175,6 +193,7 @@ enum StringId : int {
     IDS_ITEM_ERROR_ACCESS = 13006,
     IDS_ITEM_PREVIEW_NEW = 13007,      // a preview's file that the destination does not have yet
     IDS_ITEM_PREVIEW_CHANGED = 13008,  // a preview's file that would replace the destination's
+    IDS_ITEM_REMOVED = 13009,          // a destination entry a mirror removed
     IDS_ITEM_DETAIL_ACL_DROPPED = 13201,
     IDS_RUN_DONE = 13101,
     IDS_RUN_ERROR = 13102,

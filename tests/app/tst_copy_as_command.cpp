@@ -83,6 +83,33 @@ private slots:
                                 "--dest-dir /srv/migration --force-full-copy --log-folder /tmp --yes"));
     }
 
+    // The box holds megabytes: the command names them with M, as entered (velunor-cli
+    // refuses what Execute would); blanks alone are no limit.
+    void theBandwidthLimitInMegabytes_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("decimal") << QStringLiteral(" 1.5 ") << QStringLiteral(" --bwlimit 1.5M");
+        QTest::newRow("whole") << QStringLiteral("20") << QStringLiteral(" --bwlimit 20M");
+        QTest::newRow("blank") << QStringLiteral("  ") << QString();
+    }
+
+    void theBandwidthLimitInMegabytes() {
+        QFETCH(QString, box);
+        QFETCH(QString, option);
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, "NAS01");
+        dlg.SetControlText(IDC_SRC_USER, "admin");
+        dlg.OnShareListDone(0, kSourceSide, {"Projects"});
+        dlg.SetControlText(IDC_DEST_FOLDER, "/srv/migration");
+        dlg.SetControlText(IDC_BANDWIDTH_LIMIT, box);
+        dlg.UpdateExecuteButton(true);
+        Click(dlg, IDC_COPY_AS_COMMAND);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("velunor-cli --source-host NAS01 --share Projects --source-auth /path/to/source.auth "
+                                "--dest-dir /srv/migration") +
+                     option + QStringLiteral(" --log-folder /tmp --yes"));
+    }
+
     void aRemoteJobOfOneShareIntoTheShareItself() {
         CVelunorDlg dlg;
         dlg.SetControlText(IDC_SRC_HOST, "192.168.1.20");

@@ -445,6 +445,36 @@ private slots:
         dlg->ControlAs<QAbstractButton>(IDC_PREVIEW)->click();
     }
 
+    // With the mirror ticked, 実行 asks first; いいえ runs nothing at all, はい removes what
+    // the source no longer has and the final message counts it.
+    void aMirrorAsksFirstAndRemovesOnlyAfterYes() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        WriteFile(dest.toStdString() + "/docs/gone at the source.txt", "old\n");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        QCOMPARE(dlg->ControlText(IDC_MIRROR), Msg(IDS_MIRROR));
+        dlg->ControlAs<QAbstractButton>(IDC_MIRROR)->click();
+        answerer.messageBox = [](const QString& text) {
+            return text == Msg(IDS_ASK_MIRROR) ? QMessageBox::No : QMessageBox::Yes;
+        };
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_ASK_MIRROR)});
+        QVERIFY(answerer.sharePrompts.isEmpty());
+        QVERIFY(FilesIn(logs).isEmpty());
+        QCOMPARE(FilesIn(dest + "/docs"), QStringList{"gone at the source.txt"});
+
+        answerer.messageBox = {};
+        answerer.messages.clear();
+        Execute(*dlg);
+        QCOMPARE(answerer.messages.value(0), Msg(IDS_ASK_MIRROR));
+        QCOMPARE(answerer.messages.last(), Msg(IDS_COPY_COMPLETE));
+        QVERIFY(!FilesIn(dest + "/docs").contains("gone at the source.txt"));
+        const QStringList details = answerer.details.last().split('\n');
+        QVERIFY2(details.contains(Msg(IDS_COUNT_FILES_REMOVED) + ": 1"), qPrintable(answerer.details.last()));
+        QVERIFY2(details.contains(Msg(IDS_COUNT_FOLDERS_REMOVED) + ": 0"), qPrintable(answerer.details.last()));
+        dlg->ControlAs<QAbstractButton>(IDC_MIRROR)->click();
+    }
+
     void theSameHostOnBothSidesIsRefused_data() {
         QTest::addColumn<QString>("destHost");
         QTest::newRow("same text") << QString(kSourceAddress);
@@ -465,6 +495,43 @@ private slots:
         QCOMPARE(dlg->ControlText(IDC_DEST_HOST), destHost);
     }
 
+    void aBadBandwidthLimitIsRefusedAndNothingRuns_data() {
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("negative") << QStringLiteral("-2");
+        QTest::newRow("not a number") << QStringLiteral("fast");
+        QTest::newRow("a unit of its own") << QStringLiteral("20M");
+        QTest::newRow("above the largest") << QStringLiteral("1048577");
+    }
+
+    void aBadBandwidthLimitIsRefusedAndNothingRuns() {
+        QFETCH(QString, limit);
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        dlg->SetControlText(IDC_BANDWIDTH_LIMIT, limit);
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_BAD_BANDWIDTH_LIMIT)});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Critical);
+        QVERIFY(answerer.sharePrompts.isEmpty());  // no access check was made
+        QVERIFY(FilesIn(dest).isEmpty());
+        QVERIFY(FilesIn(logs).isEmpty());
+        QCOMPARE(dlg->ControlText(IDC_BANDWIDTH_LIMIT), limit);
+    }
+
+    // A limit in megabytes, decimals allowed: the run copies all and its summary says so.
+    void aLimitedRunCopiesEverythingAndItsSummaryStatesTheLimit() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        dlg->SetControlText(IDC_BANDWIDTH_LIMIT, QStringLiteral(" 1.5 "));
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{Msg(IDS_COPY_COMPLETE)});
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+        QVERIFY(fs::exists(dest.toStdString() + "/docs/sub/notes.txt"));
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_BANDWIDTH_LIMIT) + "       : 1.5 MB/秒 (1572864 バイト/秒)\r\n"), 1);
+    }
+
     void anUnwritableLogFolderIsRefused() {
         ModalAnswerer answerer;
         const QString dest = NewFolder("local");
@@ -475,6 +542,66 @@ private slots:
         Execute(*dlg);
         QCOMPARE(answerer.messages, QStringList{Msg(IDS_ERR_LOG_NOT_WRITABLE)});
         QVERIFY(answerer.sharePrompts.isEmpty());  // no access check was made
+    }
+
+    // A pattern of 「除外する名前」 that cannot be used is named before any check connects
+    // or asks: the wrong password would otherwise bring the share prompt.
+    void aMalformedExclusionIsNamedAndNothingRuns_data() {
+        QTest::addColumn<QString>("patterns");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unclosed class after a good one")
+            << QStringLiteral("Thumbs.db; [raw") << QString::fromStdString(FormatString(IDS_ERR_PATTERN_UNCLOSED_CLASS, "[raw"));
+        QTest::newRow("path that climbs")
+            << QStringLiteral("../up") << QString::fromStdString(FormatString(IDS_ERR_PATTERN_BAD_PATH_PART, "../up"));
+        QTest::newRow("separators only")
+            << QStringLiteral("@eaDir;//") << QString::fromStdString(FormatString(IDS_ERR_PATTERN_EMPTY, "//"));
+    }
+
+    void aMalformedExclusionIsNamedAndNothingRuns() {
+        QFETCH(QString, patterns);
+        QFETCH(QString, message);
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs, "wrong");
+        dlg->SetControlText(IDC_EXCLUDE_PATTERNS, patterns);
+        Execute(*dlg);
+        QCOMPARE(answerer.messages, QStringList{message});
+        QCOMPARE(answerer.icons.value(0), QMessageBox::Critical);
+        QVERIFY(answerer.sharePrompts.isEmpty());
+        QVERIFY(FilesIn(dest).isEmpty());
+        QVERIFY(FilesIn(logs).isEmpty());
+        // The box keeps what was typed, to be corrected.
+        QCOMPARE(dlg->ControlText(IDC_EXCLUDE_PATTERNS), patterns);
+        QVERIFY(dlg->IsControlEnabled(IDC_EXECUTE));
+    }
+
+    // The names of 「除外する名前」 are left out of the copy, counted in its summary, and
+    // left out of the verify after it, which then finds the copy whole.
+    void exclusionsLeaveNamesOutOfTheCopyAndOfItsVerify() {
+        ModalAnswerer answerer;
+        const QString dest = NewFolder("local"), logs = NewFolder("logs");
+        auto dlg = PrepareJob(answerer, dest, logs);
+        // A folder by its name, and a file by a glob in another case.
+        dlg->SetControlText(IDC_EXCLUDE_PATTERNS, QStringLiteral(" SUB ; photo ??.JPG"));
+        int outcomes = 0;
+        answerer.pressAction = [&outcomes](const QString& text) {
+            if (text == Msg(IDS_COPY_COMPLETE)) return ++outcomes == 1 ? Msg(IDS_VERIFY_BUTTON) : QString();
+            return QString();
+        };
+        Execute(*dlg);
+        QCOMPARE(answerer.messages,
+                 (QStringList{Msg(IDS_COPY_COMPLETE), Msg(IDS_VERIFY_RESULT_MATCH), Msg(IDS_COPY_COMPLETE)}));
+        QCOMPARE(FilesIn(dest), (QStringList{"docs", "photos"}));
+        QCOMPARE(FilesIn(dest + "/docs"), QStringList{"報告書.txt"});
+        QVERIFY(FilesIn(dest + "/photos").isEmpty());
+        QCOMPARE(CountInSummaries(logs, Msg(IDS_LABEL_EXCLUDED) + " : 2\r\n"), 1);
+        const QStringList verifyLogs = FilesIn(logs).filter("_verify.log");
+        QCOMPARE(verifyLogs.size(), 1);
+        QCOMPARE(answerer.details.value(1).split('\n'),
+                 (QStringList{Msg(IDS_VERIFY_FILES) + ": 1", Msg(IDS_VERIFY_FOLDERS) + ": 2",
+                              Msg(IDS_VERIFY_DIFFERENCES) + ": 0", Msg(IDS_VERIFY_EXCLUDED) + ": 0",
+                              Msg(IDS_LABEL_EXCLUDED) + ": 2", Msg(IDS_VERIFY_BYTES_READ) + ": 0",
+                              Msg(IDS_VERIFY_LOG) + ": " + QDir(logs).filePath(verifyLogs[0])}));
     }
 
     void aNonEmptyDestinationAsksAndNoStops() {

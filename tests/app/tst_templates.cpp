@@ -115,6 +115,7 @@ const std::vector<TemplateCase>& Templates() {
           {1025, Kind::Button, "参照...", false},
           {1029, Kind::Button, "開く", false},
           {1054, Kind::Check, "コピーしたファイルを記録する", false},
+          {1067, Kind::Edit, "", false},
           {1053, Kind::Check, "スケジュール実行する", false},
           {1042, Kind::Date, nullptr, false},
           {1043, Kind::Time, nullptr, false},
@@ -155,7 +156,7 @@ const std::vector<std::pair<int, std::vector<const char*>>>& FixedTexts() {
     static const std::vector<std::pair<int, std::vector<const char*>>> texts = {
         {101, {"コピー元の共有アクセスを確認しています。しばらくお待ちください。"}},
         {102, {"コピーしています。", "コピー元", "コピー先", "コピー済みファイル数", "全体のファイル数 / データ量", "残り時間"}},
-        {103, {"コピー元", "ホスト", "共有", "ユーザー", "パスワード", "除外する名前", "コピー先", "ログ保存フォルダー", "スケジュール"}},
+        {103, {"コピー元", "ホスト", "共有", "ユーザー", "パスワード", "除外する名前", "コピー先", "ログ保存フォルダー", "帯域制限 (MB/秒)", "スケジュール"}},
         {104, {"指定されたユーザー名・パスワードで共有にアクセスできませんでした。\n"
                "共有にアクセスするためのユーザー名とパスワードを入力してください。",
                "共有パス", "ユーザー", "パスワード"}},

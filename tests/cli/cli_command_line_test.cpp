@@ -144,6 +144,7 @@ TEST(CliCommandLine, ComesBackThroughAShellAsAJobVelunorCliAccepts) {
     job.logFolder = "/var/log/velunor logs/100%";
     job.copyAcl = true;
     job.repeat = true;
+    job.bandwidthLimit = "1.5M";
     const std::string line = CliCommandLine(job);
     const std::vector<std::string> words = SplitByShell(line);
     ASSERT_EQ(words, CliCommandArguments(job)) << line;
@@ -162,6 +163,7 @@ TEST(CliCommandLine, ComesBackThroughAShellAsAJobVelunorCliAccepts) {
     EXPECT_EQ(options.logFolder, job.logFolder);
     EXPECT_TRUE(options.copyAcl);
     EXPECT_TRUE(options.repeat);
+    EXPECT_EQ(options.bandwidthLimit, 1572864u);
     EXPECT_TRUE(options.assumeYes);
     EXPECT_FALSE(options.noShareFolder);
     EXPECT_FALSE(options.forceFullCopy);

@@ -237,6 +237,14 @@ std::vector<RefusalCase> RefusalCases() {
          "--parallel takes"},
         {"ParallelNotANumber", [](CliCopyTest& t) { return t.LocalJob({"--parallel", "4x"}); }, 64,
          "--parallel takes"},
+        {"BwlimitZero", [](CliCopyTest& t) { return t.LocalJob({"--bwlimit", "0"}); }, 64, "--bwlimit takes"},
+        {"BwlimitNegative", [](CliCopyTest& t) { return t.LocalJob({"--bwlimit", "-20M"}); }, 64,
+         "--bwlimit takes"},
+        {"BwlimitNotARate", [](CliCopyTest& t) { return t.LocalJob({"--bwlimit=fast"}); }, 64, "--bwlimit takes"},
+        {"BwlimitOverflow", [](CliCopyTest& t) { return t.LocalJob({"--bwlimit", "18446744073709551617G"}); }, 64,
+         "--bwlimit takes"},
+        {"BwlimitWithVerify", [](CliCopyTest& t) { return t.LocalJob({"--verify", "--bwlimit", "20M"}); }, 64,
+         "--verify cannot be combined"},
         {"SourceHostThatNamesAUser",
          [](CliCopyTest& t) {
              auto a = t.LocalJob();

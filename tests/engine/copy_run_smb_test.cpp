@@ -220,6 +220,32 @@ TEST_F(CopyRunSmbTest, SourceTotalsCountEveryShareOnTheServersDisk) {
     EXPECT_EQ(progress.totalBytes.load(), bytes);
 }
 
+// The same count leaves out what the job's patterns name, as the copy does, in the
+// worker process that does the count: by name at any depth and in any case, by the
+// path below each share, and an excluded folder's contents with it.
+TEST_F(CopyRunSmbTest, SourceTotalsLeaveOutWhatThePatternsName) {
+    ASSERT_TRUE(WriteTree(pair_->Source().SharePath("総務"),
+                          {{"keep.txt", "123", 1700000000000000000LL},
+                           {"Thumbs.db", "12345", 1700000000000000000LL},
+                           {"議事録/2024.txt", std::string(3000, 'x'), 1700000000000000000LL},
+                           {"議事録/THUMBS.DB", "1234567", 1700000000000000000LL},
+                           {"議事録/@eaDir/meta", std::string(100, 'm'), 1700000000000000000LL},
+                           {"raw/kept.raw", "12", 1700000000000000000LL},
+                           {"議事録/raw/dropped.raw", std::string(900, 'r'), 1700000000000000000LL}}));
+    NamePatterns excludes;
+    PatternError error;
+    ASSERT_TRUE(NamePatterns::Parse({"thumbs.db", "@EADIR", "議事録/raw"}, excludes, error));
+    CopyProgress progress;
+    {
+        SourceTotals totals({Source("総務")}, progress, excludes);
+        for (int i = 0; i < 600 && !progress.totalsKnown.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(progress.totalsKnown.load());
+    EXPECT_EQ(progress.totalFiles.load(), 3u);  // keep.txt, 議事録/2024.txt, raw/kept.raw
+    EXPECT_EQ(progress.totalBytes.load(), 3u + 3000u + 2u);
+}
+
 TEST_F(CopyRunSmbTest, ForcedFullCopyCopiesEverythingAgain) {
     CopyJob job;
     FillLocalJob(job, {Source("data")});

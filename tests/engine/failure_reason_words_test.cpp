@@ -19,9 +19,9 @@ TEST(FailureReasonWordsTest, EveryPlatformCodeHasItsOwnWords) {
                                kInvalidName,       kPathTooLong,      kStalled,          kBadNetPath,
                                kConnectionRefused, kConnectionLost,   kInvalidPassword,  kSessionCredentialConflict,
                                kLogonFailure,      kRequestAborted,   kSourceChanged,    kServerNotFound,
-                               kNoSuchConnection,  kEncryptionFailed, kSmb1Only};
+                               kNoSuchConnection,  kEncryptionFailed, kSmb1Only,         kDirNotEmpty};
     for (ErrorCode code : codes) {
-        for (const ErrorNote& note : {FolderFailure(code), DataFailure(code)}) {
+        for (const ErrorNote& note : {FolderFailure(code), DataFailure(code), RemovalFailure(code)}) {
             EXPECT_FALSE(note.reason.empty()) << code;
             EXPECT_NE(note.reason, FormatString(IDS_REASON_OTHER, std::to_string(code))) << code;
         }

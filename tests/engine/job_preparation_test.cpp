@@ -28,8 +28,13 @@ public:
     bool asksForPreview = true;
     bool nonEmptyAnswer = false;
     bool waitAnswer = true;
+    bool mirrorAnswer = true;
     int64_t waitedFor = 0;
 
+    bool ConfirmMirror() override {
+        asked.push_back("mirror");
+        return mirrorAnswer;
+    }
     void Refused(JobRefusal why) override {
         asked.push_back(why == JobRefusal::SameHost               ? "refused: same host"
                         : why == JobRefusal::LogFolderNotWritable ? "refused: log folder"
@@ -162,6 +167,30 @@ TEST_F(JobPreparationTest, ADestinationAnotherRunHoldsRefusesACopyAndAPreviewBef
     EXPECT_NE(prepared.claim, nullptr);
     EXPECT_EQ(platform::LookAtClaim(job_.destDir, holderText), platform::ClaimState::Held);
     EXPECT_EQ(ClaimHolderOf(holderText).process, std::to_string(::getpid()));
+}
+
+TEST_F(JobPreparationTest, AMirrorIsConfirmedFirstAndANoRunsNothing) {
+    job_.mirror = true;
+    PutFileAtDestination();
+    questions_.mirrorAnswer = false;
+    EXPECT_EQ(Prepare(), JobCheckResult::Refused);
+    EXPECT_EQ(questions_.asked, std::vector<std::string>{"mirror"});
+    EXPECT_EQ(prepared_.claim, nullptr);
+
+    ScriptedQuestions yes;
+    yes.nonEmptyAnswer = true;
+    PreparedJob prepared;
+    EXPECT_EQ(PrepareJob(job_, yes, prepared), JobCheckResult::Copy);
+    EXPECT_EQ(yes.asked, (std::vector<std::string>{"mirror", "source access", "non-empty"}));
+
+    // A preview removes nothing: nothing to confirm.
+    prepared.claim.reset();
+    job_.preview = true;
+    ScriptedQuestions previewing;
+    previewing.nonEmptyAnswer = true;
+    PreparedJob preview;
+    EXPECT_EQ(PrepareJob(job_, previewing, preview), JobCheckResult::Copy);
+    EXPECT_EQ(previewing.asked, (std::vector<std::string>{"source access", "non-empty"}));
 }
 
 TEST(ClaimHolderTest, TheClaimTextNamesTheMachineAndProcessItWasWrittenBy) {

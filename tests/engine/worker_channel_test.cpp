@@ -1,16 +1,24 @@
 // One worker process driven through its channel: it answers request after
-// request, and a wait for it ends when its asker gives up or another thread
-// wakes it, the worker then stopped.
+// request, a wait for it ends when its asker gives up or another thread wakes
+// it, the worker then stopped, and its copies keep to the bandwidth limit its
+// set-up brought, whether it was forked from the launcher or started from its
+// program.
 #include "engine/worker_channel.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
+
+#include "engine/file_worker_service.h"
+#include "platform/rate_limit.h"
+#include "platform/worker_launcher.h"
 
 namespace velunor {
 namespace {
@@ -81,6 +89,78 @@ TEST(WorkerChannel, AWaitEndsWhenItsAskerGivesUpOrAnotherThreadWakesIt) {
         EXPECT_EQ(ending, c.ending);
         EXPECT_FALSE(worker.Running());
     }
+}
+
+// Copies one file in a worker whose set-up brings this process's limit: "" when
+// the worker reserved the copy's bytes on this process's schedule, else what went
+// wrong. Asserts nothing itself, so that a forked child can report it too.
+std::string CopiedOnTheOwnersSchedule(const fs::path& root) {
+    constexpr uint64_t kRate = 8 << 20;
+    constexpr size_t kBytes = 1 << 20;  // an eighth of a second at the rate
+    fs::remove_all(root);
+    fs::create_directories(root / "out");
+    std::ofstream(root / "data.bin", std::ios::binary) << std::string(kBytes, 'd');
+
+    const platform::CopyRateLimitScope scope(kRate, 1);
+    const auto limit = platform::CopyRateLimit();
+    if (!limit) return "no schedule was made";
+    const int64_t before = limit->Schedule().freeAtNs.load();
+
+    WorkerChannel worker;
+    if (!worker.Start()) return "no worker started";
+    const WorkerSetup setup = CurrentWorkerSetup();
+    if (setup.rateLimitId != limit->Schedule().id) return "the set-up does not name the limit";
+    WorkerCopy copy;
+    copy.request.source = "\\\\?\\" + (root / "data.bin").string();
+    copy.request.destination = "\\\\?\\" + (root / "out" / "data.bin").string();
+    if (!worker.Setup(setup) || !worker.Send(copy)) return "the worker took no request";
+    WorkerDone done;
+    if (worker.Await(done, WaitUpTo(std::chrono::seconds(30))) != WorkerChannel::Ending::Answered)
+        return "no answer";
+    if (done.result != CopyDone) return "the copy failed: " + std::to_string(done.result);
+    std::ifstream copied(root / "out" / "data.bin", std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(copied), {}) != std::string(kBytes, 'd'))
+        return "the copy differs";
+    // Every read reserves its share of a second: the worker's reads moved the
+    // schedule by the whole file's (less a nanosecond of rounding a read).
+    const int64_t moved = limit->Schedule().freeAtNs.load() - before;
+    const int64_t cost = static_cast<int64_t>(kBytes * 1'000'000'000ull / kRate);
+    if (moved < cost - 1000) return "the schedule moved " + std::to_string(moved) + " ns of " + std::to_string(cost);
+    return "";
+}
+
+TEST(WorkerChannel, AWorkerStartedFromItsProgramCopiesOnTheOwnersSchedule) {
+    const fs::path root = fs::temp_directory_path() / ("velunor-limit-" + std::to_string(::getpid()));
+    ASSERT_FALSE(platform::HasWorkerLauncher());
+    EXPECT_EQ(CopiedOnTheOwnersSchedule(root), "");
+    fs::remove_all(root);
+}
+
+// The launcher must be started while its process has one thread: a child of
+// this test's process has, and tells how its copy went by its exit status.
+TEST(WorkerChannel, AWorkerForkedFromTheLauncherCopiesOnTheOwnersSchedule) {
+    const fs::path root = fs::temp_directory_path() / ("velunor-limit-forked-" + std::to_string(::getpid()));
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        platform::StartWorkerLauncher(&ServeFileWork);
+        const std::string why = platform::HasWorkerLauncher() ? CopiedOnTheOwnersSchedule(root) : "no launcher";
+        const ssize_t written = write(report[1], why.data(), why.size());
+        _exit(written == static_cast<ssize_t>(why.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string why;
+    char buffer[256];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) why.append(buffer, static_cast<size_t>(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(why, "");
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The Copy frame carries one file's request and the job's settings to a worker
 // process: what arrives is what was sent, whatever is known of the destination.
+// A setup frame may bring the bandwidth limit's schedule along.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -81,7 +85,7 @@ TEST(WorkerProtocol, ACopyArrivesAsSent) {
 // counts whole.
 TEST(WorkerProtocol, ACountAndItsReportsArriveAsSent) {
     const std::vector<std::string> roots{"\\\\?\\UNC\\nas\\総務", "\\\\?\\UNC\\nas\\data", ""};
-    const std::string request = Encode(WorkerCount{roots});
+    const std::string request = Encode(WorkerCount{roots, {}});
     WorkerCount gotRoots;
     ASSERT_TRUE(Decode(request, gotRoots));
     EXPECT_EQ(gotRoots.roots, roots);
@@ -103,6 +107,21 @@ TEST(WorkerProtocol, ACountAndItsReportsArriveAsSent) {
     for (size_t length = 0; length < report.size(); ++length)
         EXPECT_FALSE(Decode(report.substr(0, length), got)) << length;
     EXPECT_FALSE(Decode(report + "x", got));
+}
+
+// A count leaves out what the job does: its patterns arrive as given, in order and in
+// any script, for the worker to parse as the job did.
+TEST(WorkerProtocol, ACountsExclusionPatternsArriveAsGiven) {
+    const WorkerCount sent{{"\\\\?\\UNC\\nas\\総務"}, {"Thumbs.db", "@eaDir", "議事録/raw", "*.tmp"}};
+    const std::string request = Encode(sent);
+    WorkerCount got;
+    ASSERT_TRUE(Decode(request, got));
+    EXPECT_EQ(got.roots, sent.roots);
+    EXPECT_EQ(got.excludePatterns, sent.excludePatterns);
+    EXPECT_NE(request, Encode(WorkerCount{sent.roots, {}})) << "the patterns travel with the request";
+    for (size_t length = 0; length < request.size(); ++length)
+        EXPECT_FALSE(Decode(request.substr(0, length), got)) << length;
+    EXPECT_FALSE(Decode(request + "x", got));
 }
 
 // A small file's copy tells no progress: its answer carries the bytes it moved.
@@ -247,6 +266,51 @@ TEST(WorkerProtocol, AnAnswerThatDoesNotReadIsRefused) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.decode(c.payload));
     }
+}
+
+}  // namespace
+}  // namespace velunor
+
+namespace velunor {
+namespace {
+
+// A setup with a bandwidth limit carries its schedule: the worker's end takes the
+// descriptor that came with the frame and maps the very schedule the owner made.
+TEST(WorkerProtocol, ASetupWithALimitBringsItsScheduleAlong) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const auto limit = platform::SharedRateLimit::Create(2 << 20, 8);
+    ASSERT_NE(limit, nullptr);
+    {
+        FrameChannel owner(ends[0]);
+        FrameChannel worker(ends[1]);
+        WorkerSetup sent;
+        sent.timeoutMs = 5000;
+        sent.rateLimitId = limit->Schedule().id;
+        ASSERT_TRUE(owner.Send(FrameType::Setup, Encode(sent), limit->Descriptor()));
+        // A frame without one takes none.
+        ASSERT_TRUE(owner.Send(FrameType::Setup, Encode(WorkerSetup{})));
+
+        FrameType type{};
+        std::string payload;
+        ASSERT_EQ(worker.Receive(5000, type, payload), FrameChannel::Received::Frame);
+        WorkerSetup got;
+        ASSERT_TRUE(Decode(payload, got));
+        EXPECT_EQ(got.rateLimitId, limit->Schedule().id);
+        const auto adopted = platform::SharedRateLimit::Adopt(worker.TakeDescriptor());
+        ASSERT_NE(adopted, nullptr);
+        EXPECT_EQ(adopted->Schedule().id, limit->Schedule().id);
+        EXPECT_EQ(adopted->Schedule().sliceBytes, platform::RateSliceBytes(2 << 20, 8));
+        adopted->Schedule().freeAtNs.store(42);
+        EXPECT_EQ(limit->Schedule().freeAtNs.load(), 42) << "one schedule, not a copy";
+
+        ASSERT_EQ(worker.Receive(5000, type, payload), FrameChannel::Received::Frame);
+        ASSERT_TRUE(Decode(payload, got));
+        EXPECT_EQ(got.rateLimitId, 0u);
+        EXPECT_EQ(worker.TakeDescriptor(), -1);
+    }
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace

@@ -241,6 +241,20 @@ ErrorCode FakeFileSystem::RemoveFile(const std::string& path) {
     return kSuccess;
 }
 
+ErrorCode FakeFileSystem::RemoveFolder(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    std::string key = Key(path);
+    if (ErrorCode f = Failure(FakeOp::Remove, key)) return f;
+    auto it = nodes_.find(key);
+    if (it == nodes_.end()) return kFileNotFound;
+    if (!it->second.directory) return kAccessDenied;
+    const std::string below = key + "\\";
+    for (const auto& [name, node] : nodes_)
+        if (name.size() > below.size() && name.compare(0, below.size(), below) == 0) return kDirNotEmpty;
+    nodes_.erase(it);
+    return kSuccess;
+}
+
 ErrorCode FakeFileSystem::Copy(const CopyOrder& order, const CopyProgress& progress,
                                const std::atomic<int32_t>* cancel) {
     ++copyCalls_;

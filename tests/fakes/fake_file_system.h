@@ -49,6 +49,7 @@ public:
     ErrorCode GetSize(const std::string& path, uint64_t& size) override;
     FileTime TimePrecision(const std::string& path) override;
     ErrorCode RemoveFile(const std::string& path) override;
+    ErrorCode RemoveFolder(const std::string& path) override;
     ErrorCode Copy(const CopyOrder& order, const CopyProgress& progress, const std::atomic<int32_t>* cancel) override;
 
 private:

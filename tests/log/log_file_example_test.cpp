@@ -152,6 +152,24 @@ TEST_F(LogFileExampleTest, ASkippedShareIsNamedInTheSummary) {
     EXPECT_EQ(ReadFile(dir_.Path() / kResultName).find("スキップした"), std::string::npos);
 }
 
+// A run with a bandwidth limit states it below the destination, in the summary only;
+// a run without one has no such line (the examples above).
+TEST_F(LogFileExampleTest, ABandwidthLimitIsStatedInTheSummary) {
+    {
+        LogFile log(dir_.Str(), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
+        log.SetBandwidthLimit("20 MB/秒 (20971520 バイト/秒)");
+        log.BeginRun(LoadString(IDS_OFF), R"(\\fs02\backup)", kStart);
+        log.BeginSource(R"(\\nas01\総務)");
+        log.EndRun(LoadString(IDS_RUN_DONE), kEnd);
+    }
+    const std::string summary = ReadFile(dir_.Path() / kSummaryName);
+    EXPECT_NE(summary.find(Lines({R"(移行先         : \\fs02\backup)", R"(帯域制限       : 20 MB/秒 (20971520 バイト/秒))",
+                                  ""})),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(ReadFile(dir_.Path() / kResultName).find("帯域制限"), std::string::npos);
+}
+
 TEST_F(LogFileExampleTest, UnrecordedRunWritesOnlyErrorsButCountsEverything) {
     {
         LogFile log(dir_.Str(), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(false));

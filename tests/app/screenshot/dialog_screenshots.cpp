@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         dialog.OnDestShareOrUserChanged();
         dialog.SetChecked(1053, true);
         dialog.OnScheduleClicked();
+        dialog.SetControlText(1067, QStringLiteral("2.5"));  // office hours: 2.5 MB/s
         ok &= Save(&dialog, folder, QStringLiteral("main-dialog-filled"));
     }
     {
@@ -259,6 +260,25 @@ int main(int argc, char** argv) {
         outcome.skippedShares.clear();
         outcome.end = velunor::PassesEnd::FinishedBeforeStop;
         RenderNextModal(folder, QStringLiteral("outcome-message-stop-came-late"), ok);
+        velunor::ShowOutcome(nullptr, outcome);
+    }
+    {
+        // The mirror's one question before anything runs, and a mirror pass's final message.
+        RenderNextModal(folder, QStringLiteral("ask-mirror"), ok);
+        velunor::CVelunorApp::AskYesNo(nullptr, velunor::IDS_ASK_MIRROR);
+        velunor::JobOutcome outcome;
+        outcome.passes = 1;
+        outcome.mirror = true;
+        outcome.filesCopied = 12;
+        outcome.filesSkipped = 15873;
+        outcome.bytesCopied = 48ull * 1024 * 1024;
+        outcome.totalFilesCopied = 12;
+        outcome.totalBytesCopied = 48ull * 1024 * 1024;
+        outcome.totalFilesRemoved = 37;
+        outcome.totalFoldersRemoved = 4;
+        outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612192000.log");
+        outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612192000_summary.log");
+        RenderNextModal(folder, QStringLiteral("outcome-message-mirror"), ok);
         velunor::ShowOutcome(nullptr, outcome);
     }
     for (const bool differs : {false, true}) {
