@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/velunor_app.h"
-#include "engine/copy_worker_service.h"
+#include "engine/file_worker_service.h"
 #include "platform/worker_launcher.h"
 #include "res/version.h"
 
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    // Before Qt starts a thread: copy workers are forked from here on.
-    velunor::platform::StartWorkerLauncher(&velunor::ServeCopies);
+    // Before Qt starts a thread: file workers are forked from here on.
+    velunor::platform::StartWorkerLauncher(&velunor::ServeFileWork);
     velunor::CVelunorApp app(argc, argv);
     return app.InitInstance();
 }

@@ -8,7 +8,7 @@
 #include "cli/copy_command.h"
 #include "cli/discover_command.h"
 #include "cli/list_shares_command.h"
-#include "engine/copy_worker_service.h"
+#include "engine/file_worker_service.h"
 #include "platform/worker_launcher.h"
 #include "res/version.h"
 
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velunor-cli: %s\n%s", error.c_str(), CliUsage());
         return ExitUsage;
     }
-    // Still one thread: copy workers are forked from here on.
-    if (options.mode == CliMode::Copy) velunor::platform::StartWorkerLauncher(&velunor::ServeCopies);
+    // Still one thread: file workers are forked from here on.
+    if (options.mode == CliMode::Copy) velunor::platform::StartWorkerLauncher(&velunor::ServeFileWork);
     switch (options.mode) {
         case CliMode::Help:
             std::fputs(CliUsage(), stdout);

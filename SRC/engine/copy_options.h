@@ -20,10 +20,10 @@ struct CopyOptions {
     std::string destRoot{};
     // A preview: the walk lists and decides as a pass does and logs what it would
     // do, but writes nothing at the destination. No copy is started, so this
-    // never reaches a copy worker.
+    // never reaches a file worker.
     bool preview = false;
     // The walk removes, in folders listed whole on both sides, what the source no
-    // longer has. Walk-level only: never reaches a copy worker.
+    // longer has. Walk-level only: never reaches a file worker.
     bool mirror = false;
     // The walk gives each destination folder its source folder's times once the
     // folder's contents are done. Walk-level only.

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/copy_worker_start.h"
-#include "engine/worker_protocol.h"
-#include "platform/services.h"
-#include "platform/worker_process.h"
+#include "engine/worker_channel.h"
 
 namespace velunor {
 
@@ -98,16 +95,23 @@ void ListingPrefetch::Forget(const std::string& folder) {
 
 void ListingPrefetch::Serve() {
     // Started on this thread: the process ends with it.
-    platform::WorkerProcess process;
-    bool ready = StartCopyWorker(process);
-    FrameChannel channel(process.Socket());
+    WorkerChannel worker;
+    bool ready = worker.Start();
     if (ready) {
-        WorkerSetup setup = CurrentWorkerSetup();
-        setup.connections.insert(setup.connections.end(), connections_.begin(), connections_.end());
+        WorkerSetup setup = CurrentWorkerSetup(connections_);
         // A server that went away is waited for by the walk, which lists the folder itself.
         setup.reconnectLimitMs = 0;
-        ready = channel.Send(FrameType::Setup, EncodeSetup(setup));
+        ready = worker.Setup(setup);
     }
+    // Nobody will take a listing still running at the end: the process may be stuck on a server.
+    const WorkerChannel::Rules rules{
+        [] { return static_cast<int>(kPoll.count()); },
+        [this] {
+            std::lock_guard look(mutex_);
+            return closing_ ? WorkerChannel::Next::Abandon : WorkerChannel::Next::Wait;
+        },
+        nullptr,
+    };
     std::unique_lock lock(mutex_);
     bool warm = false;
     while (ready) {
@@ -121,24 +125,8 @@ void ListingPrefetch::Serve() {
         slots_[folder] = Slot{State::Running, warm, {}};
         lock.unlock();
         WorkerListed listed;
-        bool answered = channel.Send(FrameType::List, EncodeList(folder));
-        while (answered) {
-            FrameType type{};
-            std::string payload;
-            const auto received = channel.Receive(static_cast<int>(kPoll.count()), type, payload);
-            if (received == FrameChannel::Received::Closed) {
-                answered = false;
-            } else if (received == FrameChannel::Received::Frame) {
-                if (type == FrameType::Listed) {
-                    answered = DecodeListed(payload, listed);
-                    break;
-                }
-            } else {
-                std::lock_guard look(mutex_);
-                // Nobody will take it: the process may be stuck on a server.
-                if (closing_) answered = false;
-            }
-        }
+        const bool answered =
+            worker.Send(WorkerList{folder}) && worker.Await(listed, rules) == WorkerChannel::Ending::Answered;
         lock.lock();
         auto it = slots_.find(folder);
         if (it != slots_.end()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Lists the folders a walk is about to enter ahead of it, several at once, in
-// copy worker processes of their own: over a link every listing costs round
+// file worker processes of their own: over a link every listing costs round
 // trips, which the walk would otherwise wait for one folder after another. The
 // walk still takes each listing when it reaches the folder, so what it does and
 // logs, and in which order, stays as it was; a folder that was not fetched ahead

@@ -1,12 +1,7 @@
 #include "engine/source_totals.h"
 
-#include <sys/socket.h>
-
-#include "engine/copy_worker_start.h"
 #include "engine/tree_count.h"
-#include "engine/worker_protocol.h"
 #include "platform/services.h"
-#include "platform/worker_process.h"
 
 namespace velunor {
 
@@ -34,13 +29,10 @@ SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& prog
 }
 
 SourceTotals::~SourceTotals() {
-    {
-        // Wakes a thread waiting for the count's next frame now, not at its next look
-        // for a stop: a short pass would end waiting for it.
-        std::lock_guard<std::mutex> lock(socketMutex_);
-        stop_.store(1);
-        if (countSocket_ >= 0) ::shutdown(countSocket_, SHUT_RDWR);
-    }
+    stop_.store(1);
+    // Wakes a thread waiting for the count's next frame now, not at its next look
+    // for a stop: a short pass would end waiting for it.
+    worker_.Wake();
     thread_.join();
 }
 
@@ -56,42 +48,29 @@ void SourceTotals::Run() {
 }
 
 bool SourceTotals::CountInWorker() {
-    platform::WorkerProcess process;
-    if (!StartCopyWorker(process)) return false;
-    {
-        std::lock_guard<std::mutex> lock(socketMutex_);
-        if (stop_.load() != 0) return true;
-        countSocket_ = process.Socket();
-    }
-    // Taken back before `process` closes the socket, on every way out.
-    struct SocketShown {
-        SourceTotals& totals;
-        ~SocketShown() {
-            std::lock_guard<std::mutex> lock(totals.socketMutex_);
-            totals.countSocket_ = -1;
-        }
-    } shown{*this};
-    FrameChannel channel(process.Socket());
-    // The shares' own accounts too: the run connects each share only when it
-    // reaches it. Later entries win.
-    WorkerSetup setup = CurrentWorkerSetup();
-    setup.connections.insert(setup.connections.end(), connections_.begin(), connections_.end());
-    if (!channel.Send(FrameType::Setup, EncodeSetup(setup)) || !channel.Send(FrameType::Count, EncodeCount(roots_, excludes_.Texts())))
+    // The count's process ends with the count, on every way out.
+    struct StopAtEnd {
+        WorkerChannel& worker;
+        ~StopAtEnd() { worker.Stop(); }
+    } stopAtEnd{worker_};
+    if (!worker_.Start()) return false;
+    if (stop_.load() != 0) return true;
+    // The shares' own accounts too: the run connects each share only when it reaches it.
+    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
         return false;
+    const WorkerChannel::Rules rules{
+        [] { return kStopPollMs; },
+        [this] { return stop_.load() != 0 ? WorkerChannel::Next::Abandon : WorkerChannel::Next::Wait; },
+        nullptr,
+    };
     while (stop_.load() == 0) {
-        FrameType type{};
-        std::string payload;
-        const auto received = channel.Receive(kStopPollMs, type, payload);
-        // A worker that died leaves the totals unknown: the pass goes on without them.
-        if (received == FrameChannel::Received::Closed) return true;
         WorkerCounted counted;
-        if (received == FrameChannel::Received::Frame && type == FrameType::Counted &&
-            DecodeCounted(payload, counted)) {
-            Publish(counted.count, counted.finished);
-            if (counted.finished) return true;
-        }
+        // A worker that died leaves the totals unknown: the pass goes on without them.
+        if (worker_.Await(counted, rules) != WorkerChannel::Ending::Answered) return true;
+        Publish(counted.count, counted.finished);
+        if (counted.finished) return true;
     }
-    return true;  // the process is killed with `process`
+    return true;
 }
 
 void SourceTotals::CountHere() {

@@ -1,9 +1,8 @@
 #pragma once
 // Counts what a pass's sources hold while the pass copies them, so its progress
-// can be shown as a share of the whole. The count runs in a copy worker process
+// can be shown as a share of the whole. The count runs in a worker process
 // of its own (or on its own thread where the fakes of the tests live): it never
 // takes the walk's client, so it never delays the copy's own requests.
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "engine/copy_types.h"
 #include "engine/name_patterns.h"
 #include "engine/tree_count.h"
+#include "engine/worker_channel.h"
 #include "net/share.h"
 #include "platform/connection_table.h"
 
@@ -42,10 +42,8 @@ private:
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     CopyProgress& progress_;
     CancelFlag stop_{0};
-    // The count process's socket while the thread waits on it (-1 otherwise), shut
-    // down by the destructor to wake the thread.
-    std::mutex socketMutex_;
-    int countSocket_ = -1;
+    // The count's process while the thread counts there; woken by the destructor.
+    WorkerChannel worker_;
     std::thread thread_;
 };
 

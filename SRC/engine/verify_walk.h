@@ -53,7 +53,7 @@ using VerifySink = std::function<void(const VerifyFinding&)>;
 struct VerifySettings {
     // Files whose size and time agree are read on both sides and compared by a hash.
     bool compareContent = false;
-    // Files read at once, each by a copy worker as a copy's files are (see
+    // Files read at once, each by a file worker as a copy's files are (see
     // CopyPipeline); 1 reads one file after another.
     int parallel = 1;
     // When set, counts the files compared as the walk goes, for a progress display.

@@ -30,9 +30,9 @@ public:
     // Credentials of any entry for `host`, its IPC$ entry first.
     bool FindForHost(const std::string& host, Credentials& out) const;
 
-    // Every entry, keyed by its remote name: what a copy worker process is given.
+    // Every entry, keyed by its remote name: what a file worker process is given.
     std::vector<std::pair<std::string, Credentials>> Entries() const;
-    // Makes the table hold exactly `entries` (in a copy worker process).
+    // Makes the table hold exactly `entries` (in a file worker process).
     void ReplaceAll(const std::vector<std::pair<std::string, Credentials>>& entries);
 
 private:

@@ -35,7 +35,7 @@ public:
     // afresh (after a failure that may have left a dead one behind).
     virtual void ForgetIdleSessions() {}
     // Readies the server's side of writing times and attributes to the connected share
-    // "\\host\share" before the copy workers write any, and keeps it ready while the
+    // "\\host\share" before the file workers write any, and keeps it ready while the
     // share stays connected (see the implementation for why).
     virtual void PrepareAttributeWrites(const std::string& remoteName) { (void)remoteName; }
 };

@@ -19,7 +19,7 @@ namespace velunor::platform {
 inline constexpr uint32_t kDefaultReconnectMinutes = 5;
 
 // How long a host's outage is waited for; 0: not at all. Process-wide: a run
-// sets it from its job, a copy worker from its set-up.
+// sets it from its job, a file worker from its set-up.
 void SetReconnectLimitMs(uint32_t milliseconds);
 uint32_t ReconnectLimitMs();
 

@@ -4,7 +4,7 @@
 // libsmbclient's first context in a process points Samba's messages at stdout and reads
 // the user's client configuration, which can warn (an "interfaces" line that matches
 // nothing, a machine with only a loopback interface); no option can be set before that.
-// velunor-cli's stdout carries the summary log's path alone, and copy workers share it,
+// velunor-cli's stdout carries the summary log's path alone, and file workers share it,
 // so the messages go to stderr, during that first read too.
 #include <libsmbclient.h>
 

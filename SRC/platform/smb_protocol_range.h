@@ -29,7 +29,7 @@ private:
 
 // True while a permission for `host` (host text or URL host) is held.
 bool IsSmb1Permitted(const std::string& host);
-// The hosts that may speak SMB1 now, one text each: what a copy worker process is given.
+// The hosts that may speak SMB1 now, one text each: what a file worker process is given.
 std::vector<std::string> Smb1PermittedHosts();
 
 // The following run with the SMB lock held.

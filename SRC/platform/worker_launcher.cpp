@@ -10,8 +10,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
+
+#include "platform/descriptor_passing.h"
 
 namespace velunor::platform {
 
@@ -35,47 +36,7 @@ int ThreadCount() {
 
 // Sends `size` bytes and, when `fd` is not -1, the descriptor with them.
 bool SendWithFd(int socket, const void* data, size_t size, int fd) {
-    iovec part{const_cast<void*>(data), size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    if (fd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* rights = CMSG_FIRSTHDR(&message);
-        rights->cmsg_level = SOL_SOCKET;
-        rights->cmsg_type = SCM_RIGHTS;
-        rights->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
-    }
-    ssize_t sent;
-    do {
-        sent = sendmsg(socket, &message, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(size);
-}
-
-// Receives one message of at most `size` bytes and the descriptor sent with it
-// (-1 when none came). Returns the bytes received, 0 when the peer is gone.
-ssize_t ReceiveWithFd(int socket, void* data, size_t size, int& fd) {
-    fd = -1;
-    iovec part{data, size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t received;
-    do {
-        received = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    } while (received < 0 && errno == EINTR);
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-    }
-    return received;
+    return SendWithDescriptor(socket, data, size, fd, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
 }
 
 // What the launcher and every worker set first: they end with the process that
@@ -96,7 +57,7 @@ bool Detach(pid_t madeBy, const char* name) {
 [[noreturn]] void RunWorker(int control, int socket, pid_t launcher, WorkerMain serve) {
     close(control);
     // The same name as a worker started from its executable.
-    if (!Detach(launcher, "velunor-copy-worker")) _exit(0);
+    if (!Detach(launcher, "velunor-file-worker")) _exit(0);
     signal(SIGCHLD, SIG_DFL);
     if (socket != 3) {
         if (dup2(socket, 3) < 0) _exit(1);
@@ -114,7 +75,7 @@ bool Detach(pid_t madeBy, const char* name) {
     for (;;) {
         char request = 0;
         int socket = -1;
-        if (ReceiveWithFd(control, &request, sizeof request, socket) <= 0) _exit(0);  // the owner is gone
+        if (ReceiveWithDescriptor(control, &request, sizeof request, socket) <= 0) _exit(0);  // the owner is gone
         int32_t pid = -1;
         int pidfd = -1;
         if (socket >= 0) {
@@ -182,7 +143,7 @@ bool LaunchWorker(int& pid, int& pidfd, int& socket) {
             polled = poll(&ready, 1, kAnswerMs);
         } while (polled < 0 && errno == EINTR);
         answered = polled == 1 &&
-                   ReceiveWithFd(launcherSocket, &launched, sizeof launched, received) == sizeof launched;
+                   ReceiveWithDescriptor(launcherSocket, &launched, sizeof launched, received) == sizeof launched;
     }
     if (!answered) {
         // Gone or stuck: an answer that came later would belong to no request.

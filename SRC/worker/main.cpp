@@ -1,6 +1,7 @@
-// velunor-copy-worker: copies files for the velunor program that started it,
-// one after another, over the socket it was given as descriptor 3. Not for use
-// by hand: its only argument is the process id of its owner.
+// velunor-file-worker: copies, hashes, lists and counts files for the velunor
+// program that started it, one request after another, over the socket it was
+// given as descriptor 3. Not for use by hand: its only argument is the process
+// id of its owner.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/copy_worker_service.h"
+#include "engine/file_worker_service.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
@@ -22,5 +23,5 @@ int main(int argc, char** argv) {
     signal(SIGTERM, SIG_IGN);
     signal(SIGHUP, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
-    return velunor::ServeCopies(3);
+    return velunor::ServeFileWork(3);
 }

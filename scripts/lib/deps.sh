@@ -149,7 +149,7 @@ velunor_check_package_files() {
   listing=$(dpkg-deb -c "$deb" | awk '{print $1 " " $6}')
   for path in \
     '-rwxr-xr-x ./usr/bin/velunor' '-rwxr-xr-x ./usr/bin/velunor-cli' \
-    '-rwxr-xr-x ./usr/lib/velunor/velunor-copy-worker' \
+    '-rwxr-xr-x ./usr/lib/velunor/velunor-file-worker' \
     '-rw-r--r-- ./usr/share/applications/velunor.desktop' \
     '-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/velunor.svg' \
     '-rw-r--r-- ./usr/share/icons/hicolor/16x16/apps/velunor.png' \

@@ -53,10 +53,10 @@ TEST_F(InstalledPackageTest, RunsOutsideTheBuildWithItsOwnWorker) {
     ASSERT_FALSE(Inside(root_, build)) << root_;
     ASSERT_FALSE(Inside(here, build) || Inside(here, fs::canonical(VELUNOR_SOURCE_DIR).string())) << here;
     // The worker sits where the programs look for it when installed, not beside them.
-    EXPECT_EQ(::access((root_ + "/usr/lib/velunor/velunor-copy-worker").c_str(), X_OK), 0);
-    EXPECT_FALSE(fs::exists(root_ + "/usr/bin/velunor-copy-worker"));
+    EXPECT_EQ(::access((root_ + "/usr/lib/velunor/velunor-file-worker").c_str(), X_OK), 0);
+    EXPECT_FALSE(fs::exists(root_ + "/usr/bin/velunor-file-worker"));
     // An installed program must not find anything in a build tree: no path to one is in it.
-    for (const char* program : {"/usr/bin/velunor-cli", "/usr/bin/velunor", "/usr/lib/velunor/velunor-copy-worker"}) {
+    for (const char* program : {"/usr/bin/velunor-cli", "/usr/bin/velunor", "/usr/lib/velunor/velunor-file-worker"}) {
         const std::string bytes = ReadFile(root_ + program);
         ASSERT_FALSE(bytes.empty()) << program;
         EXPECT_EQ(bytes.find(build), std::string::npos) << program << " names the build folder " << build;
@@ -74,9 +74,9 @@ TEST_F(InstalledPackageTest, RunsOutsideTheBuildWithItsOwnWorker) {
     CliResult found = RunProgram(probe, {});
     fs::remove(probe);
     std::error_code error;
-    EXPECT_EQ(fs::weakly_canonical(Trim(found.out), error).string(), root_ + "/usr/lib/velunor/velunor-copy-worker")
+    EXPECT_EQ(fs::weakly_canonical(Trim(found.out), error).string(), root_ + "/usr/lib/velunor/velunor-file-worker")
         << found.out << found.err;
-    CliResult worker = RunProgram(root_ + "/usr/lib/velunor/velunor-copy-worker", {});
+    CliResult worker = RunProgram(root_ + "/usr/lib/velunor/velunor-file-worker", {});
     EXPECT_EQ(worker.exitCode, 2) << worker.err;
 }
 

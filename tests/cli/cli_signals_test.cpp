@@ -162,7 +162,7 @@ std::set<pid_t> Descendants(pid_t root) {
 }
 
 // Killed outright in the middle of a copy, velunor-cli takes its helper
-// processes (the copy workers and what starts them) with it.
+// processes (the file workers and what starts them) with it.
 TEST_F(CliLargeFileTest, KilledOutrightItLeavesNoHelperProcessRunning) {
     const auto args = LargeFileJob();
     CliProcess cli(args);

@@ -21,6 +21,7 @@
 #include "engine/run_harness.h"
 #include "engine/source_totals.h"
 #include "engine/tree_builder.h"
+#include "engine/worker_channel.h"
 #include "fixture/samba_fixture.h"
 #include "log/log_vocabulary.h"
 #include "net/smb1_source.h"
@@ -519,15 +520,16 @@ TEST_F(CopyRunSmbTest, ALaterPassWithFoldersListedAheadLogsWhatOneWithoutLogs) {
     }
 }
 
-// The copy worker processes this process has running now (not yet reaped ones left out).
-std::set<int> RunningCopyWorkers() {
+// The worker processes this process has running now (not yet reaped ones left out).
+std::set<int> RunningFileWorkers() {
     std::set<int> pids;
     const std::string self = std::to_string(getpid());
+    const std::string comm = "(" + std::string(kFileWorkerProgram).substr(0, 15) + ")";
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string stat = ReadWholeFile(entry.path().string() + "/stat");
         // "pid (comm) state ppid ...": the name is cut to 15 bytes.
         const size_t close = stat.rfind(')');
-        if (close == std::string::npos || stat.find("(velunor-copy-wo)") == std::string::npos) continue;
+        if (close == std::string::npos || stat.find(comm) == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 1));
         std::string state, ppid;
         rest >> state >> ppid;
@@ -554,7 +556,7 @@ TEST_F(CopyRunSmbTest, TheWorkerProcessesOfARunServeEveryPassAndEndWithIt) {
         fill(first);
         const PassReport one = RunPass(first);
         ASSERT_EQ(one.runResult, 0) << one.resultLog;
-        const std::set<int> afterFirst = RunningCopyWorkers();
+        const std::set<int> afterFirst = RunningFileWorkers();
         if (kept) {
             EXPECT_FALSE(afterFirst.empty());
             EXPECT_LE(afterFirst.size(), 4u);
@@ -573,13 +575,13 @@ TEST_F(CopyRunSmbTest, TheWorkerProcessesOfARunServeEveryPassAndEndWithIt) {
         EXPECT_NE(two.resultLog.find(Item(IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\readme.txt")), std::string::npos)
             << two.resultLog;
         EXPECT_EQ(ReadWholeFile(pair_->Dest().SharePath("backup") + "/data/readme.txt"), changed);
-        EXPECT_EQ(RunningCopyWorkers(), afterFirst);
+        EXPECT_EQ(RunningFileWorkers(), afterFirst);
 
         // The run lets go of its threads: its passes' records hold them too.
         first.copyThreads.reset();
         second.copyThreads.reset();
         threads.reset();
-        EXPECT_TRUE(RunningCopyWorkers().empty());
+        EXPECT_TRUE(RunningFileWorkers().empty());
     }
 }
 

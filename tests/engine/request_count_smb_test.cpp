@@ -369,7 +369,7 @@ TEST_F(RequestCountSmbTest, APassOpensTheSourceRootOnlyToConnectAndToListIt) {
         std::cout << "source root opened by smbd " << pid << ": " << added << "\n";
         most = std::max(most, added);
     }
-    // The walk's connection; the totals count's and the copy workers' open it less.
+    // The walk's connection; the totals count's and the file workers' open it less.
     EXPECT_EQ(most, 3u);
 }
 

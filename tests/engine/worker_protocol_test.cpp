@@ -13,6 +13,9 @@
 namespace velunor {
 namespace {
 
+using wire::Decode;
+using wire::Encode;
+
 platform::FileInfo Info(uint64_t size, platform::FileTime lastWrite, uint64_t fileId) {
     platform::FileInfo info;
     info.attributes = platform::kAttrArchive;
@@ -57,9 +60,9 @@ TEST(WorkerProtocol, ACopyArrivesAsSent) {
         sent.request.sideVariant = 3;
         sent.options = c.options;
 
-        const std::string payload = EncodeCopy(sent);
+        const std::string payload = Encode(sent);
         WorkerCopy got;
-        ASSERT_TRUE(DecodeCopy(payload, got));
+        ASSERT_TRUE(Decode(payload, got));
         EXPECT_EQ(got.request.source, sent.request.source);
         EXPECT_EQ(got.request.destination, sent.request.destination);
         ExpectSameInfo(got.request.sourceInfo, sent.request.sourceInfo);
@@ -73,8 +76,8 @@ TEST(WorkerProtocol, ACopyArrivesAsSent) {
 
         // A frame cut short anywhere is refused, never half taken.
         for (size_t length = 0; length < payload.size(); ++length)
-            EXPECT_FALSE(DecodeCopy(payload.substr(0, length), got)) << length;
-        EXPECT_FALSE(DecodeCopy(payload + "x", got));
+            EXPECT_FALSE(Decode(payload.substr(0, length), got)) << length;
+        EXPECT_FALSE(Decode(payload + "x", got));
     }
 }
 
@@ -82,17 +85,17 @@ TEST(WorkerProtocol, ACopyArrivesAsSent) {
 // counts whole.
 TEST(WorkerProtocol, ACountAndItsReportsArriveAsSent) {
     const std::vector<std::string> roots{"\\\\?\\UNC\\nas\\総務", "\\\\?\\UNC\\nas\\data", ""};
-    const std::string request = EncodeCount(roots);
-    std::vector<std::string> gotRoots;
-    ASSERT_TRUE(DecodeCount(request, gotRoots));
-    EXPECT_EQ(gotRoots, roots);
+    const std::string request = Encode(WorkerCount{roots, {}});
+    WorkerCount gotRoots;
+    ASSERT_TRUE(Decode(request, gotRoots));
+    EXPECT_EQ(gotRoots.roots, roots);
 
     WorkerCounted sent;
     sent.count = TreeCount{.files = 5000000000ULL, .bytes = 1ULL << 50, .folders = 7, .foldersNotListed = 2};
     sent.finished = true;
-    const std::string report = EncodeCounted(sent);
+    const std::string report = Encode(sent);
     WorkerCounted got;
-    ASSERT_TRUE(DecodeCounted(report, got));
+    ASSERT_TRUE(Decode(report, got));
     EXPECT_EQ(got.count.files, sent.count.files);
     EXPECT_EQ(got.count.bytes, sent.count.bytes);
     EXPECT_EQ(got.count.folders, 7u);
@@ -100,10 +103,25 @@ TEST(WorkerProtocol, ACountAndItsReportsArriveAsSent) {
     EXPECT_TRUE(got.finished);
 
     for (size_t length = 0; length < request.size(); ++length)
-        EXPECT_FALSE(DecodeCount(request.substr(0, length), gotRoots)) << length;
+        EXPECT_FALSE(Decode(request.substr(0, length), gotRoots)) << length;
     for (size_t length = 0; length < report.size(); ++length)
-        EXPECT_FALSE(DecodeCounted(report.substr(0, length), got)) << length;
-    EXPECT_FALSE(DecodeCounted(report + "x", got));
+        EXPECT_FALSE(Decode(report.substr(0, length), got)) << length;
+    EXPECT_FALSE(Decode(report + "x", got));
+}
+
+// A count leaves out what the job does: its patterns arrive as given, in order and in
+// any script, for the worker to parse as the job did.
+TEST(WorkerProtocol, ACountsExclusionPatternsArriveAsGiven) {
+    const WorkerCount sent{{"\\\\?\\UNC\\nas\\総務"}, {"Thumbs.db", "@eaDir", "議事録/raw", "*.tmp"}};
+    const std::string request = Encode(sent);
+    WorkerCount got;
+    ASSERT_TRUE(Decode(request, got));
+    EXPECT_EQ(got.roots, sent.roots);
+    EXPECT_EQ(got.excludePatterns, sent.excludePatterns);
+    EXPECT_NE(request, Encode(WorkerCount{sent.roots, {}})) << "the patterns travel with the request";
+    for (size_t length = 0; length < request.size(); ++length)
+        EXPECT_FALSE(Decode(request.substr(0, length), got)) << length;
+    EXPECT_FALSE(Decode(request + "x", got));
 }
 
 // A small file's copy tells no progress: its answer carries the bytes it moved.
@@ -112,9 +130,9 @@ TEST(WorkerProtocol, ACopysAnswerArrivesAsSentWithTheBytesMoved) {
                                    WorkerDone{CopyAclError, 3, platform::kAccessDenied, 5ULL << 32},
                                    WorkerDone{CopyError, 0, platform::kStalled, 0}}) {
         SCOPED_TRACE(sent.result);
-        const std::string payload = EncodeDone(sent);
+        const std::string payload = Encode(sent);
         WorkerDone got;
-        ASSERT_TRUE(DecodeDone(payload, got));
+        ASSERT_TRUE(Decode(payload, got));
         EXPECT_EQ(got.result, sent.result);
         EXPECT_EQ(got.aclEntriesDropped, sent.aclEntriesDropped);
         EXPECT_EQ(got.failure, sent.failure);
@@ -122,8 +140,8 @@ TEST(WorkerProtocol, ACopysAnswerArrivesAsSentWithTheBytesMoved) {
         EXPECT_EQ(got.failedStep, sent.failedStep);
         // Only the last byte (the failed step) may be missing: see below.
         for (size_t length = 0; length + 1 < payload.size(); ++length)
-            EXPECT_FALSE(DecodeDone(payload.substr(0, length), got)) << length;
-        EXPECT_FALSE(DecodeDone(payload + "x", got));
+            EXPECT_FALSE(Decode(payload.substr(0, length), got)) << length;
+        EXPECT_FALSE(Decode(payload + "x", got));
     }
 }
 
@@ -143,17 +161,17 @@ TEST(WorkerProtocol, ACopysFailedStepArrivesAndOlderOrNewerAnswersStillRead) {
         WorkerDone sent{CopyError, 0, platform::kAccessDenied, 123};
         sent.failedStep = c.step;
         WorkerDone got;
-        ASSERT_TRUE(DecodeDone(EncodeDone(sent), got));
+        ASSERT_TRUE(Decode(Encode(sent), got));
         EXPECT_EQ(got.failedStep, c.step);
         EXPECT_EQ(got.failure, platform::kAccessDenied);
     }
 
     WorkerDone sent{CopyError, 0, platform::kDiskFull, 77};
     sent.failedStep = platform::CopyStep::Write;
-    const std::string payload = EncodeDone(sent);
+    const std::string payload = Encode(sent);
     WorkerDone got;
     got.failedStep = platform::CopyStep::Rename;  // what a reused answer held before
-    ASSERT_TRUE(DecodeDone(payload.substr(0, payload.size() - 1), got));
+    ASSERT_TRUE(Decode(payload.substr(0, payload.size() - 1), got));
     EXPECT_EQ(got.failedStep, platform::CopyStep::Unknown);
     EXPECT_EQ(got.result, CopyError);
     EXPECT_EQ(got.failure, platform::kDiskFull);
@@ -161,49 +179,49 @@ TEST(WorkerProtocol, ACopysFailedStepArrivesAndOlderOrNewerAnswersStillRead) {
 
     std::string newer = payload;
     newer.back() = static_cast<char>(200);
-    ASSERT_TRUE(DecodeDone(newer, got));
+    ASSERT_TRUE(Decode(newer, got));
     EXPECT_EQ(got.failedStep, platform::CopyStep::Unknown);
     EXPECT_EQ(got.failure, platform::kDiskFull);
 }
 
 TEST(WorkerProtocol, AHashRequestAndItsAnswerArriveAsSent) {
     const std::string path = "\\\\?\\UNC\\nas01\\data\\報告書.txt";
-    std::string gotPath;
-    const std::string request = EncodeHash(path);
-    ASSERT_TRUE(DecodeHash(request, gotPath));
-    EXPECT_EQ(gotPath, path);
-    EXPECT_FALSE(DecodeHash(request + "x", gotPath));
-    EXPECT_FALSE(DecodeHash(request.substr(0, request.size() - 1), gotPath));
+    WorkerHash gotPath;
+    const std::string request = Encode(WorkerHash{path});
+    ASSERT_TRUE(Decode(request, gotPath));
+    EXPECT_EQ(gotPath.path, path);
+    EXPECT_FALSE(Decode(request + "x", gotPath));
+    EXPECT_FALSE(Decode(request.substr(0, request.size() - 1), gotPath));
 
     for (const WorkerHashDone& sent : {WorkerHashDone{platform::kSuccess, 0x0123456789abcdefULL, 5ULL << 32},
                                        WorkerHashDone{platform::kAccessDenied, 0, 0},
                                        WorkerHashDone{platform::kRequestAborted, 0, 1 << 20}}) {
         SCOPED_TRACE(sent.failure);
-        const std::string payload = EncodeHashDone(sent);
+        const std::string payload = Encode(sent);
         WorkerHashDone got;
-        ASSERT_TRUE(DecodeHashDone(payload, got));
+        ASSERT_TRUE(Decode(payload, got));
         EXPECT_EQ(got.failure, sent.failure);
         EXPECT_EQ(got.value, sent.value);
         EXPECT_EQ(got.bytesRead, sent.bytesRead);
         for (size_t length = 0; length < payload.size(); ++length)
-            EXPECT_FALSE(DecodeHashDone(payload.substr(0, length), got)) << length;
+            EXPECT_FALSE(Decode(payload.substr(0, length), got)) << length;
     }
 }
 
 TEST(WorkerProtocol, AListingAndItsAnswerArriveAsSent) {
     const std::string folder = "\\\\?\\UNC\\nas01\\data\\資料";
-    std::string gotFolder;
-    ASSERT_TRUE(DecodeList(EncodeList(folder), gotFolder));
-    EXPECT_EQ(gotFolder, folder);
+    WorkerList gotFolder;
+    ASSERT_TRUE(Decode(Encode(WorkerList{folder}), gotFolder));
+    EXPECT_EQ(gotFolder.folder, folder);
 
     WorkerListed full;
     full.entries = {{"報告書.txt", Info(5, 1000, 7)}, {"sub", Info(0, 2000, 8)}};
     full.entries[1].info.attributes = platform::kAttrDirectory;
     for (const WorkerListed& sent : {full, WorkerListed{platform::kAccessDenied, {}}, WorkerListed{}}) {
         SCOPED_TRACE(sent.failure);
-        const std::string payload = EncodeListed(sent);
+        const std::string payload = Encode(sent);
         WorkerListed got;
-        ASSERT_TRUE(DecodeListed(payload, got));
+        ASSERT_TRUE(Decode(payload, got));
         EXPECT_EQ(got.failure, sent.failure);
         ASSERT_EQ(got.entries.size(), sent.entries.size());
         for (size_t i = 0; i < sent.entries.size(); ++i) {
@@ -211,8 +229,42 @@ TEST(WorkerProtocol, AListingAndItsAnswerArriveAsSent) {
             ExpectSameInfo(got.entries[i].info, sent.entries[i].info);
         }
         for (size_t length = 0; length < payload.size(); ++length)
-            EXPECT_FALSE(DecodeListed(payload.substr(0, length), got)) << length;
-        EXPECT_FALSE(DecodeListed(payload + "x", got));
+            EXPECT_FALSE(Decode(payload.substr(0, length), got)) << length;
+        EXPECT_FALSE(Decode(payload + "x", got));
+    }
+}
+
+// What a worker sends that does not read is refused whole, however its counts
+// and lengths lie: nothing is read past the payload and no list grows past it.
+TEST(WorkerProtocol, AnAnswerThatDoesNotReadIsRefused) {
+    const auto u32 = [](uint32_t v) {
+        wire::Writer w;
+        w(v);
+        return w.Take();
+    };
+    WorkerListed tooLong;
+    tooLong.entries.resize(kMaxListedEntries + 1);
+    const struct {
+        const char* name;
+        std::string payload;
+        bool (*decode)(const std::string&);
+    } cases[] = {
+        {"a listing of more entries than a worker may send", Encode(tooLong),
+         [](const std::string& p) { WorkerListed m; return Decode(p, m); }},
+        {"a listing whose count runs past its end", u32(0) + u32(3) + Encode(WorkerList{"a"}),
+         [](const std::string& p) { WorkerListed m; return Decode(p, m); }},
+        {"a text whose length runs past its end", u32(0xffffffffu) + "abc",
+         [](const std::string& p) { WorkerHash m; return Decode(p, m); }},
+        {"a set-up of four billion connections", u32(1000) + u32(0xffffffffu),
+         [](const std::string& p) { WorkerSetup m; return Decode(p, m); }},
+        {"an empty progress report", "",
+         [](const std::string& p) { WorkerProgress m; return Decode(p, m); }},
+        {"a count report with a byte too many", Encode(WorkerCounted{}) + "x",
+         [](const std::string& p) { WorkerCounted m; return Decode(p, m); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.decode(c.payload));
     }
 }
 
@@ -235,15 +287,15 @@ TEST(WorkerProtocol, ASetupWithALimitBringsItsScheduleAlong) {
         WorkerSetup sent;
         sent.timeoutMs = 5000;
         sent.rateLimitId = limit->Schedule().id;
-        ASSERT_TRUE(owner.Send(FrameType::Setup, EncodeSetup(sent), limit->Descriptor()));
+        ASSERT_TRUE(owner.Send(FrameType::Setup, Encode(sent), limit->Descriptor()));
         // A frame without one takes none.
-        ASSERT_TRUE(owner.Send(FrameType::Setup, EncodeSetup(WorkerSetup{})));
+        ASSERT_TRUE(owner.Send(FrameType::Setup, Encode(WorkerSetup{})));
 
         FrameType type{};
         std::string payload;
         ASSERT_EQ(worker.Receive(5000, type, payload), FrameChannel::Received::Frame);
         WorkerSetup got;
-        ASSERT_TRUE(DecodeSetup(payload, got));
+        ASSERT_TRUE(Decode(payload, got));
         EXPECT_EQ(got.rateLimitId, limit->Schedule().id);
         const auto adopted = platform::SharedRateLimit::Adopt(worker.TakeDescriptor());
         ASSERT_NE(adopted, nullptr);
@@ -253,7 +305,7 @@ TEST(WorkerProtocol, ASetupWithALimitBringsItsScheduleAlong) {
         EXPECT_EQ(limit->Schedule().freeAtNs.load(), 42) << "one schedule, not a copy";
 
         ASSERT_EQ(worker.Receive(5000, type, payload), FrameChannel::Received::Frame);
-        ASSERT_TRUE(DecodeSetup(payload, got));
+        ASSERT_TRUE(Decode(payload, got));
         EXPECT_EQ(got.rateLimitId, 0u);
         EXPECT_EQ(worker.TakeDescriptor(), -1);
     }

@@ -39,13 +39,13 @@ TEST(HelperLookupTest, BesideThenInstalledThenTheBuildFolder) {
     fs::create_directories(prefix / "bin");
     const fs::path probe = prefix / "bin" / "velunor-helper-probe";
     fs::copy_file(kProbe, probe);
-    const fs::path installed = prefix / "lib" / "velunor" / "velunor-copy-worker";
-    const fs::path beside = prefix / "bin" / "velunor-copy-worker";
+    const fs::path installed = prefix / "lib" / "velunor" / "velunor-file-worker";
+    const fs::path beside = prefix / "bin" / "velunor-file-worker";
 
     // Nothing installed: the build folder's worker, which this test's build made.
-    EXPECT_EQ(FoundBy(probe), (fs::path(VELUNOR_BINARY_DIR) / "velunor-copy-worker").string());
+    EXPECT_EQ(FoundBy(probe), (fs::path(VELUNOR_BINARY_DIR) / "velunor-file-worker").string());
     PutExecutable(installed);
-    EXPECT_EQ(FoundBy(probe), (prefix / "bin" / ".." / "lib" / "velunor" / "velunor-copy-worker").string());
+    EXPECT_EQ(FoundBy(probe), (prefix / "bin" / ".." / "lib" / "velunor" / "velunor-file-worker").string());
     PutExecutable(beside);
     EXPECT_EQ(FoundBy(probe), beside.string());
     fs::remove_all(prefix);

@@ -107,7 +107,7 @@ TEST(WorkerLauncherTest, ForksWorkersOnlyFromASingleThreadedStartAndEachEndsWhen
     // Both made by the launcher, which is not this process.
     EXPECT_EQ(one.parent, two.parent);
     EXPECT_NE(one.parent, getpid());
-    EXPECT_EQ(one.name, "velunor-copy-wo");  // as a worker started from its executable is named
+    EXPECT_EQ(one.name, "velunor-file-wo");  // as a worker started from its executable is named
 
     first.Kill();
     EXPECT_FALSE(first.Running());

@@ -1,4 +1,4 @@
-// Prints where this program finds the copy worker (empty line: nowhere), for
+// Prints where this program finds the file worker (empty line: nowhere), for
 // tests/platform/helper_lookup_test.cpp, which copies it into folders laid out
 // as an installation.
 #include <cstdio>
@@ -6,6 +6,6 @@
 #include "platform/worker_process.h"
 
 int main() {
-    std::printf("%s\n", velunor::platform::HelperExecutable("velunor-copy-worker").c_str());
+    std::printf("%s\n", velunor::platform::HelperExecutable("velunor-file-worker").c_str());
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "engine/copy_worker_service.h"
+#include "engine/file_worker_service.h"
 
 #include <chrono>
 #include <list>
@@ -67,7 +67,7 @@ public:
         const auto now = Clock::now();
         if (now - lastTold_ < kTellEvery) return false;
         lastTold_ = now;
-        if (!channel_.Send(FrameType::Progress, EncodeProgress(soFar))) ownerGone_ = true;
+        if (!channel_.Send(WorkerProgress{soFar})) ownerGone_ = true;
         return LookForStop(channel_, ownerGone_);
     }
 
@@ -121,7 +121,7 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots, cons
         if (LookForStop(channel, ownerGone)) stopRequested.store(1);
         if (Clock::now() - lastReport < kReportEvery) return;
         lastReport = Clock::now();
-        if (!channel.Send(FrameType::Counted, EncodeCounted(counted))) {
+        if (!channel.Send(counted)) {
             ownerGone = true;
             stopRequested.store(1);
         }
@@ -130,7 +130,7 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots, cons
         if (!CountTree(root, &stopRequested, counted.count, report, &excludes)) break;
     if (ownerGone) return false;
     counted.finished = stopRequested.load() == 0;
-    return channel.Send(FrameType::Counted, EncodeCounted(counted));
+    return channel.Send(counted);
 }
 
 // One file read whole for its hash, told and stoppable as a copy is.
@@ -154,7 +154,7 @@ WorkerListed RunList(const std::string& folder) {
 
 }  // namespace
 
-int ServeCopies(int fd) {
+int ServeFileWork(int fd) {
     FrameChannel channel(fd);
     AppliedSetup applied;
     for (;;) {
@@ -163,34 +163,33 @@ int ServeCopies(int fd) {
         if (channel.Receive(-1, type, payload) != FrameChannel::Received::Frame) return 0;
         if (type == FrameType::Setup) {
             WorkerSetup setup;
-            if (!DecodeSetup(payload, setup)) return 1;
-            // The schedule of a limit came with the frame, unless the owner does not copy here.
+            if (!wire::Decode(payload, setup)) return 1;
+            // A limit's schedule comes with its frame; one that cannot be mapped leaves no limit.
             if (setup.rateLimitId != 0) setup.rateLimit = platform::SharedRateLimit::Adopt(channel.TakeDescriptor());
             applied.Apply(setup);
         } else if (type == FrameType::Copy) {
             WorkerCopy copy;
-            if (!DecodeCopy(payload, copy)) return 1;
+            if (!wire::Decode(payload, copy)) return 1;
             bool ownerGone = false;
             const WorkerDone done = RunCopy(channel, copy, ownerGone);
-            if (ownerGone || !channel.Send(FrameType::Done, EncodeDone(done))) return 0;
+            if (ownerGone || !channel.Send(done)) return 0;
         } else if (type == FrameType::Count) {
-            std::vector<std::string> roots, excludePatterns;
+            WorkerCount count;
             NamePatterns excludes;
             PatternError badPattern;
-            if (!DecodeCount(payload, roots, excludePatterns) ||
-                !NamePatterns::Parse(excludePatterns, excludes, badPattern))
+            if (!wire::Decode(payload, count) || !NamePatterns::Parse(count.excludePatterns, excludes, badPattern))
                 return 1;
-            if (!RunCount(channel, roots, excludes)) return 0;
+            if (!RunCount(channel, count.roots, excludes)) return 0;
         } else if (type == FrameType::List) {
-            std::string folder;
-            if (!DecodeList(payload, folder)) return 1;
-            if (!channel.Send(FrameType::Listed, EncodeListed(RunList(folder)))) return 0;
+            WorkerList list;
+            if (!wire::Decode(payload, list)) return 1;
+            if (!channel.Send(RunList(list.folder))) return 0;
         } else if (type == FrameType::Hash) {
-            std::string path;
-            if (!DecodeHash(payload, path)) return 1;
+            WorkerHash hash;
+            if (!wire::Decode(payload, hash)) return 1;
             bool ownerGone = false;
-            const WorkerHashDone done = RunHash(channel, path, ownerGone);
-            if (ownerGone || !channel.Send(FrameType::HashDone, EncodeHashDone(done))) return 0;
+            const WorkerHashDone done = RunHash(channel, hash.path, ownerGone);
+            if (ownerGone || !channel.Send(done)) return 0;
         }
         // A stop that arrives after its copy ended has nothing left to stop.
     }
