@@ -50,15 +50,6 @@ std::vector<std::string> DiskState(const std::string& root) {
     return lines;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 // The lines of a log without those that name when it ran.
 // A preview's lines with its words for files it would copy put back to the copy's word.
 std::vector<std::string> AsCopied(std::vector<std::string> lines) {
@@ -95,7 +86,7 @@ struct PassLogs {
 PassLogs LogsOf(const CliResult& run) {
     const std::string summary = run.out.substr(0, run.out.find('\n'));
     const std::string result = summary.substr(0, summary.size() - std::string("_summary.log").size()) + ".log";
-    return {Lines(ReadFile(result)), Lines(ReadFile(summary))};
+    return {LogLines(ReadFile(result)), LogLines(ReadFile(summary))};
 }
 
 // "dry run: N file(s) of B bytes would be copied; ..." on stderr: N and B.
@@ -166,7 +157,6 @@ protected:
                                        {"新しいフォルダー/a.txt", "a", kLaterTimeNs},
                                        {"新しいフォルダー/inner/b.bin", std::string(5000, 'b'), kLaterTimeNs}}));
     }
-
 
     // A first copy, changes at the source, a dry run and the copy after it: the dry
     // run leaves the destination's disk as it was and logs what that copy then does.

@@ -33,14 +33,6 @@ std::set<std::string> EntriesBelow(const std::string& root) {
     return entries;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 // The value of the line with `label` (label, padding, " : ", value); "(none)" without one.
 std::string ValueOf(const std::vector<std::string>& lines, int label) {
     for (const std::string& line : lines)
@@ -115,7 +107,7 @@ TEST_P(CliExcludeTest, ExcludedEntriesAreNeitherCopiedNorLoggedAndTheSummaryCoun
     EXPECT_EQ(EntriesBelow(DestDisk()), kKept);
 
     const std::string summaryPath = Trim(r.out);
-    const std::vector<std::string> summary = Lines(ReadFile(summaryPath));
+    const std::vector<std::string> summary = LogLines(ReadFile(summaryPath));
     ASSERT_FALSE(summary.empty());
     // Its own block, last: a blank line and the count.
     EXPECT_EQ(summary.back(), LoadString(IDS_LABEL_EXCLUDED) + " : " + std::to_string(kExcludedEntries));
@@ -135,7 +127,7 @@ TEST_P(CliExcludeTest, ExcludedEntriesAreNeitherCopiedNorLoggedAndTheSummaryCoun
     next.push_back("--yes");
     CliResult again = RunCli(Job(next));
     ASSERT_EQ(again.exitCode, 0) << again.err;
-    const std::vector<std::string> second = Lines(ReadFile(Trim(again.out)));
+    const std::vector<std::string> second = LogLines(ReadFile(Trim(again.out)));
     EXPECT_EQ(ValueOf(second, IDS_COUNT_FILES_COPIED), "0");
     EXPECT_EQ(ValueOf(second, IDS_LABEL_EXCLUDED), std::to_string(kExcludedEntries));
     EXPECT_EQ(EntriesBelow(DestDisk()), kKept);
@@ -155,7 +147,7 @@ TEST_P(CliExcludeTest, AVerifyWithTheSamePatternsLeavesThemOutOnBothSides) {
     verify.push_back("--verify");
     CliResult same = RunCli(Job(verify));
     ASSERT_EQ(same.exitCode, 0) << same.err << same.out;
-    const std::vector<std::string> log = Lines(ReadFile(Trim(same.out)));
+    const std::vector<std::string> log = LogLines(ReadFile(Trim(same.out)));
     EXPECT_EQ(ValueOf(log, IDS_VERIFY_DIFFERENCES), "0");
     EXPECT_EQ(ValueOf(log, IDS_VERIFY_FILES), "4");
     EXPECT_EQ(ValueOf(log, IDS_LABEL_EXCLUDED), std::to_string(kExcludedEntries));
@@ -163,7 +155,7 @@ TEST_P(CliExcludeTest, AVerifyWithTheSamePatternsLeavesThemOutOnBothSides) {
     // Without them, the same trees differ: the patterns are what made them agree.
     CliResult plain = RunCli(Job({"--verify"}));
     EXPECT_EQ(plain.exitCode, 1) << plain.err;
-    const std::vector<std::string> plainLog = Lines(ReadFile(Trim(plain.out)));
+    const std::vector<std::string> plainLog = LogLines(ReadFile(Trim(plain.out)));
     EXPECT_NE(ValueOf(plainLog, IDS_VERIFY_DIFFERENCES), "0");
     EXPECT_EQ(ValueOf(plainLog, IDS_LABEL_EXCLUDED), "(none)");
 }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "cli/cli_job_fixture.h"
+#include "fixture/immutable_file.h"
 #include "cli/cli_process.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"
@@ -231,30 +230,6 @@ TEST_P(CliFolderTimesTest, APreviewWritesNoTimes) {
     }
 }
 
-// An immutable folder, for as long as it lives: not even root may change its times.
-class Immutable {
-public:
-    explicit Immutable(const std::string& path) : path_(path) { ok_ = Set(true); }
-    ~Immutable() { Set(false); }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    bool Set(bool on) const {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-    std::string path_;
-    bool ok_ = false;
-};
-
 // A folder whose times the destination refuses is a folder error with its reason, and
 // the others get theirs all the same (at a share, libsmbclient would write no folder's
 // times on the connection of a refusal again: see smb_backend.cpp); a repeat ends once
@@ -266,8 +241,8 @@ TEST_P(CliFolderTimesTest, AFolderWhoseTimesAreRefusedIsAnErrorAndTheRunGoesOn) 
     fs::create_directories(sealed);
     ::chmod(DestRoot().c_str(), 0777);
     ::chmod(sealed.c_str(), 0777);
-    Immutable unchangeable(sealed);
-    ASSERT_TRUE(unchangeable.ok()) << "the destination's file system keeps no immutable flag";
+    ImmutableFile unchangeable(sealed);
+    ASSERT_TRUE(unchangeable.Held()) << "the destination's file system keeps no immutable flag";
 
     const auto sourceBefore = TimesOfFolders(SourceRoot());
     CliResult r = RunCli(Job({"--folder-times", "--parallel", "8", "--yes", "--repeat"}));

@@ -20,6 +20,17 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The lines of a log's text (lines end in CRLF), without their ends; a last line
+// without one too.
+inline std::vector<std::string> LogLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
 class CliCopyTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() { StartPair(false); }

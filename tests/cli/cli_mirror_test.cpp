@@ -4,9 +4,7 @@
 // removal limit) stays.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "cli/cli_job_fixture.h"
+#include "fixture/immutable_file.h"
 #include "fixture/process_stall.h"
 #include "res/strings.h"
 
@@ -48,43 +47,14 @@ std::set<std::string> TreeOf(const std::string& root) {
     return paths;
 }
 
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 // The result log's removal lines, the paths after the word.
 std::vector<std::string> RemovalLines(const std::string& resultLog) {
     std::vector<std::string> paths;
     const std::string word = LoadString(IDS_ITEM_REMOVED) + " : ";
-    for (const std::string& line : LinesOf(resultLog))
+    for (const std::string& line : LogLines(resultLog))
         if (line.rfind(word, 0) == 0) paths.push_back(line.substr(word.size()));
     return paths;
 }
-
-// Holds a file immutable for its scope.
-class Immutable {
-public:
-    explicit Immutable(std::string path) : path_(std::move(path)) {}
-    ~Immutable() { Change(false); }
-    bool Set() { return Change(true); }
-
-private:
-    bool Change(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-    std::string path_;
-};
 
 class CliMirrorTest : public CliCopyTest, public ::testing::WithParamInterface<MirrorCase> {
 protected:
@@ -305,9 +275,8 @@ TEST_P(CliMirrorTest, ARemovalTheDestinationRefusesIsAnErrorWithItsReason) {
     fs::remove_all(Source() + "/old");
     fs::remove(Source() + "/deleted.txt");
     {
-        // Immutable: not even root, which smbd and a local copy here run as, may remove it.
-        Immutable held(DestDisk() + "/old/inner/deep.txt");
-        ASSERT_TRUE(held.Set());
+        ImmutableFile held(DestDisk() + "/old/inner/deep.txt");
+        ASSERT_TRUE(held.Held()) << "the destination's file system keeps no immutable flag";
         CliResult mirror = RunCli(Job({"--mirror"}));
         EXPECT_EQ(mirror.exitCode, 1) << mirror.err;
         EXPECT_NE(ErrorsOf(mirror).find("deep.txt\t" + LoadString(IDS_PART_REMOVAL) + "\t" +
