@@ -150,8 +150,9 @@ protected:
     }
 
     // A pass of the whole "data" share into backup, as a run makes it.
-    static PassReport PassToBackup() {
+    static PassReport PassToBackup(bool mirror = false) {
         CopyJob job;
+        job.mirror = mirror ? 1 : 0;
         job.sources = {Share("127.0.0.2", "data", "nasuser", "naspass")};
         job.destRoot = "\\\\127.0.0.3\\backup";
         job.destHost = "127.0.0.3";
@@ -295,6 +296,33 @@ TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
     EXPECT_FALSE(second.differences) << second.resultLog;
     EXPECT_GT(atDest, 0u);
     EXPECT_LT(atDest, kFiles) << detail;
+}
+
+// A mirror compares the listings the pass takes anyway: over an unchanged tree it asks
+// the destination exactly what a pass without it asks.
+TEST_F(RequestCountSmbTest, ANoOpMirrorAsksTheDestinationNothingMore) {
+    const std::string sourceDisk = pair_->Source().SharePath("data");
+    for (const auto& entry : fs::directory_iterator(sourceDisk)) fs::remove_all(entry.path());
+    std::vector<SampleFile> tree;
+    for (size_t i = 0; i < 60; ++i)
+        tree.push_back({"many/sub" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt", "data", kTimeNs});
+    ASSERT_TRUE(WriteTree(sourceDisk, tree));
+    source_.Disconnect();
+    dest_.Disconnect();
+    ASSERT_EQ(PassToBackup().runResult, 0);
+
+    std::map<bool, size_t> asked;
+    for (const bool mirror : {false, true, false, true}) {
+        const auto before = Requests(pair_->Dest());
+        PassReport pass = PassToBackup(mirror);
+        ASSERT_EQ(pass.runResult, 0) << pass.resultLog;
+        std::string detail;
+        const size_t atDest = Added(before, Requests(pair_->Dest()), detail);
+        std::cout << (mirror ? "mirror" : "plain") << " no-op pass: " << atDest << " (" << detail << ")\n";
+        // The same each time: the smallest of two, as a request logged late may fall to the next.
+        asked[mirror] = asked.count(mirror) ? std::min(asked[mirror], atDest) : atDest;
+    }
+    EXPECT_EQ(asked[true], asked[false]);
 }
 
 // Folders: what the parent's listing said of a destination folder is not asked again,
