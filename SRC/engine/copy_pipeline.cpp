@@ -95,6 +95,7 @@ void CopyPipeline::Work() {
     // disconnection: sessions are not carried from one pass to the next.
     ThisThreadsCopyExecutor().ForgetConnections();
     platform::ReconnectScope reconnect(cancelRequested_, {});
+    bool workersFirst = true;  // this worker's first copy sets its sessions up
     for (;;) {
         std::shared_ptr<Entry> entry;
         {
@@ -110,6 +111,7 @@ void CopyPipeline::Work() {
             --free_;
             ++busy_;
         }
+        const InFlightRule::Clock::time_point began = InFlightRule::Clock::now();
         // Work not begun when a stop comes is not begun at all.
         if (cancelRequested_->load() == 0) entry->work();
         int more = 0;
@@ -118,7 +120,12 @@ void CopyPipeline::Work() {
             entry->finished = true;
             --busy_;
             ++free_;
-            const int limit = rule_.CopyEnded(InFlightRule::Clock::now(), entry->bytes, !waiting_.empty());
+            const int limit = rule_.CopyEnded({.began = began,
+                                               .ended = InFlightRule::Clock::now(),
+                                               .bytes = entry->bytes,
+                                               .backlog = !waiting_.empty(),
+                                               .workersFirst = workersFirst});
+            workersFirst = false;
             if (limit != limit_) {
                 limit_ = limit;
                 window_ = kEntriesPerWorker * static_cast<size_t>(limit_);

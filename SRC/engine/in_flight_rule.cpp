@@ -10,11 +10,15 @@ namespace {
 // round trips bound it brings nearly twice as much, where the cores are the limit
 // it brings noise.
 constexpr double kGain = 1.25;
-// A measurement lasts at least this long and this many copy ends, so that the
-// scheduler's noise on a fast loopback and the spread of a few copies over a slow
-// link both average out.
+// A doubling that brought nearly twice as much says the copies only wait for round
+// trips: the next step quadruples, so a short job over a slow link reaches its level
+// before it is over.
+constexpr double kNearlyTwice = 1.75;
+// A measurement spans at least this long and this many copies (and half the level),
+// so that the scheduler's noise on a fast loopback and the spread of a few copies over
+// a slow link both average out.
 constexpr auto kMinWindow = std::chrono::milliseconds(200);
-constexpr int kMinEnds = 8;
+constexpr int kMinEnds = 4;
 // A file is one unit of work (its requests), plus one for each MiB it moves: a
 // doubling pays for big files only when it moves more bytes a second.
 constexpr double kBytesPerUnit = 1024.0 * 1024.0;
@@ -23,10 +27,10 @@ constexpr double kBytesPerUnit = 1024.0 * 1024.0;
 
 InFlightRule::InFlightRule(int start, int ceiling)
     : limit_(std::clamp(start, 1, std::max(ceiling, 1))), ceiling_(std::max(ceiling, 1)) {
-    BeginLevel(limit_);
+    BeginLevel(limit_, Clock::time_point::min());
 }
 
-void InFlightRule::BeginLevel(int limit) {
+void InFlightRule::BeginLevel(int limit, Clock::time_point now) {
     limit_ = limit;
     // At the ceiling with no level before it there is nothing left to choose; a
     // doubling that reached the ceiling is measured like any other.
@@ -34,42 +38,33 @@ void InFlightRule::BeginLevel(int limit) {
         phase_ = Phase::Settled;
         return;
     }
-    // The first ends at a new level include the new workers' start and sessions.
-    phase_ = Phase::WarmUp;
-    warmUpLeft_ = limit_;
+    phase_ = Phase::Measure;
+    levelSince_ = now;
+    ends_ = backlogEnds_ = 0;
+    units_ = copySeconds_ = 0;
 }
 
-int InFlightRule::CopyEnded(Clock::time_point now, uint64_t bytes, bool backlog) {
-    switch (phase_) {
-        case Phase::Settled:
-            return limit_;
-        case Phase::WarmUp:
-            if (--warmUpLeft_ > 0) return limit_;
-            phase_ = Phase::Measure;
-            windowStart_ = now;
-            ends_ = backlogEnds_ = 0;
-            units_ = 0;
-            return limit_;
-        case Phase::Measure:
-            break;
-    }
+int InFlightRule::CopyEnded(const CopyEnd& end) {
+    // Only copies run wholly at this level, by workers already started, tell its rate.
+    if (phase_ == Phase::Settled || end.workersFirst || end.began < levelSince_) return limit_;
+    if (ends_ == 0) windowOpen_ = end.began;
     ++ends_;
-    if (backlog) ++backlogEnds_;
-    units_ += 1.0 + static_cast<double>(bytes) / kBytesPerUnit;
-    const auto elapsed = now - windowStart_;
-    if (ends_ < std::max(kMinEnds, limit_) || elapsed < kMinWindow) return limit_;
+    if (end.backlog) ++backlogEnds_;
+    units_ += 1.0 + static_cast<double>(end.bytes) / kBytesPerUnit;
+    copySeconds_ += std::chrono::duration<double>(end.ended - end.began).count();
+    if (ends_ < std::max(kMinEnds, limit_ / 2) || end.ended - windowOpen_ < kMinWindow) return limit_;
     if (backlogEnds_ * 4 < ends_ * 3) {
         // Copies often found nothing waiting: the walk set the pace. Measure again.
-        windowStart_ = now;
-        ends_ = backlogEnds_ = 0;
-        units_ = 0;
+        BeginLevel(limit_, end.ended);
         return limit_;
     }
-    Decide(units_ / std::chrono::duration<double>(elapsed).count());
+    // Little's law: with the limit in flight, work a second is the limit over the
+    // time one unit of work takes.
+    Decide(copySeconds_ > 0 ? limit_ * units_ / copySeconds_ : 0, end.ended);
     return limit_;
 }
 
-void InFlightRule::Decide(double rate) {
+void InFlightRule::Decide(double rate, Clock::time_point now) {
     if (previousRate_ > 0 && rate < previousRate_ * kGain) {
         // The last doubling did not pay: back to the level before, and stay.
         limit_ = previousLimit_;
@@ -80,9 +75,10 @@ void InFlightRule::Decide(double rate) {
         phase_ = Phase::Settled;
         return;
     }
+    const int step = previousRate_ > 0 && rate >= previousRate_ * kNearlyTwice ? 4 : 2;
     previousRate_ = rate;
     previousLimit_ = limit_;
-    BeginLevel(std::min(limit_ * 2, ceiling_));
+    BeginLevel(std::min(limit_ * step, ceiling_), now);
 }
 
 }  // namespace velunor

@@ -1,10 +1,13 @@
 #pragma once
 // How many copies a pass keeps in flight. It starts at a few and doubles while a
-// doubling makes the copies finish markedly faster: over a link whose round trips keep
-// each copy waiting, more copies overlap more of the waiting; where the cores or the
-// disk set the pace (loopback, a LAN) more copies only cost worker processes and
-// sessions, and the rule goes back to the level before. It is told of each copy's end
-// with the time, so its tests drive it on a simulated clock.
+// doubling makes the copies finish markedly faster (and quadruples after one that
+// nearly doubled the rate): over a link whose round trips keep each copy waiting, more
+// copies overlap more of the waiting; where the cores or the disk set the pace
+// (loopback, a LAN) more copies only cost worker processes and sessions, and the rule
+// goes back to the level before. The rate at a level is the level over the time a copy
+// takes there (Little's law), so copies that begin and end together in bursts, as over
+// a slow link, measure as well as a steady stream. It is told of each copy's start and
+// end, so its tests drive it on a simulated clock.
 #include <chrono>
 #include <cstdint>
 
@@ -21,27 +24,36 @@ public:
     // No doubling is tried any more.
     bool Settled() const { return phase_ == Phase::Settled; }
 
-    // A copy ended at `now` after moving `bytes`; `backlog`: other work waited for a
-    // free copy when it ended (without it the walk, not the copies, sets the pace, and
-    // the time says nothing about more copies). Returns the limit from now on.
-    int CopyEnded(Clock::time_point now, uint64_t bytes, bool backlog);
+    struct CopyEnd {
+        Clock::time_point began;
+        Clock::time_point ended;
+        uint64_t bytes = 0;
+        // Other work waited for a free worker when it ended (without it the walk, not
+        // the copies, sets the pace, and the time says nothing about more copies).
+        bool backlog = false;
+        // The first of its worker: its time includes the worker's start and sessions.
+        bool workersFirst = false;
+    };
+    // Returns the limit from now on.
+    int CopyEnded(const CopyEnd& end);
 
 private:
-    enum class Phase { WarmUp, Measure, Settled };
+    enum class Phase { Measure, Settled };
 
-    void BeginLevel(int limit);
-    void Decide(double rate);
+    void BeginLevel(int limit, Clock::time_point now);
+    void Decide(double rate, Clock::time_point now);
 
     int limit_;
     int ceiling_;
-    Phase phase_ = Phase::WarmUp;
+    Phase phase_ = Phase::Measure;
     double previousRate_ = 0;  // work a second at the level before; 0: none measured
     int previousLimit_ = 1;
-    int warmUpLeft_ = 0;
-    Clock::time_point windowStart_{};
+    Clock::time_point levelSince_ = Clock::time_point::min();
+    Clock::time_point windowOpen_{};
     int ends_ = 0;
     int backlogEnds_ = 0;
     double units_ = 0;
+    double copySeconds_ = 0;
 };
 
 }  // namespace velunor

@@ -1,6 +1,7 @@
 // The in-flight rule on a simulated clock: a link shape says how long one copy takes
 // alone and how many copies a second the cores or the server manage at most; with n
-// copies in flight they end at min(n / latency, capacity) a second. Over a LAN the
+// copies in flight they end at min(n / latency, capacity) a second, each taking n over
+// that rate (Little's law), and they end in bursts of n. Over a LAN the
 // rule must not grow past a few, over a WAN it must grow, and it never passes the
 // ceiling the job gives.
 #include <gtest/gtest.h>
@@ -36,23 +37,34 @@ struct Simulated {
     bool passedCeiling = false;
 };
 
-// Feeds the rule with the ends of copies on `shape`, the limit's worth always in flight.
+// Feeds the rule with the ends of copies on `shape`, the limit's worth always in
+// flight, begun together and ending together (a little irregularly, within 20 %
+// either way), as over a slow link; each worker's first copy takes longer.
 Simulated Simulate(const LinkShape& shape) {
     InFlightRule rule(kStartInFlight, shape.ceiling);
-    auto now = InFlightRule::Clock::time_point{};
+    auto now = InFlightRule::Clock::time_point{} + std::chrono::hours(1);
     Simulated out;
     unsigned seed = 7;
-    for (int end = 0; end < 20000 && !rule.Settled(); ++end) {
+    int workers = 0;
+    for (int burst = 0; burst < 5000 && !rule.Settled(); ++burst) {
         const int n = rule.Limit();
         out.highest = std::max(out.highest, n);
         out.passedCeiling = out.passedCeiling || n > shape.ceiling;
+        const int fresh = std::max(0, n - workers);
+        workers = std::max(workers, n);
         const double perSecond = std::min(n / shape.copySeconds, shape.mostPerSecond);
-        // Ends come a little irregularly (within 20 % either way), as real ones do.
-        seed = seed * 1103515245u + 12345u;
-        const double jitter = 0.8 + 0.4 * static_cast<double>((seed >> 16) % 1000) / 1000.0;
-        now += std::chrono::duration_cast<InFlightRule::Clock::duration>(
-            std::chrono::duration<double>(jitter / perSecond));
-        rule.CopyEnded(now, shape.bytes, shape.backlog);
+        const InFlightRule::Clock::time_point began = now;
+        for (int i = 0; i < n && rule.Limit() == n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const double jitter = 0.8 + 0.4 * static_cast<double>((seed >> 16) % 1000) / 1000.0;
+            const bool first = i < fresh;
+            const double seconds = jitter * n / perSecond * (first ? 1.5 : 1.0);
+            const auto ended = began + std::chrono::duration_cast<InFlightRule::Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+            now = std::max(now, ended);
+            rule.CopyEnded({.began = began, .ended = ended, .bytes = shape.bytes, .backlog = shape.backlog,
+                            .workersFirst = first});
+        }
     }
     out.settled = rule.Limit();
     out.highest = std::max(out.highest, out.settled);
@@ -83,8 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 10 ms round trip, 22 requests a file: each doubling nearly doubles the rate.
         LinkShape{"Wan", 0.22, 1000, kDefaultParallelCopies, true, kSmall, 32, 32},
         LinkShape{"WanUpToTheMostAllowed", 0.22, 1000, kMaxParallelCopies, true, kSmall, 64, 64},
-        // A server that manages 50 files a second: 16 reach it, 32 do not go faster.
-        LinkShape{"WanToABusyServer", 0.22, 50, kDefaultParallelCopies, true, kSmall, 16, 32},
+        // A server that manages 40 files a second: 8 nearly reach it; after the doubling
+        // to 8 nearly doubled the rate, 32 are tried, bring little and are undone.
+        LinkShape{"WanToABusyServer", 0.22, 40, kDefaultParallelCopies, true, kSmall, 8, 32},
+        // At 50 a second, 32 still bring 40 % more than 8: kept (16 would have done).
+        LinkShape{"WanToAServerThatTakesFifty", 0.22, 50, kDefaultParallelCopies, true, kSmall, 32, 32},
         LinkShape{"WanWithParallel4", 0.22, 1000, 4, true, kSmall, 4, 4},
         LinkShape{"WanWithParallel1", 0.22, 1000, 1, true, kSmall, 1, 1},
         // The walk cannot queue copies as fast as they end: more workers would idle.
