@@ -62,7 +62,9 @@ int CopyPipeline::WorkersStarted() const {
 int CopyPipeline::WorkersWanted() {
     if (closing_) return 0;
     const int unserved = static_cast<int>(waiting_.size()) - free_;
-    const int count = std::min(unserved, limit_ - started_);
+    // After a stop the queued work is passed over by the workers there are, or by one.
+    const bool stopped = cancelRequested_->load() != 0;
+    const int count = stopped ? (working_ == 0 && unserved > 0 ? 1 : 0) : std::min(unserved, limit_ - started_);
     if (count <= 0) return 0;
     started_ += count;
     free_ += count;
@@ -113,19 +115,22 @@ void CopyPipeline::Work() {
         }
         const InFlightRule::Clock::time_point began = InFlightRule::Clock::now();
         // Work not begun when a stop comes is not begun at all.
-        if (cancelRequested_->load() == 0) entry->work();
+        const bool runs = cancelRequested_->load() == 0;
+        if (runs) entry->work();
         int more = 0;
         {
             std::lock_guard lock(mutex_);
             entry->finished = true;
             --busy_;
             ++free_;
-            const int limit = rule_.CopyEnded({.began = began,
-                                               .ended = InFlightRule::Clock::now(),
-                                               .bytes = entry->bytes,
-                                               .backlog = !waiting_.empty(),
-                                               .workersFirst = workersFirst});
-            workersFirst = false;
+            // Work passed over at a stop took no time and tells nothing of the link.
+            const int limit = !runs ? limit_
+                                    : rule_.CopyEnded({.began = began,
+                                                       .ended = InFlightRule::Clock::now(),
+                                                       .bytes = entry->bytes,
+                                                       .backlog = !waiting_.empty(),
+                                                       .workersFirst = workersFirst});
+            if (runs) workersFirst = false;
             if (limit != limit_) {
                 limit_ = limit;
                 window_ = kEntriesPerWorker * static_cast<size_t>(limit_);
