@@ -15,7 +15,8 @@
 namespace velunor::cli {
 
 static_assert(kDefaultMaxPasses == 10, "the usage text names the default pass limit");
-static_assert(kDefaultParallelCopies == 8 && kMaxParallelCopies == 64, "the usage text names the copy limits");
+static_assert(kDefaultParallelCopies == 32 && kMaxParallelCopies == 64 && kStartInFlight == 4,
+              "the usage text names the copy limits");
 
 const char* CliUsage() {
     return "usage:\n"
@@ -37,8 +38,9 @@ const char* CliUsage() {
            "--repeat runs passes until one finds no difference, at most --max-passes (default 10).\n"
            "--dry-run walks, decides and logs as a copy does (the result log says it was a preview)\n"
            "and writes nothing at the destination; it cannot be combined with --repeat or --verify.\n"
-           "--parallel N copies N files at once (1 to 64, default 8); the log keeps the order\n"
-           "of one copy at a time. 1 copies one file after another.\n"
+           "--parallel N copies at most N files at once (1 to 64, default 32): a pass starts\n"
+           "with 4 and doubles while that makes it faster; the log keeps the order of one copy\n"
+           "at a time. 1 copies one file after another.\n"
            "--reconnect-minutes N waits up to N minutes (0 to 1440, default 5) for a connection\n"
            "that went away (a server that restarts) before the file or folder is an error.\n"
            "SIGTERM and a first Ctrl-C stop gracefully; a second Ctrl-C stops at once.\n"

@@ -38,7 +38,7 @@ struct CopyJob {
     std::vector<std::string> excludePatterns;  // already checked by NamePatterns::Parse
     int32_t folderTimes = 0;    // non-zero: folders get the source folders' times
     uint64_t bandwidthLimit = 0;  // bytes a second the pass's copies read together; 0: no limit
-    int32_t parallelCopies = kDefaultParallelCopies;  // files copied at once
+    int32_t parallelCopies = kDefaultParallelCopies;  // the most files copied at once
     // How long a request waits for a connection that went away (a server that
     // restarts) before its item becomes an error.
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;

@@ -2,7 +2,8 @@
 // File copies (and other work for the worker processes, such as content hashes)
 // on worker threads while the walk goes on. Every outcome comes back
 // to the walking thread in the order the walk queued it, so log lines, counts and
-// messages are those of one copy at a time; only the waiting overlaps.
+// messages are those of one copy at a time; only the waiting overlaps. How many
+// run at once follows the link (see InFlightRule), up to the pipeline's ceiling.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@
 #include "engine/copy_options.h"
 #include "engine/copy_thread_pool.h"
 #include "engine/copy_types.h"
+#include "engine/in_flight_rule.h"
 
 namespace velunor {
 
@@ -22,10 +24,12 @@ class CopyPipeline {
 public:
     using CopyDoneFn = std::function<void(const CopyRequest& request, int copyResult)>;
 
-    // With one worker (or fewer) every copy and step runs at once on the calling
-    // thread. `progress` (may be null) is told of each copy as it begins. The
-    // workers run on threads of `threads`, kept by the run from pass to pass, or
-    // (null) on threads of the pipeline's own.
+    // At most `workers` at once; with one (or fewer) every copy and step runs at
+    // once on the calling thread. A worker is started only for work that finds every
+    // worker busy, and only while the in-flight limit allows one more. `progress` (may
+    // be null) is told of each copy as it begins. The workers run on threads of
+    // `threads`, kept by the run from pass to pass, or (null) on threads of the
+    // pipeline's own.
     CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress,
                  CopyThreadPool* threads = nullptr);
     // Waits for the copies still queued; a stop request makes them end quickly.
@@ -46,12 +50,20 @@ public:
     // Runs everything queued; returns with the queue empty.
     void Finish();
 
-    bool Parallel() const { return workers_ > 0; }
+    bool Parallel() const { return ceiling_ > 1; }
+    // The copies allowed in flight now, and the workers started so far.
+    int InFlightLimit() const;
+    int WorkersStarted() const;
 
 private:
     struct Entry;
 
+    void Queue(std::function<void()> work, std::function<void()> then, uint64_t bytes);
     void Work();
+    // Workers to start now (counted as started): work that finds no free worker, within
+    // the limit. Called with the lock held; the caller starts them once it is let go.
+    int WorkersWanted();
+    void StartWorkers(int count);
     // Counts the copy in flight for the progress display while the ticket lives,
     // with the bytes it moves.
     CopyProgress::FileTicket BeginFlight(CopyRequest& request, const std::string& displayPath);
@@ -61,15 +73,21 @@ private:
 
     CancelFlag* cancelRequested_;
     CopyProgress* progress_;
-    size_t window_;
+    CopyThreadPool* threads_ = nullptr;
+    int ceiling_ = 0;
+    size_t window_ = 0;  // guarded by the mutex, as everything below
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable workReady_;
     std::condition_variable entryDone_;
     std::deque<std::shared_ptr<Entry>> queue_;  // in walk order
     std::deque<std::shared_ptr<Entry>> waiting_;  // copies no worker has taken yet
     bool closing_ = false;
-    int workers_ = 0;
+    InFlightRule rule_;
+    int limit_ = 0;    // copies allowed in flight now
+    int started_ = 0;  // workers started
+    int free_ = 0;     // started workers holding no entry
+    int busy_ = 0;     // entries being worked on
     int working_ = 0;  // workers still in Work
     std::condition_variable workerEnded_;
     std::unique_ptr<CopyThreadPool> ownThreads_;

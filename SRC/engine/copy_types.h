@@ -67,11 +67,14 @@ inline void AddMovedBytes(const CopyRequest& request, uint64_t bytes) {
     if (request.fileBytesCopied) request.fileBytesCopied->fetch_add(bytes);
 }
 
-// Files copied at once when nothing else is asked for, and the most allowed. One
-// copies on the walk's own thread, one file after another. Eight: over a link of
-// 1 ms each way, four workers leave the client's cores mostly idle waiting for
-// round trips; where the cores are the limit (loopback, 0.25 ms) eight cost no more.
-inline constexpr int kDefaultParallelCopies = 8;
+// The most files copied at once when nothing else is asked for, and the most allowed;
+// a pass starts with at most kStartInFlight and doubles while that pays (InFlightRule).
+// One copies on the walk's own thread, one file after another. Four to start: on
+// loopback four do what eight do; 32 at most: over a link of 5 ms each way 32 copied
+// 300 small files share to share in 7.5 to 8.1 s where 8 took 11.1 s, and each worker
+// costs a fork and a session at each server.
+inline constexpr int kStartInFlight = 4;
+inline constexpr int kDefaultParallelCopies = 32;
 inline constexpr int kMaxParallelCopies = 64;
 
 // The run's cancel flag: 0, or 1 once a stop was asked for.

@@ -40,6 +40,8 @@ struct JobDescription {
     // Bytes a second all the job's copies read from the sources together; 0: no limit.
     uint64_t bandwidthLimit = 0;
     RepeatSettings repeat;
+    // The most files copied at once: given (--parallel) or the default ceiling, which
+    // the desktop application uses; how many are in flight follows the link below it.
     int parallelCopies = kDefaultParallelCopies;
     uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
     std::string logFolder;
