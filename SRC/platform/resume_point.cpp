@@ -1,0 +1,80 @@
+#include "platform/resume_point.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace velunor::platform {
+
+namespace {
+
+bool SameSizeAndTime(const FileInfo& a, const FileInfo& b) {
+    return a.size == b.size && a.times.lastWrite == b.times.lastWrite;
+}
+
+// Reads exactly `size` bytes; false on a failure or an end before them.
+bool ReadExactly(ByteReader& reader, char* buffer, size_t size) {
+    while (size > 0) {
+        ErrorCode rc = kSuccess;
+        const long long n = reader.Read(buffer, size, rc);
+        if (n <= 0) return false;
+        buffer += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Opens both ends at `size` once the bytes before it agree: the join of the
+// kept data and the new is then between two pieces of one version.
+bool OpenAtSeam(const ResumeEnds& ends, uint64_t size, std::unique_ptr<ByteReader>& reader,
+                std::unique_ptr<ByteWriter>& writer) {
+    const uint64_t seam = std::min(size, kSeamBytes);
+    std::unique_ptr<ByteReader> fromSource;
+    std::unique_ptr<ByteReader> fromTemp;
+    if (ends.source.OpenReadFrom(ends.sourceName, size - seam, fromSource) != kSuccess) return false;
+    if (ends.destination.OpenReadFrom(ends.temp, size - seam, fromTemp) != kSuccess) return false;
+    std::vector<char> theirs(seam), ours(seam);
+    if (!ReadExactly(*fromSource, theirs.data(), theirs.size())) return false;
+    if (!ReadExactly(*fromTemp, ours.data(), ours.size())) return false;
+    fromTemp.reset();
+    if (theirs != ours) return false;
+    if (ends.destination.OpenToAppend(ends.temp, size, writer) != kSuccess) return false;
+    reader = std::move(fromSource);  // now at `size`
+    return true;
+}
+
+}  // namespace
+
+bool Resumable(uint64_t sourceSize, const StorageBackend& source, const StorageBackend& destination) {
+    return sourceSize >= kResumeMinBytes && source.CanResume() && destination.CanResume();
+}
+
+uint64_t ContinueLeftover(const ResumeEnds& ends, const FileInfo& listed, const CutOffCopy& cut,
+                          std::unique_ptr<ByteReader>& reader, std::unique_ptr<ByteWriter>& writer) {
+    if (!Resumable(listed.size, ends.source, ends.destination)) return 0;
+    FileInfo now;
+    if (ends.source.GetInfo(ends.sourceName, now) != kSuccess || !SameSizeAndTime(now, listed)) return 0;
+    FileInfo held;
+    if (ends.destination.GetInfo(ends.temp, held) != kSuccess) return 0;
+    if (held.size == 0 || held.size > listed.size) return 0;
+    if (cut.kept) {
+        // Anything past the confirmed bytes was written by someone else, or in
+        // a write whose end nobody saw.
+        if (now.size != cut.began.size || now.times.lastWrite != cut.began.lastWrite) return 0;
+        if (held.size > cut.confirmed) return 0;
+    } else {
+        // From another run, or another try whose end nobody saw: only data of
+        // the version the source is now goes on.
+        if (!HasStampOf(ends.destination, ends.temp, VersionOf(now))) return 0;
+    }
+    return OpenAtSeam(ends, held.size, reader, writer) ? held.size : 0;
+}
+
+bool StampSource(const ResumeEnds& ends, const FileInfo& listed) {
+    // The listing tells no file id: asked of the file itself.
+    FileInfo now;
+    if (ends.source.GetInfo(ends.sourceName, now) != kSuccess || !SameSizeAndTime(now, listed)) return false;
+    return StampTemporaryFile(ends.destination, ends.temp, VersionOf(now));
+}
+
+}  // namespace velunor::platform
