@@ -1,15 +1,21 @@
 #pragma once
 // Which version of the source a large copy's temporary file holds data of, kept
-// in the temporary file itself: its last-access time, set to a stamp made from
-// the source's size, last-write time and file id before the first byte of data
-// is written. Nothing reads that time of a temporary file, writing data leaves
-// it alone, and the times copied onto the finished file replace it; no further
-// name appears beside the destination. A later run continues the data only
-// while the source still gives the same stamp (resume_point.h).
+// in the temporary file itself: its creation and last-access times, both set to
+// a stamp made from the source's size, last-write time and file id before the
+// first byte of data is written. The times copied onto the finished file replace
+// both, and no further name appears beside the destination. A later run
+// continues the data only while the source still gives the same stamp
+// (resume_point.h).
 //
-// The stamps lie in the 25th century, on whole microseconds (what every storage
-// here keeps of a time): no real access time is one, and none is ever older than
-// a day, so reading the file does not move it on a relatime mount.
+// Either time found holding the stamp will do: a local folder keeps the access
+// time (a creation time cannot be written there), while Samba sets a file's
+// access time to "now" when it brings the last-write time up to date a moment
+// after the first write, and keeps the creation time, which only a listing of
+// the folder tells.
+//
+// The stamps lie in the 25th century, on whole seconds (what Samba keeps of a
+// creation time written): no real time is one, and an access time that is never
+// older than a day does not move when the file is read on a relatime mount.
 #include <cstdint>
 
 #include "platform/file_system.h"
@@ -31,7 +37,8 @@ FileTime StampOf(const SourceVersion& version);
 
 // Stamps the temporary file at `path`; false when it could not be.
 bool StampTemporaryFile(StorageBackend& backend, const std::string& path, const SourceVersion& version);
-// True when the file at `path` carries the stamp of `version`.
+// True when the file at `path` carries the stamp of `version` (one look at the
+// file and, where its access time does not hold it, one listing of its folder).
 bool HasStampOf(StorageBackend& backend, const std::string& path, const SourceVersion& version);
 
 }  // namespace velunor::platform

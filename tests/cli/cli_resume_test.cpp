@@ -45,6 +45,7 @@ struct KillCase {
     const char* label;
     Between between;
     bool goesOn;
+    bool remote = false;  // to the other server's share, else to a local folder
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.label; }
@@ -68,9 +69,10 @@ TEST_P(CliResumeTest, ARunKilledHalfWayIsContinuedOnlyWhereProvablyTheSameVersio
     const KillCase& c = GetParam();
     const std::string source = pair_->Source().SharePath("big") + "/big.bin";
     ASSERT_TRUE(WriteLargeFile(source, kSize, 1, kTimeNs));
-    auto args = LocalJob();
+    auto args = c.remote ? RemoteJob(destAuth_) : LocalJob();
     args[3] = "big";
-    const std::string temp = dest_ + "/big/.velunor-big.bin.partial";
+    const std::string disk = c.remote ? pair_->Dest().SharePath("backup") : dest_;
+    const std::string temp = disk + "/big/.velunor-big.bin.partial";
 
     {
         CliProcess killed(args);
@@ -85,7 +87,7 @@ TEST_P(CliResumeTest, ARunKilledHalfWayIsContinuedOnlyWhereProvablyTheSameVersio
     const uint64_t held = SizeOr0(temp);
     ASSERT_GE(held, kSize / 2) << "the copy never got half way";
     ASSERT_LT(held, kSize) << "the copy ended before the kill";
-    ASSERT_FALSE(fs::exists(dest_ + "/big/big.bin"));
+    ASSERT_FALSE(fs::exists(disk + "/big/big.bin"));
 
     switch (c.between) {
         case Between::Nothing:
@@ -125,8 +127,8 @@ TEST_P(CliResumeTest, ARunKilledHalfWayIsContinuedOnlyWhereProvablyTheSameVersio
     const uint64_t read = ReadBetween(before, ReadsOf(pair_->Source(), true));
     std::cout << "held after the kill: " << held << " bytes; the next run read " << read << " from the source\n";
     ASSERT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(LargeFileDifference(source, dest_ + "/big/big.bin"), "");
-    EXPECT_EQ(SideFiles(dest_), 0u);
+    EXPECT_EQ(LargeFileDifference(source, disk + "/big/big.bin"), "");
+    EXPECT_EQ(SideFiles(disk), 0u);
     if (c.goesOn) {
         EXPECT_LE(read, kSize - held + kSlack) << "copied again from the start";
     } else {
@@ -140,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"ARewrittenSourceStartsOver", Between::SourceRewritten, false},
                       KillCase{"ATouchedSourceStartsOver", Between::SourceTouched, false},
                       KillCase{"AnUnstampedTemporaryFileStartsOver", Between::StampGone, false},
-                      KillCase{"AnEditedTemporaryFileStartsOver", Between::TemporaryFileEdited, false}),
+                      KillCase{"AnEditedTemporaryFileStartsOver", Between::TemporaryFileEdited, false},
+                      KillCase{"TheSameVersionGoesOnAtAShare", Between::Nothing, true, true},
+                      KillCase{"ARewrittenSourceStartsOverAtAShare", Between::SourceRewritten, false, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

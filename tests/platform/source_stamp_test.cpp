@@ -1,6 +1,6 @@
 // The stamp that says which version of a source a temporary file holds: each of
 // size, last-write time and file id changes it, it is a time every storage keeps
-// exactly (whole microseconds), and no real access time is one.
+// exactly (whole seconds), and no real time is one.
 #include <gtest/gtest.h>
 
 #include "platform/source_stamp.h"
@@ -9,7 +9,7 @@ namespace velunor::platform {
 namespace {
 
 constexpr FileTime kYear2400 = 252139392000000000ULL;
-constexpr FileTime kYear2401 = kYear2400 + 366ULL * 86400 * 10000000;
+constexpr FileTime kYear2435 = kYear2400 + 35ULL * 366 * 86400 * 10000000;
 
 struct StampCase {
     const char* label;
@@ -27,9 +27,9 @@ TEST_P(SourceStampTest, AnotherVersionHasAnotherStamp) {
     const FileTime theirs = StampOf(GetParam().other);
     EXPECT_NE(mine, theirs);
     for (FileTime stamp : {mine, theirs}) {
-        EXPECT_EQ(stamp % 10, 0u) << "not whole microseconds";
+        EXPECT_EQ(stamp % 10000000, 0u) << "not whole seconds";
         EXPECT_GE(stamp, kYear2400);
-        EXPECT_LT(stamp, kYear2401);
+        EXPECT_LT(stamp, kYear2435);
     }
     EXPECT_EQ(StampOf(kVersion), mine) << "not the same twice";
 }
