@@ -74,7 +74,9 @@ bool StampSource(const ResumeEnds& ends, const FileInfo& listed) {
     // The listing tells no file id: asked of the file itself.
     FileInfo now;
     if (ends.source.GetInfo(ends.sourceName, now) != kSuccess || !SameSizeAndTime(now, listed)) return false;
-    return StampTemporaryFile(ends.destination, ends.temp, VersionOf(now));
+    // The copy's times, written over the temporary file's once it is complete,
+    // replace a creation time only where the source's is known.
+    return StampTemporaryFile(ends.destination, ends.temp, VersionOf(now), listed.times.creation != 0);
 }
 
 }  // namespace velunor::platform

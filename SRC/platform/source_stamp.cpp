@@ -29,12 +29,13 @@ FileTime StampOf(const SourceVersion& version) {
     return kFirstStamp + (hash % kStampRange) * kSecond;
 }
 
-bool StampTemporaryFile(StorageBackend& backend, const std::string& path, const SourceVersion& version) {
+bool StampTemporaryFile(StorageBackend& backend, const std::string& path, const SourceVersion& version,
+                        bool withCreationTime) {
     if (version.fileId == 0) return false;
     FileInfo info;
     if (backend.GetInfo(path, info) != kSuccess) return false;
     FileTimes times = info.times;
-    times.creation = StampOf(version);
+    times.creation = withCreationTime ? StampOf(version) : 0;  // 0: left as it is
     times.lastAccess = StampOf(version);
     return backend.SetTimes(path, times) == kSuccess;
 }

@@ -35,8 +35,11 @@ SourceVersion VersionOf(const FileInfo& info);
 // The last-access time that stands for `version`.
 FileTime StampOf(const SourceVersion& version);
 
-// Stamps the temporary file at `path`; false when it could not be.
-bool StampTemporaryFile(StorageBackend& backend, const std::string& path, const SourceVersion& version);
+// Stamps the temporary file at `path`; false when it could not be. The creation
+// time only `withCreationTime`: the finished copy keeps the temporary file's
+// creation time where the source's is not known.
+bool StampTemporaryFile(StorageBackend& backend, const std::string& path, const SourceVersion& version,
+                        bool withCreationTime);
 // True when the file at `path` carries the stamp of `version` (one look at the
 // file and, where its access time does not hold it, one listing of its folder).
 bool HasStampOf(StorageBackend& backend, const std::string& path, const SourceVersion& version);

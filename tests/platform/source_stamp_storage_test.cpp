@@ -37,7 +37,7 @@ TEST_P(SourceStampStorageTest, AStampOutlastsTheDataWrittenAfterIt) {
 
     std::unique_ptr<ByteWriter> writer;
     ASSERT_EQ(backend.CreateNew(path, writer), kSuccess);
-    ASSERT_TRUE(StampTemporaryFile(backend, path, version));
+    ASSERT_TRUE(StampTemporaryFile(backend, path, version, true));
     const std::string data(1u << 20, 'x');
     for (int i = 0; i < 4; ++i) ASSERT_EQ(writer->Write(data.data(), data.size()), kSuccess);
     // Until the server has brought the times up to date (a local folder never does).
