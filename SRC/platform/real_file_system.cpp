@@ -244,6 +244,9 @@ private:
         TempFile temp(*dst.backend, side.temp);
         // Unstamped, the data is still continued within this run, not by another.
         if (resumable && copied == 0) StampSource(ends, srcInfo);
+        // What the temporary file already holds counts as copied, as it would
+        // have, had the copy not been cut off.
+        if (copied > 0 && progress) progress(copied, srcInfo.size);
 
         rc = MoveData(*reader, *writer, srcInfo.size, copied, progress, cancel, step);
         step = rc == kSuccess ? CopyStep::Write : step;

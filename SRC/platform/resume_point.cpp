@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/real_file_system.h"
+
 namespace velunor::platform {
 
 namespace {
@@ -57,17 +59,21 @@ uint64_t ContinueLeftover(const ResumeEnds& ends, const FileInfo& listed, const 
     FileInfo held;
     if (ends.destination.GetInfo(ends.temp, held) != kSuccess) return 0;
     if (held.size == 0 || held.size > listed.size) return 0;
+    uint64_t keep = held.size;
     if (cut.kept) {
-        // Anything past the confirmed bytes was written by someone else, or in
-        // a write whose end nobody saw.
         if (now.size != cut.began.size || now.times.lastWrite != cut.began.lastWrite) return 0;
-        if (held.size > cut.confirmed) return 0;
+        // Only confirmed bytes are kept. One write more may have arrived without
+        // its answer (a server that died between the two): it is cut off again.
+        // Anything longer was written by someone else.
+        if (held.size > cut.confirmed + kCopyChunkBytes) return 0;
+        keep = std::min(held.size, cut.confirmed);
+        if (keep == 0) return 0;
     } else {
         // From another run, or another try whose end nobody saw: only data of
         // the version the source is now goes on.
         if (!HasStampOf(ends.destination, ends.temp, VersionOf(now))) return 0;
     }
-    return OpenAtSeam(ends, held.size, reader, writer) ? held.size : 0;
+    return OpenAtSeam(ends, keep, reader, writer) ? keep : 0;
 }
 
 bool StampSource(const ResumeEnds& ends, const FileInfo& listed) {
