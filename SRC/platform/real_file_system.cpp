@@ -256,7 +256,8 @@ private:
         // may yet go on with a write of ours it holds, and the watchdog abandons
         // a copy stuck on it: its temporary file goes at once, as does a stopped one's.
         const bool stoppedAnswering = reader->StoppedAnswering() || writer->StoppedAnswering();
-        if (rc != kSuccess && resumable && IsConnectionFailure(rc) && !stoppedAnswering && !Cancelled(cancel)) {
+        if (rc != kSuccess && resumable && copied > 0 && IsConnectionFailure(rc) && !stoppedAnswering &&
+            !Cancelled(cancel)) {
             temp.Release();
             cut.kept = true;
             cut.confirmed = copied;

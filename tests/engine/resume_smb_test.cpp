@@ -97,20 +97,26 @@ TEST_P(ResumeSmbTest, ACopyCutOffHalfWayGoesOnWhereItStopped) {
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (SizeOr0(temp) < kSize / 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     const uint64_t heldAtCut = SizeOr0(temp);
-    const ServerReads beforeCut = ReadsOf(pair_->Source(), false);
+    // A source started again counts from its new start: only its old main
+    // process is to be known, which takes no time here.
+    const ServerReads oldSource{pair_->Source().Pid(), 0};
     SambaServer& crashing = c.cut == Cut::DestinationCrashes ? pair_->Dest() : pair_->Source();
-    std::thread change;
-    if (c.cut == Cut::SourceChangesWhileDown)
-        change = std::thread([&] {
-            std::this_thread::sleep_for(500ms);
+    // While the server is down, the copy waits: what it had done is what it did before the cut.
+    bool copiedBeforeTheCut = false;
+    std::thread whileDown([&] {
+        std::this_thread::sleep_for(500ms);
+        copiedBeforeTheCut = fs::exists(disk + "/big.bin");
+        if (c.cut == Cut::SourceChangesWhileDown)
             WriteLargeFile(source + "/big.bin", kSize, 2, kTimeNs + 1000000000LL);
-        });
+    });
     const bool restarted = crashing.KillAndRestart(1500);
-    if (change.joinable()) change.join();
+    whileDown.join();
+    // A source not restarted has read nothing since the cut: the copy waits for the destination.
+    const ServerReads afterCut = c.cut == Cut::DestinationCrashes ? ReadsOf(pair_->Source(), false) : oldSource;
     run.join();
     ASSERT_TRUE(restarted);
     ASSERT_GE(heldAtCut, kSize / 2) << "the copy never got half way";
-    ASSERT_LT(heldAtCut, kSize) << "the copy ended before the cut";
+    ASSERT_FALSE(copiedBeforeTheCut) << "the copy ended before the cut";
 
     if (c.cut == Cut::SourceChangesWhileDown) {
         // Copied again from its start, the file is found changed since its
@@ -122,7 +128,7 @@ TEST_P(ResumeSmbTest, ACopyCutOffHalfWayGoesOnWhereItStopped) {
         EXPECT_FALSE(HasSideFile(disk));
         return;
     }
-    const uint64_t readAfterCut = ReadBetween(beforeCut, ReadsOf(pair_->Source(), true));
+    const uint64_t readAfterCut = ReadBetween(afterCut, ReadsOf(pair_->Source(), true));
     std::cout << "temporary file at the cut: " << heldAtCut << " bytes; the source read " << readAfterCut
               << " bytes after it\n";
     EXPECT_EQ(report.runResult, 0) << report.resultLog << report.errorList;
