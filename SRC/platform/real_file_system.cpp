@@ -227,6 +227,7 @@ private:
         const ResumeEnds ends{*src.backend, src.Name(), *dst.backend, side.temp};
         const bool resumable = Resumable(srcInfo.size, *src.backend, *dst.backend);
         const CutOffCopy lastTry = cut;
+        ++cut.tries;
         if (!lastTry.kept && resumable) cut.began = VersionOf(srcInfo);
         std::unique_ptr<ByteWriter> writer;
         step = CopyStep::Create;
@@ -235,8 +236,14 @@ private:
         const bool leftover = rc == kFileExists;
         uint64_t copied = 0;
         if (leftover) {
-            copied = ContinueLeftover(ends, srcInfo, lastTry, reader, writer);
-            rc = copied == 0 ? ReplaceLeftover(*dst.backend, side.temp, writer, cancel, step) : kSuccess;
+            // Another run's file is looked at by the first try; a later one goes on
+            // only from what the try before kept. A leftover of a try that kept
+            // nothing (a server restarted just as the copy began) is replaced as
+            // ever: a server just started again may still hold it for a moment.
+            step = CopyStep::Leftover;
+            rc = kSuccess;
+            if (lastTry.kept || lastTry.tries == 0) rc = ContinueLeftover(ends, srcInfo, lastTry, reader, writer, copied);
+            if (rc == kSuccess && copied == 0) rc = ReplaceLeftover(*dst.backend, side.temp, writer, cancel, step);
         }
         if (rc != kSuccess) return rc;
         // Continued or made anew: from here this try owns the temporary file.

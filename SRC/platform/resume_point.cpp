@@ -45,20 +45,10 @@ bool OpenAtSeam(const ResumeEnds& ends, uint64_t size, std::unique_ptr<ByteReade
     return true;
 }
 
-}  // namespace
-
-bool Resumable(uint64_t sourceSize, const StorageBackend& source, const StorageBackend& destination) {
-    return sourceSize >= kResumeMinBytes && source.CanResume() && destination.CanResume();
-}
-
-uint64_t ContinueLeftover(const ResumeEnds& ends, const FileInfo& listed, const CutOffCopy& cut,
-                          std::unique_ptr<ByteReader>& reader, std::unique_ptr<ByteWriter>& writer) {
-    if (!Resumable(listed.size, ends.source, ends.destination)) return 0;
-    FileInfo now;
-    if (ends.source.GetInfo(ends.sourceName, now) != kSuccess || !SameSizeAndTime(now, listed)) return 0;
-    FileInfo held;
-    if (ends.destination.GetInfo(ends.temp, held) != kSuccess) return 0;
-    if (held.size == 0 || held.size > listed.size) return 0;
+// How many of the bytes `held` in the temporary file may be kept, the source
+// being `now` (as listed); 0: none.
+uint64_t ResumableBytes(const ResumeEnds& ends, const FileInfo& now, const FileInfo& held, const CutOffCopy& cut) {
+    if (held.size == 0 || held.size > now.size) return 0;
     uint64_t keep = held.size;
     if (cut.kept) {
         if (now.size != cut.began.size || now.times.lastWrite != cut.began.lastWrite) return 0;
@@ -73,7 +63,31 @@ uint64_t ContinueLeftover(const ResumeEnds& ends, const FileInfo& listed, const 
         // the version the source is now goes on.
         if (!HasStampOf(ends.destination, ends.temp, VersionOf(now))) return 0;
     }
-    return OpenAtSeam(ends, keep, reader, writer) ? keep : 0;
+    return keep;
+}
+
+}  // namespace
+
+bool Resumable(uint64_t sourceSize, const StorageBackend& source, const StorageBackend& destination) {
+    return sourceSize >= kResumeMinBytes && source.CanResume() && destination.CanResume();
+}
+
+ErrorCode ContinueLeftover(const ResumeEnds& ends, const FileInfo& listed, const CutOffCopy& cut,
+                           std::unique_ptr<ByteReader>& reader, std::unique_ptr<ByteWriter>& writer,
+                           uint64_t& kept) {
+    kept = 0;
+    if (!Resumable(listed.size, ends.source, ends.destination)) return kSuccess;
+    FileInfo now;
+    ErrorCode rc = ends.source.GetInfo(ends.sourceName, now);
+    if (rc != kSuccess) return rc;
+    if (!SameSizeAndTime(now, listed)) return kSuccess;
+    FileInfo held;
+    rc = ends.destination.GetInfo(ends.temp, held);
+    if (rc == kFileNotFound) return kSuccess;
+    if (rc != kSuccess) return rc;
+    kept = ResumableBytes(ends, now, held, cut);
+    if (kept > 0 && !OpenAtSeam(ends, kept, reader, writer)) kept = 0;
+    return kSuccess;
 }
 
 bool StampSource(const ResumeEnds& ends, const FileInfo& listed) {

@@ -28,6 +28,7 @@ struct CutOffCopy {
     bool kept = false;       // the last try lost its connection and kept the file
     SourceVersion began;     // the source when the copy began (size and last-write time count)
     uint64_t confirmed = 0;  // bytes whose writes the destination confirmed
+    uint32_t tries = 0;      // begun so far
 };
 
 // The two ends of a copy about to go on from a temporary file.
@@ -38,12 +39,15 @@ struct ResumeEnds {
     std::string temp;  // the temporary file
 };
 
-// How many bytes of the leftover temporary file the copy keeps, with `reader`
-// opened on the source and `writer` on the temporary file just after them; 0
-// (nothing opened) when the copy must start again. `listed` is what the copy
-// takes the source to be.
-uint64_t ContinueLeftover(const ResumeEnds& ends, const FileInfo& listed, const CutOffCopy& cut,
-                          std::unique_ptr<ByteReader>& reader, std::unique_ptr<ByteWriter>& writer);
+// Sets `kept` to how many bytes of the leftover temporary file the copy keeps,
+// with `reader` opened on the source and `writer` on the temporary file just
+// after them; to 0 (nothing opened) when the copy must start again. `listed` is
+// what the copy takes the source to be. A look at either end that fails (a
+// server just started again may not answer the first requests) fails the try,
+// to be tried again as any request is.
+ErrorCode ContinueLeftover(const ResumeEnds& ends, const FileInfo& listed, const CutOffCopy& cut,
+                           std::unique_ptr<ByteReader>& reader, std::unique_ptr<ByteWriter>& writer,
+                           uint64_t& kept);
 
 // Stamps the temporary file of a copy that starts from its first byte with the
 // source's version; false when it could not be (a later run then starts over).
