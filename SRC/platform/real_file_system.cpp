@@ -259,6 +259,7 @@ private:
             if (rc == kSuccess && copied == 0) rc = ReplaceLeftover(*dst.backend, side.temp, writer, cancel, step);
         }
         if (rc != kSuccess) return rc;
+        const bool continued = copied > 0;
         // Continued or made anew: from here this try owns the temporary file.
         cut.kept = false;
         TempFile temp(*dst.backend, side.temp);
@@ -293,6 +294,15 @@ private:
 
         step = CopyStep::Rename;
         rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
+        // A destination restarted under the copy may count the dead connection's handle
+        // on the continued temporary file open a moment longer, as with a leftover's
+        // removal: the rename is tried again for a few seconds.
+        for (auto pause = kFirstLeftoverPause; continued && rc == kSharingViolation && pause <= kLastLeftoverPause;
+             pause *= 2) {
+            if (Cancelled(cancel)) return kRequestAborted;
+            std::this_thread::sleep_for(pause);
+            rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
+        }
         if (rc != kSuccess) return rc;
         temp.Release();
         step = CopyStep::Times;

@@ -103,14 +103,12 @@ TEST_P(ResumeSmbTest, ACopyCutOffHalfWayGoesOnWhereItStopped) {
     SambaServer& crashing = c.cut == Cut::DestinationCrashes ? pair_->Dest() : pair_->Source();
     // While the server is down, the copy waits: what it had done is what it did before the cut.
     bool copiedBeforeTheCut = false;
-    std::thread whileDown([&] {
-        std::this_thread::sleep_for(500ms);
+    // The source is rewritten before its server answers again, however slow the machine.
+    const bool restarted = crashing.KillAndRestart(1500, [&] {
         copiedBeforeTheCut = fs::exists(disk + "/big.bin");
         if (c.cut == Cut::SourceChangesWhileDown)
             WriteLargeFile(source + "/big.bin", kSize, 2, kTimeNs + 1000000000LL);
     });
-    const bool restarted = crashing.KillAndRestart(1500);
-    whileDown.join();
     // A source not restarted has read nothing since the cut: the copy waits for the destination.
     const ServerReads afterCut = c.cut == Cut::DestinationCrashes ? ReadsOf(pair_->Source(), false) : oldSource;
     run.join();
