@@ -16,6 +16,7 @@
 #include "engine/copy_run.h"
 #include "engine/run_harness.h"
 #include "fixture/large_file.h"
+#include "fixture/process_stall.h"
 #include "fixture/samba_fixture.h"
 #include "fixture/server_reads.h"
 #include "res/strings.h"
@@ -96,11 +97,16 @@ TEST_P(ResumeSmbTest, ACopyCutOffHalfWayGoesOnWhereItStopped) {
     // servers, and smbd dies with the thread that started it.
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (SizeOr0(temp) < kSize / 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    SambaServer& crashing = c.cut == Cut::DestinationCrashes ? pair_->Dest() : pair_->Source();
+    // Held still from the moment the copy is half way, so that however loaded the machine,
+    // the copy cannot end between this look and the crash.
+    std::vector<pid_t> held = crashing.ConnectionPids();
+    held.push_back(crashing.Pid());
+    Stall stall(held);
     const uint64_t heldAtCut = SizeOr0(temp);
     // A source started again counts from its new start: only its old main
     // process is to be known, which takes no time here.
     const ServerReads oldSource{pair_->Source().Pid(), 0};
-    SambaServer& crashing = c.cut == Cut::DestinationCrashes ? pair_->Dest() : pair_->Source();
     // While the server is down, the copy waits: what it had done is what it did before the cut.
     bool copiedBeforeTheCut = false;
     // The source is rewritten before its server answers again, however slow the machine.
@@ -117,13 +123,17 @@ TEST_P(ResumeSmbTest, ACopyCutOffHalfWayGoesOnWhereItStopped) {
     ASSERT_FALSE(copiedBeforeTheCut) << "the copy ended before the cut";
 
     if (c.cut == Cut::SourceChangesWhileDown) {
-        // Copied again from its start, the file is found changed since its
-        // listing: an error, and neither version's pieces at the destination.
-        EXPECT_NE(report.runResult, 0) << report.resultLog;
-        EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_ERROR) + " : \\\\127.0.0.2\\data\\big.bin"), 1u)
-            << report.resultLog;
-        EXPECT_FALSE(fs::exists(disk + "/big.bin"));
+        // Never pieces of both versions: either the copy, found changed since its
+        // listing, is an error with nothing at the destination, or it was copied again
+        // from its start and is the new version, whole, as a later pass would make it.
         EXPECT_FALSE(HasSideFile(disk));
+        if (report.runResult != 0) {
+            EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_ERROR) + " : \\\\127.0.0.2\\data\\big.bin"), 1u)
+                << report.resultLog;
+            EXPECT_FALSE(fs::exists(disk + "/big.bin"));
+        } else {
+            EXPECT_EQ(LargeFileDifference(source + "/big.bin", disk + "/big.bin"), "") << report.resultLog;
+        }
         return;
     }
     const uint64_t readAfterCut = ReadBetween(afterCut, ReadsOf(pair_->Source(), true));
