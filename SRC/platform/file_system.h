@@ -107,6 +107,9 @@ public:
     virtual ~ByteReader() = default;
     // Bytes read (0 at the end) or -1 with `error` set.
     virtual long long Read(void* buffer, size_t size, ErrorCode& error) = 0;
+    // True when the last Read failed because the server stopped answering (its
+    // request timed out), not because the connection went away.
+    virtual bool StoppedAnswering() const { return false; }
 };
 
 // What a copy was doing when it failed, for the user's error list. The numbers

@@ -96,6 +96,7 @@ private:
 class LocalReader final : public ByteReader {
 public:
     explicit LocalReader(int fd) : fd_(fd) {}
+    int fd() const { return fd_.get(); }
     long long Read(void* buffer, size_t size, ErrorCode& error) override {
         for (;;) {
             ssize_t n = ::read(fd_.get(), buffer, size);
@@ -200,6 +201,28 @@ public:
         int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) return ErrorFromErrno(errno);
         out = std::make_unique<LocalWriter>(fd);
+        return kSuccess;
+    }
+    bool CanResume() const override { return true; }
+    ErrorCode OpenReadFrom(const std::string& p, uint64_t offset, std::unique_ptr<ByteReader>& out) override {
+        std::unique_ptr<ByteReader> reader;
+        ErrorCode rc = OpenRead(p, reader);
+        if (rc != kSuccess) return rc;
+        if (::lseek(static_cast<LocalReader&>(*reader).fd(), static_cast<off_t>(offset), SEEK_SET) < 0)
+            return ErrorFromErrno(errno);
+        out = std::move(reader);
+        return kSuccess;
+    }
+    ErrorCode OpenToAppend(const std::string& p, uint64_t size, std::unique_ptr<ByteWriter>& out) override {
+        Fd fd(::open(p.c_str(), O_WRONLY | O_CLOEXEC));
+        if (fd.get() < 0) return ErrorFromErrno(errno);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return ErrorFromErrno(errno);
+        if (static_cast<uint64_t>(st.st_size) < size) return kGenericFailure;
+        if (static_cast<uint64_t>(st.st_size) > size && ::ftruncate(fd.get(), static_cast<off_t>(size)) != 0)
+            return ErrorFromErrno(errno);
+        if (::lseek(fd.get(), static_cast<off_t>(size), SEEK_SET) < 0) return ErrorFromErrno(errno);
+        out = std::make_unique<LocalWriter>(fd.Release());
         return kSuccess;
     }
     ErrorCode RenameReplace(const std::string& from, const std::string& to) override {

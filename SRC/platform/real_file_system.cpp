@@ -13,6 +13,7 @@
 #include "platform/path_map.h"
 #include "platform/rate_limit.h"
 #include "platform/reconnect.h"
+#include "platform/resume_point.h"
 #include "platform/side_names.h"
 #include "platform/storage_backend.h"
 
@@ -165,6 +166,7 @@ public:
     ErrorCode CopyTellingStep(const CopyOrder& order, const CopyProgress& progress,
                               const std::atomic<int32_t>* cancel, CopyStep& failedStep) override {
         bool first = true;
+        CutOffCopy cut;
         // A copy needs both ends; their outage is timed as one.
         const std::string source = Resolve(order.sourcePath).Host();
         const std::string destination = Resolve(order.destinationPath).Host();
@@ -176,24 +178,28 @@ public:
                 failedStep = CopyStep::Unknown;
                 if (first) {
                     first = false;
-                    return CopyOnce(order, progress, cancel, failedStep);
+                    return CopyOnce(order, progress, cancel, failedStep, cut);
                 }
                 // What the destination was before the connection went is not what it
                 // is now: an interrupted replace may have put the old copy aside.
                 CopyOrder again = order;
                 again.destination = DestinationState();
-                return CopyOnce(again, progress, cancel, failedStep);
+                return CopyOnce(again, progress, cancel, failedStep, cut);
             },
             cancel);
         if (rc == kSuccess) failedStep = CopyStep::Unknown;
+        // Kept for a connection that did not come back in time (or a stop while
+        // waiting for it): gone as any failed copy's temporary file is.
+        if (cut.kept) DropKept(order, cut);
         return rc;
     }
 
 private:
     // One try of the copy. `step` is set before each step, so a failure leaves it
-    // naming the step that failed.
+    // naming the step that failed. A try that loses its connection while the data
+    // moves keeps its temporary file in `cut` for the next try to go on from.
     ErrorCode CopyOnce(const CopyOrder& order, const CopyProgress& progress, const std::atomic<int32_t>* cancel,
-                       CopyStep& step) {
+                       CopyStep& step, CutOffCopy& cut) {
         Target src = Resolve(order.sourcePath);
         Target dst = Resolve(order.destinationPath);
         const FileInfo* known = order.sourceInfo ? &*order.sourceInfo : nullptr;
@@ -231,19 +237,51 @@ private:
         rc = src.backend->OpenRead(src.Name(), reader);
         if (rc != kSuccess) return rc;
         const SidePaths side = SidePathsOf(dst.Name(), order.sideVariant);
+        const ResumeEnds ends{*src.backend, src.Name(), *dst.backend, side.temp};
+        const bool resumable = Resumable(srcInfo.size, *src.backend, *dst.backend);
+        const CutOffCopy lastTry = cut;
+        ++cut.tries;
+        if (!lastTry.kept && resumable) cut.began = VersionOf(srcInfo);
         std::unique_ptr<ByteWriter> writer;
         step = CopyStep::Create;
         rc = dst.backend->CreateNew(side.temp, writer);
         // Left by an interrupted copy of this file: never anyone else's data.
         const bool leftover = rc == kFileExists;
-        if (leftover) rc = ReplaceLeftover(*dst.backend, side.temp, writer, cancel, step);
+        uint64_t copied = 0;
+        if (leftover) {
+            // Another run's file is looked at by the first try; a later one goes on
+            // only from what the try before kept. A leftover of a try that kept
+            // nothing (a server restarted just as the copy began) is replaced as
+            // ever: a server just started again may still hold it for a moment.
+            step = CopyStep::Leftover;
+            rc = kSuccess;
+            if (lastTry.kept || lastTry.tries == 0) rc = ContinueLeftover(ends, srcInfo, lastTry, reader, writer, copied);
+            if (rc == kSuccess && copied == 0) rc = ReplaceLeftover(*dst.backend, side.temp, writer, cancel, step);
+        }
         if (rc != kSuccess) return rc;
+        // Continued or made anew: from here this try owns the temporary file.
+        cut.kept = false;
         TempFile temp(*dst.backend, side.temp);
+        // Unstamped, the data is still continued within this run, not by another.
+        if (resumable && copied == 0) StampSource(ends, srcInfo);
+        // What the temporary file already holds counts as copied, as it would
+        // have, had the copy not been cut off.
+        if (copied > 0 && progress) progress(copied, srcInfo.size);
 
-        rc = MoveData(*reader, *writer, srcInfo.size, progress, cancel, step);
+        rc = MoveData(*reader, *writer, srcInfo.size, copied, progress, cancel, step);
         step = rc == kSuccess ? CopyStep::Write : step;
         ErrorCode closeRc = writer->Close();
         if (rc == kSuccess) rc = closeRc;
+        // Kept over a connection that went away. A server that stopped answering
+        // may yet go on with a write of ours it holds, and the watchdog abandons
+        // a copy stuck on it: its temporary file goes at once, as does a stopped one's.
+        const bool stoppedAnswering = reader->StoppedAnswering() || writer->StoppedAnswering();
+        if (rc != kSuccess && resumable && copied > 0 && IsConnectionFailure(rc) && !stoppedAnswering &&
+            !Cancelled(cancel)) {
+            temp.Release();
+            cut.kept = true;
+            cut.confirmed = copied;
+        }
         // On failure the temporary file goes first: closing a source whose server
         // stopped answering waits for the request time-out.
         if (rc != kSuccess) return rc;
@@ -259,6 +297,14 @@ private:
         temp.Release();
         step = CopyStep::Times;
         return dst.backend->SetTimesAndAttributes(dst.Name(), srcTimes, srcInfo.attributes);
+    }
+
+    // Removes what the last try kept for the next one, which will not come.
+    void DropKept(const CopyOrder& order, CutOffCopy& cut) {
+        Target dst = Resolve(order.destinationPath);
+        const SidePaths side = SidePathsOf(dst.Name(), order.sideVariant);
+        dst.backend->Remove(side.temp);
+        cut.kept = false;
     }
 
     Target Resolve(const std::string& path) const {
@@ -351,13 +397,14 @@ private:
     // told after every read and every write, so a slow but steady transfer is
     // never taken for a stalled one.
     // `step` says which of the two was under way when it fails.
-    static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, const CopyProgress& progress,
-                              const std::atomic<int32_t>* cancel, CopyStep& step) {
+    // `copied` comes in as the bytes already at the destination (a copy that goes
+    // on) and goes out as those written, also on a failure.
+    static ErrorCode MoveData(ByteReader& reader, ByteWriter& writer, uint64_t total, uint64_t& copied,
+                              const CopyProgress& progress, const std::atomic<int32_t>* cancel, CopyStep& step) {
         // Small files get a small buffer: most of a share is small files.
         const size_t bufferSize =
             static_cast<size_t>(std::clamp<uint64_t>(total + 1, 64 * 1024, kCopyChunkBytes));
         std::unique_ptr<char[]> buffer(new char[bufferSize]);
-        uint64_t copied = 0;
         while (copied < total) {
             if (Cancelled(cancel)) return kRequestAborted;
             const size_t want = AwaitReadBudget(std::min<uint64_t>(bufferSize, total - copied), cancel);

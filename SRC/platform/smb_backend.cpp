@@ -129,12 +129,15 @@ public:
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) { error = kGenericFailure; return -1; }
         ssize_t n = smbc_getFunctionRead(lease.ctx)(lease.ctx, file_, buffer, size);
+        timedOut_ = n < 0 && errno == ETIMEDOUT;
         if (n < 0) error = ErrorFromErrno(LastErrno());
         return n;
     }
+    bool StoppedAnswering() const override { return timedOut_; }
     SMBCFILE* file() const { return file_; }
 private:
     SMBCFILE* file_;
+    bool timedOut_ = false;
 };
 
 class SmbWriter final : public ByteWriter {
@@ -147,6 +150,7 @@ public:
         const char* p = static_cast<const char*>(buffer);
         while (size > 0) {
             ssize_t n = smbc_getFunctionWrite(lease.ctx)(lease.ctx, file_, p, size);
+            timedOut_ = n <= 0 && errno == ETIMEDOUT;
             if (n <= 0) return ErrorFromErrno(LastErrno());
             p += n;
             size -= static_cast<size_t>(n);
@@ -159,10 +163,13 @@ public:
         if (!lease.ctx) return kGenericFailure;
         int rc = smbc_getFunctionClose(lease.ctx)(lease.ctx, file_);
         file_ = nullptr;
+        timedOut_ = rc != 0 && errno == ETIMEDOUT;
         return rc == 0 ? kSuccess : ErrorFromErrno(LastErrno());
     }
+    bool StoppedAnswering() const override { return timedOut_; }
 private:
     SMBCFILE* file_;
+    bool timedOut_ = false;
 };
 
 class Smb final : public StorageBackend {
@@ -262,6 +269,39 @@ public:
         out = std::make_unique<SmbWriter>(f);
         return kSuccess;
     }
+    bool CanResume() const override { return true; }
+    ErrorCode OpenReadFrom(const std::string& url, uint64_t offset, std::unique_ptr<ByteReader>& out) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_RDONLY, 0);
+        if (!f) return ErrorFromErrno(LastErrno());
+        // Only moves the client's position: no request.
+        if (smbc_getFunctionLseek(lease.ctx)(lease.ctx, f, static_cast<off_t>(offset), SEEK_SET) < 0)
+            return CloseAfterFailure(lease.ctx, f);
+        out = std::make_unique<SmbReader>(f);
+        return kSuccess;
+    }
+    ErrorCode OpenToAppend(const std::string& url, uint64_t size, std::unique_ptr<ByteWriter>& out) override {
+        auto lease = SmbSession::Instance().Acquire();
+        if (!lease.ctx) return kGenericFailure;
+        // Read access too: a handle for writing alone may not ask the file's size.
+        SMBCFILE* f = smbc_getFunctionOpen(lease.ctx)(lease.ctx, url.c_str(), O_RDWR, 0);
+        if (!f) return ErrorFromErrno(LastErrno());
+        struct stat st {};
+        if (smbc_getFunctionFstat(lease.ctx)(lease.ctx, f, &st) != 0) return CloseAfterFailure(lease.ctx, f);
+        const off_t end = st.st_size;
+        if (static_cast<uint64_t>(end) < size) {
+            smbc_getFunctionClose(lease.ctx)(lease.ctx, f);
+            return kGenericFailure;
+        }
+        if (static_cast<uint64_t>(end) > size &&
+            smbc_getFunctionFtruncate(lease.ctx)(lease.ctx, f, static_cast<off_t>(size)) != 0)
+            return CloseAfterFailure(lease.ctx, f);
+        if (smbc_getFunctionLseek(lease.ctx)(lease.ctx, f, static_cast<off_t>(size), SEEK_SET) < 0)
+            return CloseAfterFailure(lease.ctx, f);
+        out = std::make_unique<SmbWriter>(f);
+        return kSuccess;
+    }
     ErrorCode RenameReplace(const std::string& from, const std::string& to) override {
         auto lease = SmbSession::Instance().Acquire();
         if (!lease.ctx) return kGenericFailure;
@@ -274,6 +314,12 @@ public:
     bool NamesIgnoreCase() const override { return true; }
 
 private:
+    // The failure's code, read before the close can change errno.
+    static ErrorCode CloseAfterFailure(SMBCCTX* ctx, SMBCFILE* f) {
+        const ErrorCode rc = ErrorFromErrno(LastErrno());
+        smbc_getFunctionClose(ctx)(ctx, f);
+        return rc;
+    }
     // See the top of this file for why these calls in this order.
     static ErrorCode WriteTimes(SMBCCTX* ctx, const std::string& url, const FileTimes& times, uint32_t attributes) {
         int64_t seconds, ns;

@@ -14,6 +14,8 @@ public:
     virtual ErrorCode Write(const void* buffer, size_t size) = 0;
     // Flushes and closes; a failure here means the data did not arrive.
     virtual ErrorCode Close() = 0;
+    // As ByteReader::StoppedAnswering, for the last Write or Close.
+    virtual bool StoppedAnswering() const { return false; }
 };
 
 // The backends take paths already mapped by MapPath (POSIX path or smb:// URL).
@@ -42,6 +44,20 @@ public:
     virtual ErrorCode OpenRead(const std::string& p, std::unique_ptr<ByteReader>& out) = 0;
     // Creates a new file; fails when the name exists.
     virtual ErrorCode CreateNew(const std::string& p, std::unique_ptr<ByteWriter>& out) = 0;
+    // What a copy cut off part way needs to go on where it stopped (the two
+    // calls below); a storage without them copies such a file again from its start.
+    virtual bool CanResume() const { return false; }
+    // Opens a file for reading from byte `offset`.
+    virtual ErrorCode OpenReadFrom(const std::string& p, uint64_t offset, std::unique_ptr<ByteReader>& out) {
+        (void)p, (void)offset, (void)out;
+        return kGenericFailure;
+    }
+    // Opens an existing file to write on after its first `size` bytes, cutting
+    // off what follows them; fails when the file holds fewer.
+    virtual ErrorCode OpenToAppend(const std::string& p, uint64_t size, std::unique_ptr<ByteWriter>& out) {
+        (void)p, (void)size, (void)out;
+        return kGenericFailure;
+    }
     // Renames, replacing an existing `to`.
     virtual ErrorCode RenameReplace(const std::string& from, const std::string& to) = 0;
     // True when RenameReplace swaps the new file in with one step (POSIX

@@ -2,6 +2,8 @@
 // and the fake, so the fake cannot drift from the real thing.
 #include <gtest/gtest.h>
 
+#include "platform/source_stamp.h"
+
 #include <ostream>
 
 #include <algorithm>
@@ -196,6 +198,21 @@ TEST_P(FileSystemConformance, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopyOfT
     ASSERT_EQ(fs().Copy({P("src.txt"), P("dst.txt")}, nullptr, nullptr), 0u);
     EXPECT_TRUE(Matches(P("src.txt"), P("dst.txt")));
     EXPECT_EQ(Names(root_), (std::set<std::string>{"src.txt", "dst.txt"}));
+}
+
+// A large copy's temporary file carries the version of its source in its
+// last-access time (source_stamp.h): such a time, far in the future, reads back
+// exactly.
+TEST_P(FileSystemConformance, AStampInTheLastAccessTimeReadsBackExactly) {
+    env_->Seed(root_, "t.bin", "first part", 1700000000, 0);
+    FileTimes t;
+    ASSERT_EQ(fs().GetTimes(P("t.bin"), t), 0u);
+    t.creation = 0;
+    t.lastAccess = StampOf(SourceVersion{1u << 30, FileTimeFromUnix(1700000000, 123456700), 77});
+    ASSERT_EQ(fs().SetTimes(P("t.bin"), t), 0u);
+    FileTimes back;
+    ASSERT_EQ(fs().GetTimes(P("t.bin"), back), 0u);
+    EXPECT_EQ(back.lastAccess, t.lastAccess);
 }
 
 TEST_P(FileSystemConformance, EncryptedSourceIsRefused) {
