@@ -3,6 +3,7 @@
 #include "engine/walk_guards.h"
 #include "engine/whole_listing.h"
 #include "platform/services.h"
+#include "platform/side_names.h"
 
 namespace velunor {
 
@@ -44,6 +45,13 @@ std::optional<platform::FileInfo> DestinationListing::Find(const std::string& na
     auto it = entries_.find(Key(name));
     if (it == entries_.end()) return std::nullopt;
     return listed_[it->second].info;
+}
+
+platform::DestinationState DestinationListing::StateFor(const std::string& name, uint32_t sideVariant) const {
+    std::optional<platform::FileInfo> file = Find(name);
+    if (file) return platform::DestinationState::Listed(std::move(file), false);
+    const platform::SideNames sides = platform::SideNamesOf(name, sideVariant);
+    return platform::DestinationState::Listed(std::nullopt, Find(sides.temp) || Find(sides.aside));
 }
 
 std::string DestinationListing::Key(const std::string& name) const {

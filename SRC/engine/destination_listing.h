@@ -26,6 +26,11 @@ public:
     // What the listing says of `name`, compared as the destination compares
     // names; empty when no such entry is there. Only meaningful when Known().
     std::optional<platform::FileInfo> Find(const std::string& name) const;
+    // What the listing tells the copy of file `name` that uses side names
+    // `sideVariant`: the file there, and whether a side file of it is (looked
+    // for only where the file is not, the one case where it matters).
+    // Only meaningful when Known().
+    platform::DestinationState StateFor(const std::string& name, uint32_t sideVariant) const;
     // Every entry, as listed, in the listing's order. Only meaningful when Known().
     const std::vector<platform::DirEntry>& Entries() const { return listed_; }
     // `name` as this destination compares names.

@@ -353,7 +353,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 request.sourceInfo = entry.info;
                 request.sideVariant = sideNames.VariantFor(entry.name);
                 if (destination && destination->Known())
-                    request.destinationState = platform::DestinationState::Seen(destination->Find(entry.name));
+                    request.destinationState = destination->StateFor(entry.name, request.sideVariant);
                 request.bytesCopied = w.sinks.bytesCopied;
                 const std::string display = ToDisplayPath(sourcePath);
                 const bool unchanged = UnchangedAsListed(request, w.options);

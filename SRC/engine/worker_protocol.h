@@ -137,9 +137,14 @@ template <class Io>
 bool Fields(Io& io, platform::DestinationState& m) {
     bool known = m.Known();
     std::optional<platform::FileInfo> file = m.File();
-    if (!io(known) || !io(file)) return false;
-    if constexpr (Io::kReads)
-        m = known ? platform::DestinationState::Seen(std::move(file)) : platform::DestinationState();
+    bool sidesListed = m.SidesListed();
+    bool sideFileListed = m.SideFileListed();
+    if (!io(known) || !io(file) || !io(sidesListed) || !io(sideFileListed)) return false;
+    if constexpr (Io::kReads) {
+        if (!known) m = platform::DestinationState();
+        else if (sidesListed) m = platform::DestinationState::Listed(std::move(file), sideFileListed);
+        else m = platform::DestinationState::Seen(std::move(file));
+    }
     return true;
 }
 

@@ -76,14 +76,30 @@ public:
     }
     static DestinationState Absent() { return Seen(std::nullopt); }
     static DestinationState Present(const FileInfo& file) { return Seen(file); }
+    // Known from a listing of the destination folder, which also tells whether
+    // it names a side file of the copy (side_names.h).
+    static DestinationState Listed(std::optional<FileInfo> file, bool sideFileListed) {
+        DestinationState state = Seen(std::move(file));
+        state.sidesListed_ = true;
+        state.sideFileListed_ = sideFileListed;
+        return state;
+    }
 
     bool Known() const { return known_; }
     // The file there; empty when none is or nothing is known.
     const std::optional<FileInfo>& File() const { return file_; }
+    // True when a listing showed neither the file nor a side file of it: there is
+    // no old copy to keep, and no leftover of an interrupted copy to clear.
+    bool ClearForNewFile() const { return known_ && !file_ && sidesListed_ && !sideFileListed_; }
+    // What the listing said of side files; both false when no listing told.
+    bool SidesListed() const { return sidesListed_; }
+    bool SideFileListed() const { return sideFileListed_; }
 
 private:
     bool known_ = false;
     std::optional<FileInfo> file_;
+    bool sidesListed_ = false;
+    bool sideFileListed_ = false;
 };
 
 // One file to copy and what is already known of its two ends.

@@ -222,8 +222,7 @@ private:
         } else {
             dstExists = dst.backend->GetInfo(dst.Name(), dstInfo) == kSuccess;
         }
-        // A link where the file should be is neither replaced nor written through.
-        if (dstExists && (dstInfo.attributes & (kAttrReadOnly | kAttrDirectory | kAttrReparsePoint))) {
+        if (dstExists && Unreplaceable(dstInfo)) {
             step = CopyStep::Rename;
             return kAccessDenied;
         }
@@ -244,7 +243,15 @@ private:
         if (!lastTry.kept && resumable) cut.began = VersionOf(srcInfo);
         std::unique_ptr<ByteWriter> writer;
         step = CopyStep::Create;
-        rc = dst.backend->CreateNew(side.temp, writer);
+        // A file that goes on over a cut-off keeps its temporary file: never in place.
+        const bool inPlace = order.destination.ClearForNewFile() && !resumable &&
+                             CreateInPlace(*dst.backend, dst.Name(), writer, dstExists, dstInfo, rc);
+        if (rc != kSuccess) return rc;
+        if (dstExists && Unreplaceable(dstInfo)) {
+            step = CopyStep::Rename;
+            return kAccessDenied;
+        }
+        if (!inPlace) rc = dst.backend->CreateNew(side.temp, writer);
         // Left by an interrupted copy of this file: never anyone else's data.
         const bool leftover = rc == kFileExists;
         uint64_t copied = 0;
@@ -262,7 +269,9 @@ private:
         const bool continued = copied > 0;
         // Continued or made anew: from here this try owns the temporary file.
         cut.kept = false;
-        TempFile temp(*dst.backend, side.temp);
+        // Until the data is complete and checked, the file in place is no more
+        // than a temporary file under the final name: it goes on any failure.
+        TempFile temp(*dst.backend, inPlace ? dst.Name() : side.temp);
         // Unstamped, the data is still continued within this run, not by another.
         if (resumable && copied == 0) StampSource(ends, srcInfo);
         // What the temporary file already holds counts as copied, as it would
@@ -292,18 +301,20 @@ private:
         rc = SourceUnchanged(src, srcInfo);
         if (rc != kSuccess) return rc;
 
-        step = CopyStep::Rename;
-        rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
-        // A destination restarted under the copy may count the dead connection's handle
-        // on the continued temporary file open a moment longer, as with a leftover's
-        // removal: the rename is tried again for a few seconds.
-        for (auto pause = kFirstLeftoverPause; continued && rc == kSharingViolation && pause <= kLastLeftoverPause;
-             pause *= 2) {
-            if (Cancelled(cancel)) return kRequestAborted;
-            std::this_thread::sleep_for(pause);
+        if (!inPlace) {
+            step = CopyStep::Rename;
             rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
+            // A destination restarted under the copy may count the dead connection's handle
+            // on the continued temporary file open a moment longer, as with a leftover's
+            // removal: the rename is tried again for a few seconds.
+            for (auto pause = kFirstLeftoverPause; continued && rc == kSharingViolation && pause <= kLastLeftoverPause;
+                 pause *= 2) {
+                if (Cancelled(cancel)) return kRequestAborted;
+                std::this_thread::sleep_for(pause);
+                rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
+            }
+            if (rc != kSuccess) return rc;
         }
-        if (rc != kSuccess) return rc;
         temp.Release();
         step = CopyStep::Times;
         return dst.backend->SetTimesAndAttributes(dst.Name(), srcTimes, srcInfo.attributes);
@@ -321,6 +332,27 @@ private:
         MappedPath m = MapPath(path);
         StorageBackend* b = m.kind == PathKind::Smb ? &smb_ : &local_;
         return Target{b, std::move(m)};
+    }
+
+    // A link where the file should be is neither replaced nor written through.
+    static bool Unreplaceable(const FileInfo& there) {
+        return (there.attributes & (kAttrReadOnly | kAttrDirectory | kAttrReparsePoint)) != 0;
+    }
+
+    // A new file is written under its own name, created only if that name is free
+    // (a create that fails when it exists), which spares the rename. Left there by a
+    // killed run, it is not taken for complete: its times are the server's, not the
+    // source's, until the last step. True when created; false, with what is there
+    // now in `exists`/`there`, when the name was taken meanwhile (the copy then goes
+    // through the temporary file as over any old copy); `rc` tells any other failure.
+    static bool CreateInPlace(StorageBackend& backend, const std::string& destination,
+                              std::unique_ptr<ByteWriter>& writer, bool& exists, FileInfo& there, ErrorCode& rc) {
+        rc = backend.CreateNew(destination, writer);
+        if (rc == kSuccess) return true;
+        if (rc != kFileExists) return false;
+        rc = kSuccess;
+        exists = backend.GetInfo(destination, there) == kSuccess;
+        return false;
     }
 
     // A server that restarted under a copy counts the file that copy had open as

@@ -3,14 +3,17 @@
 // answered, so the count is complete once the copy has returned.
 //
 // What a new file costs through libsmbclient, one CREATE/.../CLOSE per call by
-// name. Destination: the copy decision's look (1: the CREATE fails), the
-// temporary file (CREATE, WRITE, CLOSE), its rename (3), the times (dos_attr
-// for the creation time, with a stat before its write, then utimes for the
-// exact access and last-write times: 9), and the attributes where the file has
-// any (chmod, 3): 16, or 19 with attributes. Source: the read (CREATE, READ,
-// CLOSE) and the look after it that tells a file changed during its copy (3),
-// which must come after the close: while the file is open Samba answers with
-// its old write time.
+// name. Destination, for a file its folder's listing shows absent with no side
+// file beside it (as the walk sees most new files): the file itself, created
+// under its own name only if that is free (CREATE, WRITE, CLOSE), the times
+// (dos_attr for the creation time, with a stat libsmbclient makes before its
+// write, then utimes for the exact access and last-write times: 9), and the
+// attributes where the file has any (chmod, 3): 12, or 15 with attributes.
+// Without a listing the copy decision looks first (1: the CREATE fails), and the
+// data goes to a temporary file renamed into place (3 more): 16. Source: the read
+// (CREATE, READ, CLOSE) and the look after it that tells a file changed during
+// its copy (3), which must come after the close: while the file is open Samba
+// answers with its old write time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "engine/copy_job.h"
+#include "engine/destination_listing.h"
 #include "engine/file_copy.h"
 #include "engine/files_match.h"
 #include "engine/run_harness.h"
@@ -141,11 +145,15 @@ protected:
         return out;
     }
 
-    int Copy(const std::string& name, const platform::FileInfo& listed) {
+    // `state` is what the walk would know of the destination; unknown: the copy
+    // decision looks.
+    int Copy(const std::string& name, const platform::FileInfo& listed,
+             const platform::DestinationState& state = platform::DestinationState()) {
         CopyRequest request;
         request.source = source_.GetExtendedRemoteName() + "\\" + name;
         request.destination = dest_.GetExtendedRemoteName() + "\\" + name;
         request.sourceInfo = listed;
+        request.destinationState = state;
         return CopyOneFile(request, &cancel_, CopyOptions{});
     }
 
@@ -172,13 +180,15 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
     struct Case {
         const char* name;
         const char* attributes;  // as smbclient setmode takes them; empty: none
+        bool listed;             // the destination folder's listing is known, as in a pass
         size_t atSource;
         size_t atDest;
     };
     const Case cases[] = {
-        {"plain.txt", "", 6, 16},
-        {"plain2.txt", "", 6, 16},
-        {"marked.txt", "+hr", 6, 19},
+        {"plain.txt", "", true, 6, 12},
+        {"plain2.txt", "", true, 6, 12},
+        {"marked.txt", "+hr", true, 6, 15},
+        {"looked.txt", "", false, 6, 16},
     };
     const std::string data(4096, 'q');
     std::vector<SampleFile> tree{{"first.txt", data, kTimeNs}};
@@ -208,9 +218,13 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
         std::string sourceDetail, destDetail;
         for (int attempt = 0; attempt < 3; ++attempt) {
             fs::remove(pair_->Dest().SharePath("backup") + "/" + c.name);
+            const platform::DestinationState state =
+                c.listed ? DestinationListing(dest_.GetExtendedRemoteName()).StateFor(c.name, 0)
+                         : platform::DestinationState();
+            ASSERT_EQ(state.ClearForNewFile(), c.listed);
             const auto sourceBefore = Requests(pair_->Source());
             const auto destBefore = Requests(pair_->Dest());
-            ASSERT_EQ(Copy(c.name, listed[c.name]), CopyDone);
+            ASSERT_EQ(Copy(c.name, listed[c.name], state), CopyDone);
             std::string sourceNow, destNow;
             const size_t source = Added(sourceBefore, Requests(pair_->Source()), sourceNow);
             const size_t dest = Added(destBefore, Requests(pair_->Dest()), destNow);

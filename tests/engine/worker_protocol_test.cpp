@@ -49,6 +49,10 @@ TEST(WorkerProtocol, ACopyArrivesAsSent) {
          {.copyAcl = true, .targetSystem = "nas02", .destRoot = "\\\\nas02\\backup"}},
         {"known present", Info(5, 1000, 7), platform::DestinationState::Present(Info(9, 2000, 8)),
          {.forceFullCopy = true, .targetSystem = "", .destRoot = "/srv/backup"}},
+        {"listed absent, no side file", Info(5, 1000, 7), platform::DestinationState::Listed(std::nullopt, false),
+         CopyOptions{}},
+        {"listed absent beside a side file", Info(5, 1000, 7), platform::DestinationState::Listed(std::nullopt, true),
+         CopyOptions{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,6 +72,9 @@ TEST(WorkerProtocol, ACopyArrivesAsSent) {
         ExpectSameInfo(got.request.sourceInfo, sent.request.sourceInfo);
         EXPECT_EQ(got.request.destinationState.Known(), c.destination.Known());
         ExpectSameInfo(got.request.destinationState.File(), c.destination.File());
+        EXPECT_EQ(got.request.destinationState.SidesListed(), c.destination.SidesListed());
+        EXPECT_EQ(got.request.destinationState.SideFileListed(), c.destination.SideFileListed());
+        EXPECT_EQ(got.request.destinationState.ClearForNewFile(), c.destination.ClearForNewFile());
         EXPECT_EQ(got.request.sideVariant, 3u);
         EXPECT_EQ(got.options.forceFullCopy, c.options.forceFullCopy);
         EXPECT_EQ(got.options.copyAcl, c.options.copyAcl);

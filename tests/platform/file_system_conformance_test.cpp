@@ -200,6 +200,61 @@ TEST_P(FileSystemConformance, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopyOfT
     EXPECT_EQ(Names(root_), (std::set<std::string>{"src.txt", "dst.txt"}));
 }
 
+// A new file that the folder's listing shows absent, with no side file beside it,
+// is written under its own name: nothing else appears beside it, and on a stop or
+// a changed source nothing is left there. A name taken after the listing goes
+// through the temporary file as over any old copy, or is refused where that copy
+// is read-only.
+TEST_P(FileSystemConformance, ANewFileListedAbsentIsWrittenInPlaceAndLeftNowhereOnAFailure) {
+    enum class Then { Nothing, Stop, SourceChanges, NameTaken, NameTakenReadOnly };
+    struct Case {
+        const char* name;
+        Then then;
+        ErrorCode result;
+        std::set<std::string> left;
+    };
+    const Case cases[] = {
+        {"copied", Then::Nothing, kSuccess, {"src.bin", "dst.bin"}},
+        {"stopped", Then::Stop, kRequestAborted, {"src.bin"}},
+        {"source changed", Then::SourceChanges, kSourceChanged, {"src.bin"}},
+        {"name taken after the listing", Then::NameTaken, kSuccess, {"src.bin", "dst.bin"}},
+        {"name taken by a read-only file", Then::NameTakenReadOnly, kAccessDenied, {"src.bin", "dst.bin"}},
+    };
+    const size_t size = env_->ChunkBytes() * 2 + 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : Names(root_)) {
+            ASSERT_EQ(fs().SetAttributes(P(name), 0), 0u);
+            ASSERT_EQ(fs().RemoveFile(P(name)), 0u);
+        }
+        env_->Seed(root_, "src.bin", Content(size), 1700000000, 123456700);
+        ASSERT_EQ(fs().SetAttributes(P("src.bin"), kAttrHidden | kAttrArchive), 0u);
+        FileInfo listed;
+        ASSERT_EQ(fs().GetInfo(P("src.bin"), listed), 0u);
+        if (c.then == Then::SourceChanges) env_->Seed(root_, "src.bin", Content(size) + "more", 1700000100, 0);
+        if (c.then == Then::NameTaken || c.then == Then::NameTakenReadOnly)
+            env_->Seed(root_, "dst.bin", "old", 1600000000, 0);
+        if (c.then == Then::NameTakenReadOnly) ASSERT_EQ(fs().SetAttributes(P("dst.bin"), kAttrReadOnly), 0u);
+        CopyOrder order{P("src.bin"), P("dst.bin"), listed};
+        order.destination = DestinationState::Listed(std::nullopt, false);
+        std::atomic<int32_t> cancel{0};
+        EXPECT_EQ(fs().Copy(order, [&](uint64_t, uint64_t) { if (c.then == Then::Stop) cancel = 1; }, &cancel),
+                  c.result);
+        EXPECT_EQ(Names(root_), c.left);
+        if (c.result == kSuccess) {
+            EXPECT_TRUE(Matches(P("src.bin"), P("dst.bin")));
+            uint32_t attrs = 0;
+            ASSERT_EQ(fs().GetAttributes(P("dst.bin"), attrs), 0u);
+            EXPECT_EQ(attrs & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive), kAttrHidden | kAttrArchive);
+        }
+        if (c.then == Then::NameTakenReadOnly) {
+            uint64_t kept = 0;
+            ASSERT_EQ(fs().GetSize(P("dst.bin"), kept), 0u);
+            EXPECT_EQ(kept, 3u);
+        }
+    }
+}
+
 // A large copy's temporary file carries the version of its source in its
 // last-access time (source_stamp.h): such a time, far in the future, reads back
 // exactly.
