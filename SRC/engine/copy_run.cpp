@@ -120,7 +120,8 @@ uint32_t CopyThread(CopyJob& job) {
     const std::shared_ptr<CopyThreadPool> copyThreads = job.copyThreads;
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get());
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
-    SourceTotals totals(job.sources, job.progress, excludes);
+    SourceTotals totals(job.sources, job.progress, excludes,
+                        platform::Files().NamesIgnoreCase(ToExtendedPath(job.destRoot)));
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.
     std::optional<ListingPrefetch> prefetch;
     if (platform::UsingRealServices() && !job.sources.empty()) {

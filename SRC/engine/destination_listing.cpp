@@ -34,17 +34,23 @@ DestinationListing DestinationListing::Empty(const std::string& folder) {
 }
 
 DestinationListing DestinationListing::Of(const std::string& folder, std::vector<platform::DirEntry> entries) {
+    if (entries.size() <= kMaxEntries) return OfAny(folder, std::move(entries));
     DestinationListing listing;
     listing.ignoreCase_ = platform::Files().NamesIgnoreCase(folder);
-    if (entries.size() > kMaxEntries) return listing;
+    return listing;
+}
+
+DestinationListing DestinationListing::OfAny(const std::string& folder, std::vector<platform::DirEntry> entries) {
+    DestinationListing listing;
+    listing.ignoreCase_ = platform::Files().NamesIgnoreCase(folder);
     listing.Keep(std::move(entries));
     return listing;
 }
 
 std::optional<platform::FileInfo> DestinationListing::Find(const std::string& name) const {
-    auto it = entries_.find(Key(name));
-    if (it == entries_.end()) return std::nullopt;
-    return listed_[it->second].info;
+    const std::optional<size_t> at = IndexOfKey(Key(name));
+    if (!at) return std::nullopt;
+    return listed_[*at].info;
 }
 
 platform::DestinationState DestinationListing::StateFor(const std::string& name, uint32_t sideVariant) const {
@@ -54,8 +60,12 @@ platform::DestinationState DestinationListing::StateFor(const std::string& name,
     return platform::DestinationState::Listed(std::nullopt, Find(sides.temp) || Find(sides.aside));
 }
 
-std::string DestinationListing::Key(const std::string& name) const {
-    return ignoreCase_ ? FoldNameCase(name) : name;
+std::string DestinationListing::Key(const std::string& name) const { return NameKey(name, ignoreCase_); }
+
+std::optional<size_t> DestinationListing::IndexOfKey(const std::string& key) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace velunor

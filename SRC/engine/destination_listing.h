@@ -2,6 +2,7 @@
 // One listing of a destination folder, taken before its files are copied: the
 // copy decision reads each file's size and time from it instead of asking the
 // destination once per file.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,8 @@ public:
     static DestinationListing Empty(const std::string& folder);
     // A folder listed already, whole ("." and ".." left out).
     static DestinationListing Of(const std::string& folder, std::vector<platform::DirEntry> entries);
+    // The same, kept however many entries it holds: for a reader that holds them anyway.
+    static DestinationListing OfAny(const std::string& folder, std::vector<platform::DirEntry> entries);
 
     bool Known() const { return known_; }
     // What the listing says of `name`, compared as the destination compares
@@ -35,6 +38,10 @@ public:
     const std::vector<platform::DirEntry>& Entries() const { return listed_; }
     // `name` as this destination compares names.
     std::string Key(const std::string& name) const;
+    bool IgnoresCase() const { return ignoreCase_; }
+    // The index in Entries() of the last entry listed under `key` (a Key()), if any.
+    // Only meaningful when Known().
+    std::optional<size_t> IndexOfKey(const std::string& key) const;
 
 private:
     DestinationListing() = default;

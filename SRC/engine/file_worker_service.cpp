@@ -109,7 +109,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone) {
 
 // Counts the folders asked for, telling the owner the counts now and then and
 // once more at the end; a stop or the owner's going ends it early.
-bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots, const NamePatterns& excludes) {
+bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots, const CountRules& rules) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kReportEvery = std::chrono::milliseconds(200);
     CancelFlag stopRequested{0};
@@ -127,7 +127,7 @@ bool RunCount(FrameChannel& channel, const std::vector<std::string>& roots, cons
         }
     };
     for (const std::string& root : roots)
-        if (!CountTree(root, &stopRequested, counted.count, report, &excludes)) break;
+        if (!CountTree(root, &stopRequested, counted.count, report, rules)) break;
     if (ownerGone) return false;
     counted.finished = stopRequested.load() == 0;
     return channel.Send(counted);
@@ -179,7 +179,7 @@ int ServeFileWork(int fd) {
             PatternError badPattern;
             if (!wire::Decode(payload, count) || !NamePatterns::Parse(count.excludePatterns, excludes, badPattern))
                 return 1;
-            if (!RunCount(channel, count.roots, excludes)) return 0;
+            if (!RunCount(channel, count.roots, CountRules{&excludes, count.namesIgnoreCase})) return 0;
         } else if (type == FrameType::List) {
             WorkerList list;
             if (!wire::Decode(payload, list)) return 1;

@@ -128,10 +128,10 @@ bool HoldsMirroredEntries(const MirrorSinks& sinks, const std::string& pathBelow
 }
 
 WalkResult RemoveWhatTheSourceLacks(const MirrorSinks& sinks, const std::string& destFolder, const std::string& pathBelowShare,
-                             const DestinationListing& destination, const std::unordered_set<std::string>& sourceKeys) {
+                             const std::vector<DestinationOnly>& onlyAtDestination) {
     WalkResult state = WalkSuccess;
-    for (const platform::DirEntry& entry : destination.Entries()) {
-        if (sourceKeys.count(destination.Key(entry.name)) != 0) continue;
+    for (const DestinationOnly& only : onlyAtDestination) {
+        const platform::DirEntry& entry = *only.entry;
         if (Kept(sinks, pathBelowShare, entry.name)) continue;
         bool gone = false;
         MergeWalkResult(state, RemoveEntry(sinks, JoinPath(destFolder, entry.name), JoinPath(pathBelowShare, entry.name),

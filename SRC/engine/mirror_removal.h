@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "engine/copy_pipeline.h"
 #include "engine/copy_progress.h"
 #include "engine/copy_types.h"
 #include "engine/destination_listing.h"
+#include "engine/folder_pairing.h"
 #include "log/log_file.h"
 
 namespace velunor {
@@ -37,13 +38,13 @@ struct MirrorSinks {
     std::function<bool(const std::string& folderBelowShare, const std::string& name)> excluded;
 };
 
-// Removes, from `destFolder` as `destination` listed it whole, every entry whose key
-// (destination.Key of its name) is not in `sourceKeys`, except side files of copies and
-// excluded names. `pathBelowShare` is the folder's path below the source share ("" at its
+// Removes, from `destFolder` listed whole, each of `onlyAtDestination` (the entries no
+// entry of a whole source listing names, in listing order) except side files of copies
+// and excluded names. `pathBelowShare` is the folder's path below the source share ("" at its
 // root, "\" between parts). Returns the folder's outcome: a removal that failed or was over the
 // limit is a failure, a stop asked for ends the removals at once.
 WalkResult RemoveWhatTheSourceLacks(const MirrorSinks& sinks, const std::string& destFolder, const std::string& pathBelowShare,
-                             const DestinationListing& destination, const std::unordered_set<std::string>& sourceKeys);
+                             const std::vector<DestinationOnly>& onlyAtDestination);
 
 // True when the destination folder holds something a mirror would consider: an empty
 // source share root over such a folder is never mirrored.

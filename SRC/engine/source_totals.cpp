@@ -16,8 +16,9 @@ constexpr int kStopPollMs = 100;
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress)
     : SourceTotals(shares, progress, NamePatterns()) {}
 
-SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes)
-    : excludes_(excludes), progress_(progress) {
+SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
+                           bool destinationIgnoresCase)
+    : excludes_(excludes), destinationIgnoresCase_(destinationIgnoresCase), progress_(progress) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -56,7 +57,7 @@ bool SourceTotals::CountInWorker() {
     if (!worker_.Start()) return false;
     if (stop_.load() != 0) return true;
     // The shares' own accounts too: the run connects each share only when it reaches it.
-    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
+    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts(), destinationIgnoresCase_}))
         return false;
     const WorkerChannel::Rules rules{
         [] { return kStopPollMs; },
@@ -76,7 +77,8 @@ bool SourceTotals::CountInWorker() {
 void SourceTotals::CountHere() {
     TreeCount count;
     for (const std::string& root : roots_)
-        if (!CountTree(root, &stop_, count, [this](const TreeCount& soFar) { Publish(soFar, false); }, &excludes_))
+        if (!CountTree(root, &stop_, count, [this](const TreeCount& soFar) { Publish(soFar, false); },
+                       CountRules{&excludes_, destinationIgnoresCase_}))
             return;
     Publish(count, true);
 }

@@ -23,8 +23,10 @@ public:
     // Starts counting the shares in order; the counts land in progress.totalFiles
     // and totalBytes as they grow, and totalsKnown is set once every share is counted.
     SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress);
-    // The same without what `excludes` leaves out, as the copy leaves it out.
-    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes);
+    // The same without what `excludes` leaves out, as the copy leaves it out, and
+    // with the destination's way of comparing names for its refusals (CountRules).
+    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
+                 bool destinationIgnoresCase = false);
     // Stops a count still running (its process is killed) and waits for its thread.
     ~SourceTotals();
     SourceTotals(const SourceTotals&) = delete;
@@ -39,6 +41,7 @@ private:
 
     std::vector<std::string> roots_;
     NamePatterns excludes_;
+    bool destinationIgnoresCase_;
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     CopyProgress& progress_;
     CancelFlag stop_{0};

@@ -1,8 +1,10 @@
 #include "engine/tree_count.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "engine/folder_pairing.h"
 #include "engine/path_forms.h"
 #include "platform/services.h"
 
@@ -12,24 +14,34 @@ namespace {
 
 bool Stopped(const CancelFlag* cancel) { return cancel && cancel->load() != 0; }
 
+struct PendingFolder {
+    std::string path;
+    // The folder and those above it, for the loop check of its subfolders.
+    FolderAncestry ancestry;
+};
+
 }  // namespace
 
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report) {
-    return CountTree(root, cancel, count, report, nullptr);
+    return CountTree(root, cancel, count, report, CountRules{});
 }
 
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report,
-               const NamePatterns* excludes) {
+               const CountRules& rules) {
+    platform::FileSystem& files = platform::Files();
+    // The root is in the chain too, so that a link back to it is never entered.
+    platform::FileInfo rootInfo;
+    const FolderAncestry top =
+        files.GetInfo(root, rootInfo) == platform::kSuccess ? FolderAncestry().Below(rootInfo.fileId) : FolderAncestry();
     // Folders still to list, deepest last: memory grows with the tree's breadth
     // along one path, never with its size.
-    std::vector<std::string> pending{root};
-    platform::FileSystem& files = platform::Files();
+    std::vector<PendingFolder> pending{{root, top}};
     while (!pending.empty()) {
         if (Stopped(cancel)) return false;
-        const std::string folder = std::move(pending.back());
+        const PendingFolder folder = std::move(pending.back());
         pending.pop_back();
         platform::ErrorCode error = platform::kSuccess;
-        auto listing = files.OpenListing(folder, error);
+        auto listing = files.OpenListing(folder.path, error);
         if (!listing) {
             ++count.foldersNotListed;
             continue;
@@ -37,14 +49,18 @@ bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& cou
         ++count.folders;
         const size_t below = pending.size();
         // The folder below the share, as the walk spells it: "" at the root, else "\dir".
-        const std::string_view relative = std::string_view(folder).substr(std::min(root.size(), folder.size()));
+        FolderPairing pairing({.namesIgnoreCase = rules.namesIgnoreCase,
+                               .ancestry = folder.ancestry,
+                               .excludes = rules.excludes,
+                               .folderBelowShare = folder.path.substr(std::min(root.size(), folder.path.size()))},
+                              nullptr);
         platform::DirEntry entry;
         while ((error = listing->Next(entry)) == platform::kSuccess) {
-            if (entry.name == "." || entry.name == "..") continue;
+            if (IsSelfOrParent(entry.name) || !pairing.Pair(entry).Taken()) continue;
+            // A link holds nothing for the copy.
             if ((entry.info.attributes & platform::kAttrReparsePoint) != 0) continue;
-            if (excludes && excludes->ExcludesEntry(relative, entry.name)) continue;
             if (entry.IsDirectory()) {
-                pending.push_back(JoinPath(folder, entry.name));
+                pending.push_back({JoinPath(folder.path, entry.name), folder.ancestry.Below(entry.info.fileId)});
             } else {
                 ++count.files;
                 count.bytes += entry.info.size;

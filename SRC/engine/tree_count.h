@@ -21,14 +21,22 @@ struct TreeCount {
 // Called now and then while counting, with the counts so far.
 using TreeCountReport = std::function<void(const TreeCount& soFar)>;
 
-// Adds to `count` the files and bytes below `root` (engine form), depth first; links
-// are not followed, as the copy never enters them. `report` (may be empty) is called
-// after every folder. False when `cancel` (may be null) stopped it.
+// What a count leaves out besides links, as the copy leaves it out.
+struct CountRules {
+    // The names the job leaves out (null: none): an excluded file is not counted, an
+    // excluded folder not entered. The paths of the patterns are below the root.
+    const NamePatterns* excludes = nullptr;
+    // Whether the destination compares names without regard to case (a share): of
+    // names that differ only in case, only the first is taken there.
+    bool namesIgnoreCase = false;
+};
+
+// Adds to `count` the files and bytes below `root` (engine form, a share's root), depth
+// first, taking what the copy takes: an entry it refuses (a bad name, a case twin, a
+// link, a folder that loops back up the tree) is not counted and not entered. `report`
+// (may be empty) is called after every folder. False when `cancel` (may be null) stopped it.
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report);
-// The same, without what `excludes` leaves out (null: nothing), as the copy leaves it
-// out: an excluded file is not counted, an excluded folder not entered. `root` is a
-// share's root, which the paths of the patterns are below.
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report,
-               const NamePatterns* excludes);
+               const CountRules& rules);
 
 }  // namespace velunor

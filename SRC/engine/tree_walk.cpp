@@ -3,12 +3,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "engine/destination_listing.h"
 #include "engine/failure_reasons.h"
 #include "engine/file_copy.h"
+#include "engine/folder_pairing.h"
 #include "engine/folder_times.h"
 #include "engine/path_forms.h"
 #include "engine/security_copy.h"
@@ -265,7 +265,6 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
 
     auto state = std::make_shared<WalkResult>(securityFailed ? WalkFailure : WalkSuccess);
     FolderTimesKnown timesKnown{sourceSeen, destKnown, ensured.created};
-    FolderNames names(files.NamesIgnoreCase(destFolder));
     // Sizes and times of what the destination folder holds, for every file's
     // copy decision at once; not needed when every file is copied anyway, unless
     // a mirror compares it with the source.
@@ -301,32 +300,34 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             for (const std::string& folder : folders) prefetch->Forget(folder);
         }
     } letGo{prefetch, ahead};
-    // What the source folder holds, as the destination compares names: a mirror removes
-    // only what a whole listing of it does not name, refused and left-out entries included.
-    const bool mirrorHere = w.mirror && destination && destination->Known();
-    std::unordered_set<std::string> sourceKeys;
+    // Each entry with what the copy makes of it and its destination twin; a mirror then
+    // removes only what a whole listing of the source does not name.
+    FolderPairing pairing({.namesIgnoreCase = files.NamesIgnoreCase(destFolder),
+                           .ancestry = ancestors,
+                           .excludes = w.options.excludes,
+                           .folderBelowShare = relativePath},
+                          destination ? &*destination : nullptr);
     size_t sourceEntries = 0;
-    bool listedWhole = false;
     platform::DirEntry entry;
     for (;;) {
         error = listing->Next(entry);
         if (error != platform::kSuccess) {
-            listedWhole = error == platform::kNoMoreFiles;
-            if (error != platform::kNoMoreFiles) {
+            pairing.SourceEnded(error);
+            if (!pairing.SourceWhole()) {
                 MergeWalkResult(*state, WalkFailure);
                 if (w.sinks.progress) ++w.sinks.progress->foldersNotListed;
                 *w.sinks.differencesFound = 1;
             }
             break;
         }
-        if (entry.name != "." && entry.name != "..") {
+        if (!IsSelfOrParent(entry.name)) {
             ++sourceEntries;
-            if (mirrorHere) sourceKeys.insert(destination->Key(entry.name));
+            const PairedEntry paired = pairing.Pair(entry);
             const std::string sourcePath = JoinPath(sourceFolder, entry.name);
-            if (w.options.Excludes(relativePath, entry.name)) {
+            if (paired.excluded) {
                 // Left out of the job: no line, only the summary's count.
                 w.sinks.log.CountExcluded();
-            } else if (const Refusal refusal = RefuseEntry(entry, names, ancestors); refusal != Refusal::None) {
+            } else if (const Refusal refusal = paired.refusal; refusal != Refusal::None) {
                 MergeWalkResult(*state, WalkFailure);
                 *w.sinks.differencesFound = 1;
                 w.pipeline.Then([&w, display = ToDisplayPath(sourcePath), folder = entry.IsDirectory(),
@@ -339,8 +340,9 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 });
             } else if (entry.IsDirectory()) {
                 const platform::DestinationState there =
-                    destination && destination->Known() ? platform::DestinationState::Seen(destination->Find(entry.name))
-                                                        : platform::DestinationState{};
+                    pairing.DestinationKnown()
+                        ? platform::DestinationState::Seen(paired.twin ? std::optional(paired.twin->info) : std::nullopt)
+                        : platform::DestinationState{};
                 // A subfolder made now moves this folder's last-write time.
                 if (!there.Known() || !there.File()) timesKnown.contentsWritten = true;
                 WalkFolder(w, JoinPath(relativePath, entry.name), JoinPath(destSubPath, entry.name),
@@ -394,7 +396,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
     // Removals come once the folder's own entries are dealt with, and never after a
     // listing of either side that was not whole or a stop.
     std::optional<ErrorNote> mirrorNote;
-    if (w.mirror && listedWhole && *state != WalkCancelled && !ensured.created) {
+    if (w.mirror && pairing.SourceWhole() && *state != WalkCancelled && !ensured.created) {
         if (!destination || !destination->Known()) {
             MergeWalkResult(*state, WalkFailure);
             *w.sinks.differencesFound = 1;
@@ -407,7 +409,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
             mirrorNote = Failure(FailedPart::Removal, IDS_REASON_EMPTY_SOURCE);
         } else {
             const int64_t removedBefore = w.mirror->budget.made;
-            MergeWalkResult(*state, RemoveWhatTheSourceLacks(*w.mirror, destFolder, relativePath, *destination, sourceKeys));
+            MergeWalkResult(*state, RemoveWhatTheSourceLacks(*w.mirror, destFolder, relativePath, pairing.OnlyAtDestination()));
             if (w.mirror->budget.made != removedBefore) timesKnown.contentsWritten = true;
         }
     }

@@ -1,6 +1,6 @@
 #include "engine/verify_walk.h"
 
-#include <map>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,7 +11,10 @@
 #include "engine/copy_pipeline.h"
 #include "engine/files_match.h"
 #include "engine/path_forms.h"
+#include "engine/destination_listing.h"
+#include "engine/folder_pairing.h"
 #include "engine/walk_guards.h"
+#include "engine/whole_listing.h"
 #include "platform/services.h"
 #include "res/strings.h"
 
@@ -82,51 +85,6 @@ struct Verify {
     }
 };
 
-// A folder's entries without "." and "..", or nothing when it cannot be listed.
-std::optional<std::vector<platform::DirEntry>> ListFolder(const std::string& folder) {
-    platform::ErrorCode error = platform::kSuccess;
-    auto listing = platform::Files().OpenListing(folder, error);
-    if (!listing) return std::nullopt;
-    std::vector<platform::DirEntry> entries;
-    platform::DirEntry entry;
-    while ((error = listing->Next(entry)) == platform::kSuccess)
-        if (entry.name != "." && entry.name != "..") entries.push_back(entry);
-    if (error != platform::kNoMoreFiles) return std::nullopt;
-    return entries;
-}
-
-// The destination's entries by the name the destination compares.
-class DestinationEntries {
-public:
-    DestinationEntries(std::vector<platform::DirEntry> entries, bool ignoreCase) : ignoreCase_(ignoreCase) {
-        for (auto& entry : entries) {
-            std::string key = Key(entry.name);
-            byName_.emplace(std::move(key), Slot{std::move(entry), false});
-        }
-    }
-    // The entry a source name lands on, marked as matched.
-    const platform::DirEntry* Take(const std::string& name) {
-        auto found = byName_.find(Key(name));
-        if (found == byName_.end()) return nullptr;
-        found->second.matched = true;
-        return &found->second.entry;
-    }
-    template <typename Fn>
-    void ForEachUnmatched(Fn fn) const {
-        for (const auto& [key, slot] : byName_)
-            if (!slot.matched) fn(slot.entry);
-    }
-
-private:
-    struct Slot {
-        platform::DirEntry entry;
-        bool matched;
-    };
-    std::string Key(const std::string& name) const { return ignoreCase_ ? FoldNameCase(name) : name; }
-    bool ignoreCase_;
-    std::map<std::string, Slot> byName_;
-};
-
 VerifyKind RefusalKind(Refusal refusal) {
     switch (refusal) {
         case Refusal::UnsafeName: return VerifyKind::UnsafeName;
@@ -150,27 +108,33 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
                   const FolderAncestry& ancestry) {
     if (v.Stopped()) return;
     ++v.counts.foldersCompared;
-    auto sourceEntries = ListFolder(sourceFolder);
-    auto destEntries = ListFolder(destFolder);
-    if (!sourceEntries || !destEntries) return v.Report(VerifyKind::Unreadable, sourceFolder);
-    const bool ignoreCase = platform::Files().NamesIgnoreCase(destFolder);
-    DestinationEntries dest(std::move(*destEntries), ignoreCase);
-    FolderNames names(ignoreCase);
-    for (const platform::DirEntry& entry : *sourceEntries) {
+    // Both sides whole, however long: half a listing proves nothing either way.
+    constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
+    std::vector<platform::DirEntry> sourceEntries, destEntries;
+    if (ReadWholeListing(sourceFolder, kNoLimit, sourceEntries) != platform::kSuccess ||
+        ReadWholeListing(destFolder, kNoLimit, destEntries) != platform::kSuccess)
+        return v.Report(VerifyKind::Unreadable, sourceFolder);
+    const DestinationListing dest = DestinationListing::OfAny(destFolder, std::move(destEntries));
+    const PairedFolder folder =
+        PairFolder(sourceEntries, platform::kNoMoreFiles, &dest,
+                   {.namesIgnoreCase = dest.IgnoresCase(),
+                    .ancestry = ancestry,
+                    .excludes = v.settings.excludes,
+                    .folderBelowShare = std::string(std::string_view(sourceFolder).substr(v.sourceRootLength))});
+    for (const PairedFolder::Source& source : folder.source) {
         if (v.Stopped()) return;
-        if (v.Excluded(sourceFolder, entry.name)) {
+        const platform::DirEntry& entry = *source.entry;
+        if (source.paired.excluded) {
             ++v.counts.leftOut;
             continue;
         }
         const std::string sourcePath = JoinPath(sourceFolder, entry.name);
-        const std::string destPath = JoinPath(destFolder, entry.name);
-        if (const Refusal refusal = RefuseEntry(entry, names, ancestry); refusal != Refusal::None) {
-            // What stands at the destination under a refused name is no copy of it either.
-            if (refusal != Refusal::UnsafeName) (void)dest.Take(entry.name);
-            v.Report(RefusalKind(refusal), sourcePath);
+        // What stands at the destination under a refused name is no copy of it either.
+        if (source.paired.refusal != Refusal::None) {
+            v.Report(RefusalKind(source.paired.refusal), sourcePath);
             continue;
         }
-        const platform::DirEntry* there = dest.Take(entry.name);
+        const platform::DirEntry* there = source.paired.twin;
         if (!there) {
             if (!entry.IsDirectory()) v.CountFile();
             v.Report(VerifyKind::MissingAtDestination, sourcePath);
@@ -189,13 +153,13 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
         }
     }
     if (v.Stopped()) return;
-    dest.ForEachUnmatched([&](const platform::DirEntry& entry) {
+    for (const DestinationOnly& only : folder.onlyAtDestination) {
         // What a killed run's claim left is no part of the copy.
-        if (entry.name == platform::kClaimFileName) return;
+        if (only.entry->name == platform::kClaimFileName) continue;
         // Left out of the copy, so never made to match: its path is the source's.
-        if (v.Excluded(sourceFolder, entry.name)) return;
-        v.Report(VerifyKind::OnlyAtDestination, JoinPath(destFolder, entry.name));
-    });
+        if (only.excluded) continue;
+        v.Report(VerifyKind::OnlyAtDestination, JoinPath(destFolder, only.entry->name));
+    }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <utility>
 
-#include "engine/path_forms.h"
 #include "platform/side_names.h"
 #include "platform/utf8.h"
 
@@ -39,9 +39,13 @@ std::string FoldNameCase(std::string_view name) {
     return out;
 }
 
-bool FolderNames::FirstOfItsName(std::string_view name) {
-    return seen_.insert(ignoreCase_ ? FoldNameCase(name) : std::string(name)).second;
+std::string NameKey(std::string_view name, bool ignoreCase) {
+    return ignoreCase ? FoldNameCase(name) : std::string(name);
 }
+
+bool FolderNames::FirstOfItsName(std::string_view name) { return FirstOfItsKey(NameKey(name, ignoreCase_)); }
+
+bool FolderNames::FirstOfItsKey(std::string key) { return seen_.insert(std::move(key)).second; }
 
 void SideNameGuard::Note(std::string_view name) {
     if (platform::LooksLikeSideName(std::string(name))) taken_.insert(FoldNameCase(name));
@@ -61,17 +65,6 @@ FolderAncestry FolderAncestry::Below(uint64_t folderId) const {
 
 bool FolderAncestry::Contains(uint64_t folderId) const {
     return folderId != 0 && std::find(ids_.begin(), ids_.end(), folderId) != ids_.end();
-}
-
-Refusal RefuseEntry(const platform::DirEntry& entry, FolderNames& names, const FolderAncestry& ancestry) {
-    // Never followed: such a name could write outside the destination.
-    if (!IsSafeEntryName(entry.name)) return Refusal::UnsafeName;
-    // A later twin ("Case.txt" after "case.txt") would overwrite the first one's copy.
-    if (!names.FirstOfItsName(entry.name)) return Refusal::NameTaken;
-    if (!entry.IsDirectory()) return Refusal::None;
-    if (entry.info.attributes & platform::kAttrReparsePoint) return Refusal::Link;
-    if (ancestry.Contains(entry.info.fileId)) return Refusal::Loop;
-    return Refusal::None;
 }
 
 }  // namespace velunor

@@ -15,6 +15,9 @@ namespace velunor {
 // The name as a destination that ignores case compares it: upper-cased code
 // point by code point (invalid UTF-8 bytes stay as they are).
 std::string FoldNameCase(std::string_view utf8Name);
+// A name as a destination compares it: folded where it ignores case, else as it is.
+// Two names are one entry there when their keys are equal.
+std::string NameKey(std::string_view name, bool ignoreCase);
 
 // The names met so far in one source folder, as the destination compares them.
 class FolderNames {
@@ -23,6 +26,8 @@ public:
     // True the first time a name comes; false for each later name that would be
     // the same entry at the destination ("Case.txt" after "case.txt" on SMB).
     bool FirstOfItsName(std::string_view name);
+    // The same for a name already keyed (NameKey with this folder's way of comparing).
+    bool FirstOfItsKey(std::string key);
 
 private:
     bool ignoreCase_;
@@ -56,13 +61,5 @@ public:
 private:
     std::vector<uint64_t> ids_;
 };
-
-// Why a source entry is not taken: kept apart from the copy so that every such
-// entry is logged as an error of its category and nothing is written for it.
-enum class Refusal { None, UnsafeName, NameTaken, Link, Loop };
-
-// The refusal of one source entry of a folder whose names so far `names` holds
-// (and notes this one), below the folders of `ancestry`.
-Refusal RefuseEntry(const platform::DirEntry& entry, FolderNames& names, const FolderAncestry& ancestry);
 
 }  // namespace velunor

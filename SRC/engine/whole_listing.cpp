@@ -1,5 +1,6 @@
 #include "engine/whole_listing.h"
 
+#include "engine/folder_pairing.h"
 #include "platform/services.h"
 
 namespace velunor {
@@ -12,7 +13,7 @@ platform::ErrorCode ReadWholeListing(const std::string& folder, size_t maxEntrie
     if (!listing) return rc == platform::kSuccess ? platform::kGenericFailure : rc;
     platform::DirEntry entry;
     while ((rc = listing->Next(entry)) == platform::kSuccess) {
-        if (entry.name == "." || entry.name == "..") continue;
+        if (IsSelfOrParent(entry.name)) continue;
         if (out.size() == maxEntries) {
             rc = platform::kGenericFailure;
             break;

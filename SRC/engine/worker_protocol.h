@@ -70,6 +70,8 @@ struct WorkerCount {
     std::vector<std::string> roots;
     // The job's exclusion patterns as given (NamePatterns::Texts); the worker parses them.
     std::vector<std::string> excludePatterns;
+    // Whether the destination compares names without regard to case (CountRules).
+    bool namesIgnoreCase = false;
 };
 
 // Worker -> owner: a count so far, or the whole.
@@ -198,7 +200,7 @@ bool Fields(Io& io, WorkerDone& m) {
 
 template <class Io>
 bool Fields(Io& io, WorkerCount& m) {
-    return io(m.roots) && io(m.excludePatterns);
+    return io(m.roots) && io(m.excludePatterns) && io(m.namesIgnoreCase);
 }
 
 template <class Io>
