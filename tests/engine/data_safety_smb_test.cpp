@@ -24,6 +24,7 @@
 #include "engine/file_copy.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
+#include "engine/source_totals.h"
 #include "engine/tree_builder.h"
 #include "fixture/process_stall.h"
 #include "fixture/samba_fixture.h"
@@ -317,6 +318,44 @@ TEST_F(DataSafetySmbTest, LinksThatLoopBackUpTheTreeAreNotEntered) {
     for (const char* link : {"loop", "sub/share-again", "sub/deeper/up"})
         EXPECT_FALSE(fs::exists(localDest_ + "/data/" + link)) << link;
     EXPECT_EQ(report.Count(platform::WM_COPY_FILE_DONE), 2u);
+}
+
+// The totals a progress display sets a pass against take what the copy takes: of
+// names that differ only in case a share receives one and a local folder both, and a
+// link that loops back up the tree is neither entered nor counted.
+TEST_F(DataSafetySmbTest, TheTotalsCountWhatTheCopyTakes) {
+    ASSERT_TRUE(WriteTree(SourceDisk(), {{"Case.txt", "upper", kTimeNs},
+                                         {"case.txt", "lower!", kTimeNs},
+                                         {"sub/deeper/b.txt", "bb", kTimeNs},
+                                         {"other.txt", "other", kTimeNs}}));
+    ASSERT_EQ(::symlink(".", (SourceDisk() + "/loop").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (SourceDisk() + "/sub/deeper/up").c_str()), 0);
+    for (DestKind kind : {DestKind::Smb, DestKind::Local}) {
+        SCOPED_TRACE(KindName(kind));
+        Wipe(pair_->Dest().SharePath("backup"));
+        Wipe(localDest_);
+        CopyJob job;
+        FillJob(job, kind);
+        PassReport report = GuardedPass(job);
+        ASSERT_FALSE(report.cancelled) << "the walk ran away";
+        uint64_t files = 0, bytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(DestDisk(kind) + "/data"))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind(".velunor", 0) != 0) {
+                ++files;
+                bytes += entry.file_size();
+            }
+        EXPECT_EQ(files, kind == DestKind::Smb ? 3u : 4u) << report.resultLog;
+
+        CopyProgress progress;
+        {
+            SourceTotals totals({Source()}, progress, NamePatterns(), kind == DestKind::Smb);
+            for (int i = 0; i < 600 && !progress.totalsKnown.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(progress.totalsKnown.load()) << "the count ran away";
+        EXPECT_EQ(progress.totalFiles.load(), files);
+        EXPECT_EQ(progress.totalBytes.load(), bytes);
+    }
 }
 
 // A character device and a named pipe on the NAS disk are listed as empty
