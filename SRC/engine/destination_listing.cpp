@@ -54,8 +54,13 @@ std::optional<platform::FileInfo> DestinationListing::Find(const std::string& na
 }
 
 platform::DestinationState DestinationListing::StateFor(const std::string& name, uint32_t sideVariant) const {
-    std::optional<platform::FileInfo> file = Find(name);
-    if (file) return platform::DestinationState::Listed(std::move(file), false);
+    const std::optional<size_t> at = IndexOfKey(Key(name));
+    return StateFor(at ? &listed_[*at] : nullptr, name, sideVariant);
+}
+
+platform::DestinationState DestinationListing::StateFor(const platform::DirEntry* there, const std::string& name,
+                                                        uint32_t sideVariant) const {
+    if (there) return platform::DestinationState::Listed(there->info, false);
     const platform::SideNames sides = platform::SideNamesOf(name, sideVariant);
     return platform::DestinationState::Listed(std::nullopt, Find(sides.temp) || Find(sides.aside));
 }

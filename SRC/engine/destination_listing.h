@@ -34,6 +34,9 @@ public:
     // for only where the file is not, the one case where it matters).
     // Only meaningful when Known().
     platform::DestinationState StateFor(const std::string& name, uint32_t sideVariant) const;
+    // The same with the entry listed under that name already found (null: none).
+    platform::DestinationState StateFor(const platform::DirEntry* there, const std::string& name,
+                                        uint32_t sideVariant) const;
     // Every entry, as listed, in the listing's order. Only meaningful when Known().
     const std::vector<platform::DirEntry>& Entries() const { return listed_; }
     // `name` as this destination compares names.

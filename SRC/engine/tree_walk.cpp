@@ -354,8 +354,8 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                 request.destination = JoinPath(destFolder, entry.name);
                 request.sourceInfo = entry.info;
                 request.sideVariant = sideNames.VariantFor(entry.name);
-                if (destination && destination->Known())
-                    request.destinationState = destination->StateFor(entry.name, request.sideVariant);
+                if (pairing.DestinationKnown())
+                    request.destinationState = destination->StateFor(paired.twin, entry.name, request.sideVariant);
                 request.bytesCopied = w.sinks.bytesCopied;
                 const std::string display = ToDisplayPath(sourcePath);
                 const bool unchanged = UnchangedAsListed(request, w.options);
