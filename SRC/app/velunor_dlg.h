@@ -15,7 +15,7 @@
 #include "app/host_prompt_bridge.h"
 #include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
-#include "engine/job_description.h"
+#include "engine/job/job_description.h"
 #include "net/browse_provider.h"
 #include "net/host_discovery.h"
 #include "net/share.h"
