@@ -20,11 +20,11 @@
 #include <iostream>
 #include <thread>
 
-#include "engine/copy_run.h"
-#include "engine/file_copy.h"
+#include "engine/job/copy_run.h"
+#include "engine/copy/file_copy.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
-#include "engine/source_totals.h"
+#include "engine/walk/source_totals.h"
 #include "engine/tree_builder.h"
 #include "fixture/process_stall.h"
 #include "fixture/samba_fixture.h"

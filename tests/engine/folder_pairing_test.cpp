@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/destination_listing.h"
-#include "engine/folder_pairing.h"
-#include "engine/name_patterns.h"
-#include "fakes/fake_file_system.h"
-#include "platform/services.h"
+#include "engine/base/folder_pairing.h"
+#include "engine/base/keyed_listing.h"
+#include "engine/base/name_patterns.h"
 
 namespace velunor {
 namespace {
@@ -64,20 +62,15 @@ std::vector<DirEntry> Entries(const std::vector<Listed>& listed) {
     return entries;
 }
 
-class FolderPairingTest : public ::testing::TestWithParam<PairingCase> {
-protected:
-    platform::FakeFileSystem fake_;
-    platform::ScopedServices services_{{&fake_, nullptr, nullptr, nullptr}};
-};
+class FolderPairingTest : public ::testing::TestWithParam<PairingCase> {};
 
 TEST_P(FolderPairingTest, EachSourceEntryAndWhatOnlyTheDestinationHolds) {
     const PairingCase& c = GetParam();
-    fake_.SetNamesIgnoreCase(c.ignoreCase);
     NamePatterns patterns;
     PatternError error;
     ASSERT_TRUE(NamePatterns::Parse(c.patterns, patterns, error));
-    std::optional<DestinationListing> destination;
-    if (c.destination) destination.emplace(DestinationListing::Of("/dest", Entries(*c.destination)));
+    std::optional<KeyedListing> destination;
+    if (c.destination) destination.emplace(Entries(*c.destination), c.ignoreCase);
     const std::vector<DirEntry> source = Entries(c.source);
 
     const PairedFolder folder = PairFolder(source, c.sourceEnd, destination ? &*destination : nullptr,
@@ -221,13 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"b.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Fed entry by entry, the pairing tells what only the destination holds so far; a
-// destination whose listing failed is not known at all.
+// Fed entry by entry, the pairing tells what only the destination holds so far.
 TEST(FolderPairingStream, WhatOnlyTheDestinationHoldsShrinksAsTheSourceNamesItsEntries) {
-    platform::FakeFileSystem fake;
-    platform::ScopedServices services{{&fake, nullptr, nullptr, nullptr}};
-    fake.SetNamesIgnoreCase(true);
-    const DestinationListing destination = DestinationListing::Of("/dest", Entries({{"A"}, {"b"}, {"C"}}));
+    const KeyedListing destination(Entries({{"A"}, {"b"}, {"C"}}), true);
     FolderPairing pairing({.namesIgnoreCase = true}, &destination);
     EXPECT_EQ(pairing.OnlyAtDestination().size(), 3u);
     EXPECT_EQ(pairing.Pair(Entry({"c"})).twin->name, "C");
@@ -239,13 +228,6 @@ TEST(FolderPairingStream, WhatOnlyTheDestinationHoldsShrinksAsTheSourceNamesItsE
     EXPECT_TRUE(pairing.SourceWhole());
     pairing.SourceEnded(platform::kGenericFailure);
     EXPECT_FALSE(pairing.SourceWhole());
-
-    fake.FailOn(platform::FakeOp::List, "/gone", platform::kAccessDenied);
-    const DestinationListing unknown("/gone");
-    FolderPairing blind({.namesIgnoreCase = true}, &unknown);
-    EXPECT_FALSE(blind.DestinationKnown());
-    EXPECT_EQ(blind.Pair(Entry({"A"})).twin, nullptr);
-    EXPECT_TRUE(blind.OnlyAtDestination().empty());
 }
 
 }  // namespace
