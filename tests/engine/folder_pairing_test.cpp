@@ -62,6 +62,12 @@ std::vector<DirEntry> Entries(const std::vector<Listed>& listed) {
     return entries;
 }
 
+// A source entry as the pairing read it.
+struct Paired {
+    const DirEntry* entry;
+    PairedEntry paired;
+};
+
 class FolderPairingTest : public ::testing::TestWithParam<PairingCase> {};
 
 TEST_P(FolderPairingTest, EachSourceEntryAndWhatOnlyTheDestinationHolds) {
@@ -73,18 +79,23 @@ TEST_P(FolderPairingTest, EachSourceEntryAndWhatOnlyTheDestinationHolds) {
     if (c.destination) destination.emplace(Entries(*c.destination), c.ignoreCase);
     const std::vector<DirEntry> source = Entries(c.source);
 
-    const PairedFolder folder = PairFolder(source, c.sourceEnd, destination ? &*destination : nullptr,
-                                           {.namesIgnoreCase = c.ignoreCase,
-                                            .ancestry = FolderAncestry().Below(kOwnId),
-                                            .excludes = &patterns,
-                                            .folderBelowShare = c.folderBelowShare});
+    FolderPairing pairing({.namesIgnoreCase = c.ignoreCase,
+                           .ancestry = FolderAncestry().Below(kOwnId),
+                           .excludes = &patterns,
+                           .folderBelowShare = c.folderBelowShare},
+                          destination ? &*destination : nullptr);
+    // As every walk feeds it: the listing in its order, "." and ".." left out, then its end.
+    std::vector<Paired> paired;
+    for (const DirEntry& entry : source)
+        if (!IsSelfOrParent(entry.name)) paired.push_back({&entry, pairing.Pair(entry)});
+    pairing.SourceEnded(c.sourceEnd);
 
-    EXPECT_EQ(folder.sourceWhole, c.sourceEnd == platform::kNoMoreFiles);
-    EXPECT_EQ(folder.destinationKnown, c.destination.has_value());
-    ASSERT_EQ(folder.source.size(), c.expected.size());
+    EXPECT_EQ(pairing.SourceWhole(), c.sourceEnd == platform::kNoMoreFiles);
+    EXPECT_EQ(pairing.DestinationKnown(), c.destination.has_value());
+    ASSERT_EQ(paired.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
         const Expected& want = c.expected[i];
-        const PairedFolder::Source& got = folder.source[i];
+        const Paired& got = paired[i];
         SCOPED_TRACE(want.name);
         EXPECT_EQ(got.entry->name, want.name);
         EXPECT_EQ(got.paired.refusal, want.refusal);
@@ -96,7 +107,7 @@ TEST_P(FolderPairingTest, EachSourceEntryAndWhatOnlyTheDestinationHolds) {
             EXPECT_EQ(got.paired.twin, nullptr) << got.paired.twin->name;
     }
     std::vector<std::string> only;
-    for (const DestinationOnly& d : folder.onlyAtDestination) only.push_back((d.excluded ? "!" : "") + d.entry->name);
+    for (const DestinationOnly& d : pairing.OnlyAtDestination()) only.push_back((d.excluded ? "!" : "") + d.entry->name);
     EXPECT_EQ(only, c.onlyAtDestination);
 }
 
@@ -217,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Fed entry by entry, the pairing tells what only the destination holds so far.
 TEST(FolderPairingStream, WhatOnlyTheDestinationHoldsShrinksAsTheSourceNamesItsEntries) {
     const KeyedListing destination(Entries({{"A"}, {"b"}, {"C"}}), true);
-    FolderPairing pairing({.namesIgnoreCase = true}, &destination);
+    FolderPairing pairing({.namesIgnoreCase = true, .ancestry = {}, .excludes = nullptr, .folderBelowShare = ""},
+                          &destination);
     EXPECT_EQ(pairing.OnlyAtDestination().size(), 3u);
     EXPECT_EQ(pairing.Pair(Entry({"c"})).twin->name, "C");
     std::vector<std::string> only;

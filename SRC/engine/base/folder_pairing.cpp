@@ -60,18 +60,4 @@ std::vector<DestinationOnly> FolderPairing::OnlyAtDestination() const {
     return only;
 }
 
-PairedFolder PairFolder(const std::vector<platform::DirEntry>& source, platform::ErrorCode sourceEnd,
-                        const KeyedListing* destination, PairingRules rules) {
-    FolderPairing pairing(std::move(rules), destination);
-    PairedFolder folder;
-    folder.source.reserve(source.size());
-    for (const platform::DirEntry& entry : source)
-        if (!IsSelfOrParent(entry.name)) folder.source.push_back({&entry, pairing.Pair(entry)});
-    pairing.SourceEnded(sourceEnd);
-    folder.onlyAtDestination = pairing.OnlyAtDestination();
-    folder.sourceWhole = pairing.SourceWhole();
-    folder.destinationKnown = pairing.DestinationKnown();
-    return folder;
-}
-
 }  // namespace velunor

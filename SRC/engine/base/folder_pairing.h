@@ -94,22 +94,4 @@ private:
     bool sourceWhole_ = false;
 };
 
-// A folder paired whole: for the walks that list both sides before they look at either.
-struct PairedFolder {
-    struct Source {
-        const platform::DirEntry* entry;
-        PairedEntry paired;
-    };
-    // The source's entries in listing order, "." and ".." left out.
-    std::vector<Source> source;
-    std::vector<DestinationOnly> onlyAtDestination;
-    bool sourceWhole = false;
-    bool destinationKnown = false;
-};
-
-// Pairs `source` (a folder's listing as far as it went, ended by `sourceEnd`) with
-// `destination` (null: not known). The result points into both.
-PairedFolder PairFolder(const std::vector<platform::DirEntry>& source, platform::ErrorCode sourceEnd,
-                        const KeyedListing* destination, PairingRules rules);
-
 }  // namespace velunor

@@ -57,7 +57,7 @@ bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& cou
         platform::DirEntry entry;
         while ((error = listing->Next(entry)) == platform::kSuccess) {
             if (IsSelfOrParent(entry.name) || !pairing.Pair(entry).Taken()) continue;
-            // A link holds nothing for the copy.
+            // A link is never followed: what it points to is no part of the count.
             if ((entry.info.attributes & platform::kAttrReparsePoint) != 0) continue;
             if (entry.IsDirectory()) {
                 pending.push_back({JoinPath(folder.path, entry.name), folder.ancestry.Below(entry.info.fileId)});

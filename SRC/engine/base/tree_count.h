@@ -33,7 +33,8 @@ struct CountRules {
 
 // Adds to `count` the files and bytes below `root` (engine form, a share's root), depth
 // first, taking what the copy takes: an entry it refuses (a bad name, a case twin, a
-// link, a folder that loops back up the tree) is not counted and not entered. `report`
+// folder that is a link or loops back up the tree) is not counted and not entered, and
+// no link is followed. `report`
 // (may be empty) is called after every folder. False when `cancel` (may be null) stopped it.
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report);
 bool CountTree(const std::string& root, const CancelFlag* cancel, TreeCount& count, const TreeCountReport& report,

@@ -115,26 +115,25 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
         ReadWholeListing(destFolder, kNoLimit, destEntries) != platform::kSuccess)
         return v.Report(VerifyKind::Unreadable, sourceFolder);
     const KeyedListing dest(std::move(destEntries), platform::Files().NamesIgnoreCase(destFolder));
-    const PairedFolder folder =
-        PairFolder(sourceEntries, platform::kNoMoreFiles, &dest,
-                   {.namesIgnoreCase = dest.IgnoresCase(),
-                    .ancestry = ancestry,
-                    .excludes = v.settings.excludes,
-                    .folderBelowShare = std::string(std::string_view(sourceFolder).substr(v.sourceRootLength))});
-    for (const PairedFolder::Source& source : folder.source) {
+    FolderPairing pairing({.namesIgnoreCase = dest.IgnoresCase(),
+                           .ancestry = ancestry,
+                           .excludes = v.settings.excludes,
+                           .folderBelowShare = std::string(std::string_view(sourceFolder).substr(v.sourceRootLength))},
+                          &dest);
+    for (const platform::DirEntry& entry : sourceEntries) {
         if (v.Stopped()) return;
-        const platform::DirEntry& entry = *source.entry;
-        if (source.paired.excluded) {
+        const PairedEntry paired = pairing.Pair(entry);
+        if (paired.excluded) {
             ++v.counts.leftOut;
             continue;
         }
         const std::string sourcePath = JoinPath(sourceFolder, entry.name);
         // What stands at the destination under a refused name is no copy of it either.
-        if (source.paired.refusal != Refusal::None) {
-            v.Report(RefusalKind(source.paired.refusal), sourcePath);
+        if (paired.refusal != Refusal::None) {
+            v.Report(RefusalKind(paired.refusal), sourcePath);
             continue;
         }
-        const platform::DirEntry* there = source.paired.twin;
+        const platform::DirEntry* there = paired.twin;
         if (!there) {
             if (!entry.IsDirectory()) v.CountFile();
             v.Report(VerifyKind::MissingAtDestination, sourcePath);
@@ -153,7 +152,7 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
         }
     }
     if (v.Stopped()) return;
-    for (const DestinationOnly& only : folder.onlyAtDestination) {
+    for (const DestinationOnly& only : pairing.OnlyAtDestination()) {
         // What a killed run's claim left is no part of the copy.
         if (only.entry->name == platform::kClaimFileName) continue;
         // Left out of the copy, so never made to match: its path is the source's.
