@@ -95,7 +95,7 @@ void CopyPipeline::Work() {
     // CopyOneFile), which ends with the thread. One kept from an earlier pass
     // sets its connections up afresh, as this process does after a share's
     // disconnection: sessions are not carried from one pass to the next.
-    ThisThreadsCopyExecutor().ForgetConnections();
+    ForgetThisThreadsConnections();
     platform::ReconnectScope reconnect(cancelRequested_, {});
     bool workersFirst = true;  // this worker's first copy sets its sessions up
     for (;;) {

@@ -120,14 +120,16 @@ uint32_t CopyThread(CopyJob& job) {
     const std::shared_ptr<CopyThreadPool> copyThreads = job.copyThreads;
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get());
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
-    SourceTotals totals(job.sources, job.progress, excludes);
+    const RunContext& context = ContextOr(job.context);
+    SourceTotals totals(job.sources, job.progress, excludes, context);
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.
     std::optional<ListingPrefetch> prefetch;
-    if (platform::UsingRealServices() && !job.sources.empty()) {
+    if (context.listAhead && !job.sources.empty()) {
         std::vector<std::pair<std::string, platform::Credentials>> connections;
         for (const CShare& source : job.sources)
             connections.emplace_back(source.GetRemoteName(), platform::Credentials{source.userName, source.password});
-        prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested);
+        prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested,
+                         *context.workers);
     }
     // Every copy of the pass, here or in a worker, keeps to the one schedule.
     const platform::CopyRateLimitScope rateLimit(job.bandwidthLimit, job.parallelCopies);

@@ -24,6 +24,8 @@ struct ThreadCopy {
 
 class ThreadCopyExecutor final : public CopyExecutor {
 public:
+    explicit ThreadCopyExecutor(uint32_t watchdogMs) : watchdogMs_(watchdogMs) {}
+
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         auto copy = std::make_shared<ThreadCopy>();
         copy->request = request;
@@ -42,7 +44,7 @@ public:
             }))
             return CopyError;
 
-        CopyWatch watch(cancelRequested);
+        CopyWatch watch(cancelRequested, watchdogMs_);
         uint64_t passedOn = 0;
         auto passOn = [&] {
             const uint64_t moved = copy->moved.load();
@@ -84,10 +86,13 @@ public:
 
 private:
     std::unique_ptr<platform::TaskThread> thread_;
+    uint32_t watchdogMs_;
 };
 
 }  // namespace
 
-std::unique_ptr<CopyExecutor> NewThreadCopyExecutor() { return std::make_unique<ThreadCopyExecutor>(); }
+std::unique_ptr<CopyExecutor> NewThreadCopyExecutor(uint32_t watchdogMs) {
+    return std::make_unique<ThreadCopyExecutor>(watchdogMs);
+}
 
 }  // namespace velunor

@@ -1,7 +1,7 @@
-// Copies in a worker process of this program, one per copying thread. Samba's
-// client libraries keep process-wide state that no lock of theirs guards, so
-// side-by-side copies need a process each; and a process stuck in a call that
-// never returns can be killed, where a thread cannot.
+// Copies in a file worker, one per copying thread: a process of this program for
+// users' runs. Samba's client libraries keep process-wide state that no lock of
+// theirs guards, so side-by-side copies need a process each; and a process stuck
+// in a call that never returns can be killed, where a thread cannot.
 #include <memory>
 
 #include "engine/copy_executor.h"
@@ -11,11 +11,13 @@ namespace velunor {
 
 namespace {
 
-class ProcessCopyExecutor final : public CopyExecutor {
+class WorkerCopyExecutor final : public CopyExecutor {
 public:
+    WorkerCopyExecutor(const WorkerStarter& workers, uint32_t watchdogMs) : worker_(workers), watchdogMs_(watchdogMs) {}
+
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!Ask(WorkerCopy{request, options})) return CopyError;
-        CopyWatch watch(cancelRequested);
+        CopyWatch watch(cancelRequested, watchdogMs_);
         uint64_t passedOn = 0;
         const auto progressed = [&](uint64_t moved) {
             if (moved <= passedOn) return;
@@ -42,7 +44,7 @@ public:
     platform::ErrorCode Hash(const std::string& path, CancelFlag* cancelRequested, ContentHash& out) override {
         out = {};
         if (!Ask(WorkerHash{path})) return platform::kGenericFailure;
-        CopyWatch watch(cancelRequested);
+        CopyWatch watch(cancelRequested, watchdogMs_);
         WorkerHashDone done;
         const auto ending = worker_.Await(done, Watched(watch, [&out](uint64_t read) { out.bytesRead = read; }));
         if (watch.Stalled()) return platform::kStalled;
@@ -91,13 +93,14 @@ private:
     }
 
     WorkerChannel worker_;
+    uint32_t watchdogMs_;
 };
 
 }  // namespace
 
-std::unique_ptr<CopyExecutor> NewProcessCopyExecutor() {
-    if (!WorkerChannel::Available()) return nullptr;
-    return std::make_unique<ProcessCopyExecutor>();
+std::unique_ptr<CopyExecutor> NewWorkerCopyExecutor(const WorkerStarter& workers, uint32_t watchdogMs) {
+    if (!workers.Available()) return nullptr;
+    return std::make_unique<WorkerCopyExecutor>(workers, watchdogMs);
 }
 
 }  // namespace velunor

@@ -1,7 +1,6 @@
 #include "engine/source_totals.h"
 
 #include "engine/tree_count.h"
-#include "platform/services.h"
 
 namespace velunor {
 
@@ -16,8 +15,9 @@ constexpr int kStopPollMs = 100;
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress)
     : SourceTotals(shares, progress, NamePatterns()) {}
 
-SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes)
-    : excludes_(excludes), progress_(progress) {
+SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
+                           const RunContext& context)
+    : excludes_(excludes), progress_(progress), worker_(*context.workers) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -43,7 +43,7 @@ void SourceTotals::Publish(const TreeCount& count, bool finished) {
 }
 
 void SourceTotals::Run() {
-    if (platform::UsingRealServices() && CountInWorker()) return;
+    if (CountInWorker()) return;
     CountHere();
 }
 
