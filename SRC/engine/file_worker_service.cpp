@@ -17,10 +17,15 @@
 
 namespace velunor {
 
+void WorkerEnding::TellStop() {
+    std::lock_guard lock(mutex_);
+    for (std::atomic<int32_t>* stop : stops_) stop->store(1);
+}
+
 void WorkerEnding::End() {
+    TellStop();
     std::lock_guard lock(mutex_);
     ended_ = true;
-    for (std::atomic<int32_t>* stop : stops_) stop->store(1);
 }
 
 void WorkerEnding::Watch(std::atomic<int32_t>* stop) {
@@ -102,6 +107,9 @@ bool LookForStop(FrameChannel& channel, bool& ownerGone) {
 // Tells the owner how far the running request has got, and looks for its stop
 // request, at most every kTellEvery: a small file's copy ends before the first
 // telling, and its Done frame carries the bytes, so it costs the owner one wake-up.
+// A first telling of kTellAtOnceBytes or more goes at once: a server that stalls
+// right after a file's first large read would otherwise leave the owner's
+// display without those bytes for as long as the stall lasts.
 class ProgressTeller {
 public:
     ProgressTeller(FrameChannel& channel, bool& ownerGone) : channel_(channel), ownerGone_(ownerGone) {}
@@ -109,8 +117,10 @@ public:
     // True when the running request is to stop.
     bool TellAndLook(uint64_t soFar) {
         const auto now = Clock::now();
-        if (now - lastTold_ < kTellEvery) return false;
+        const bool firstLarge = !told_ && soFar >= kTellAtOnceBytes;
+        if (now - lastTold_ < kTellEvery && !firstLarge) return false;
         lastTold_ = now;
+        told_ = true;
         if (!channel_.Send(WorkerProgress{soFar})) ownerGone_ = true;
         return LookForStop(channel_, ownerGone_);
     }
@@ -118,9 +128,11 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto kTellEvery = std::chrono::milliseconds(50);
+    static constexpr uint64_t kTellAtOnceBytes = 256 * 1024;
     FrameChannel& channel_;
     bool& ownerGone_;
     Clock::time_point lastTold_ = Clock::now();
+    bool told_ = false;
 };
 
 // One copy, with its progress told to the owner as it goes and the owner's stop

@@ -10,11 +10,13 @@
 
 namespace velunor {
 
-// How the owner ends a service that runs beside it, where a kill cannot reach:
-// the request running is told to stop, as its own stop would tell it, and so is
-// any that starts after.
+// How the owner reaches a service that runs beside it, where no kill reaches
+// and a stop frame is read only at the request's next report of progress.
 class WorkerEnding {
 public:
+    // The request running stops, as at the service's reading of a stop frame.
+    void TellStop();
+    // The same, and for every request that starts after.
     void End();
 
 private:

@@ -75,6 +75,7 @@ WorkerChannel::Ending WorkerChannel::AwaitFrame(FrameType answer, const Rules& r
                 break;
             case Next::TellStop:
                 if (!Send(WorkerCancel{})) return Ending::Abandoned;
+                link_->TellStop();
                 break;
             case Next::Abandon:
                 Stop();

@@ -17,6 +17,9 @@ public:
     // Ends the worker without waiting for it to agree (it may be stuck in a
     // call that does not return); the socket is closed.
     virtual void End() = 0;
+    // Beside the stop frame just sent: a worker that can be reached sooner than
+    // its next report of progress is told here.
+    virtual void TellStop() {}
 };
 
 class WorkerStarter {

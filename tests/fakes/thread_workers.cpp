@@ -46,6 +46,9 @@ public:
     }
 
     int Socket() const override { return socket_; }
+    // As its own reading of the stop frame would, which a stand-in stalled in a
+    // call without reports of progress would otherwise never come to.
+    void TellStop() override { served_->ending.TellStop(); }
 
     void End() override {
         if (socket_ < 0) return;
