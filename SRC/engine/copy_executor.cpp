@@ -61,11 +61,17 @@ int CopyWatch::Result(int workerResult, CopyRequest& request) const {
 
 namespace {
 
-// One executor of this thread, for runs with these workers and this watchdog.
+// One executor of this thread, for runs with these workers and limits.
 struct HeldExecutor {
     const WorkerStarter* workers;
     uint32_t watchdogMs;
+    uint32_t reconnectLimitMs;
     std::unique_ptr<CopyExecutor> executor;
+
+    bool Serves(const RunContext& context) const {
+        return workers == context.workers && watchdogMs == context.copyWatchdogMs &&
+               reconnectLimitMs == context.reconnectLimitMs;
+    }
 };
 
 std::vector<HeldExecutor>& ThisThreadsExecutors() {
@@ -78,12 +84,12 @@ std::vector<HeldExecutor>& ThisThreadsExecutors() {
 CopyExecutor& ThisThreadsCopyExecutor(const RunContext& context) {
     auto& held = ThisThreadsExecutors();
     for (HeldExecutor& h : held)
-        if (h.workers == context.workers && h.watchdogMs == context.copyWatchdogMs) return *h.executor;
-    auto executor = NewWorkerCopyExecutor(*context.workers, context.copyWatchdogMs);
+        if (h.Serves(context)) return *h.executor;
+    auto executor = NewWorkerCopyExecutor(context);
     // Without the worker program the copies still run, one call at a time in
     // this process: safe, only not side by side.
-    if (!executor) executor = NewThreadCopyExecutor(context.copyWatchdogMs);
-    held.push_back({context.workers, context.copyWatchdogMs, std::move(executor)});
+    if (!executor) executor = NewThreadCopyExecutor(context);
+    held.push_back({context.workers, context.copyWatchdogMs, context.reconnectLimitMs, std::move(executor)});
     return *held.back().executor;
 }
 

@@ -42,9 +42,10 @@ CopyExecutor& ThisThreadsCopyExecutor(const RunContext& context);
 // The next request of each executor this thread holds sets its connections up afresh.
 void ForgetThisThreadsConnections();
 
-std::unique_ptr<CopyExecutor> NewThreadCopyExecutor(uint32_t watchdogMs);
+// Executors for runs of `context`.
+std::unique_ptr<CopyExecutor> NewThreadCopyExecutor(const RunContext& context);
 // Null when no worker can start.
-std::unique_ptr<CopyExecutor> NewWorkerCopyExecutor(const WorkerStarter& workers, uint32_t watchdogMs);
+std::unique_ptr<CopyExecutor> NewWorkerCopyExecutor(const RunContext& context);
 
 // The watchdog and stop rules, for an executor's waiting loop.
 class CopyWatch {

@@ -24,7 +24,8 @@ struct ThreadCopy {
 
 class ThreadCopyExecutor final : public CopyExecutor {
 public:
-    explicit ThreadCopyExecutor(uint32_t watchdogMs) : watchdogMs_(watchdogMs) {}
+    explicit ThreadCopyExecutor(const RunContext& context)
+        : watchdogMs_(context.copyWatchdogMs), reconnectLimitMs_(context.reconnectLimitMs) {}
 
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         auto copy = std::make_shared<ThreadCopy>();
@@ -37,9 +38,10 @@ public:
         copy->params.cancelRequested = &copy->runCancel;
         copy->params.options = options;
         if (!thread_) thread_ = std::make_unique<platform::TaskThread>();
-        if (!thread_->Start([copy] {
+        if (!thread_->Start([copy, limitMs = reconnectLimitMs_] {
                 // Waiting for a connection tells the watchdog it is alive.
-                platform::ReconnectScope reconnect(&copy->params.fileCancel, [copy] { copy->params.progress.Set(); });
+                platform::ReconnectScope reconnect(
+                    &copy->params.fileCancel, [copy] { copy->params.progress.Set(); }, limitMs);
                 return CopyWorker(copy->params);
             }))
             return CopyError;
@@ -87,12 +89,13 @@ public:
 private:
     std::unique_ptr<platform::TaskThread> thread_;
     uint32_t watchdogMs_;
+    uint32_t reconnectLimitMs_;
 };
 
 }  // namespace
 
-std::unique_ptr<CopyExecutor> NewThreadCopyExecutor(uint32_t watchdogMs) {
-    return std::make_unique<ThreadCopyExecutor>(watchdogMs);
+std::unique_ptr<CopyExecutor> NewThreadCopyExecutor(const RunContext& context) {
+    return std::make_unique<ThreadCopyExecutor>(context);
 }
 
 }  // namespace velunor

@@ -13,7 +13,10 @@ namespace {
 
 class WorkerCopyExecutor final : public CopyExecutor {
 public:
-    WorkerCopyExecutor(const WorkerStarter& workers, uint32_t watchdogMs) : worker_(workers), watchdogMs_(watchdogMs) {}
+    explicit WorkerCopyExecutor(const RunContext& context)
+        : worker_(*context.workers),
+          watchdogMs_(context.copyWatchdogMs),
+          reconnectLimitMs_(context.reconnectLimitMs) {}
 
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!Ask(WorkerCopy{request, options})) return CopyError;
@@ -61,12 +64,12 @@ public:
 
 private:
     // Sends `request` to the worker, started if none runs, with the connections,
-    // dialect permissions, time-out and bandwidth limit as they are now when they
+    // dialect permissions, time-out, reconnect and bandwidth limits as they are now when they
     // differ from what it was last given. False when the request did not reach a worker.
     template <class Request>
     bool Ask(const Request& request) {
         if (!worker_.Running() && !worker_.Start()) return false;
-        return worker_.Setup(CurrentWorkerSetup()) && worker_.Send(request);
+        return worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_)) && worker_.Send(request);
     }
 
     // The watchdog and stop rules: a worker stuck in a call that does not return
@@ -94,13 +97,14 @@ private:
 
     WorkerChannel worker_;
     uint32_t watchdogMs_;
+    uint32_t reconnectLimitMs_;
 };
 
 }  // namespace
 
-std::unique_ptr<CopyExecutor> NewWorkerCopyExecutor(const WorkerStarter& workers, uint32_t watchdogMs) {
-    if (!workers.Available()) return nullptr;
-    return std::make_unique<WorkerCopyExecutor>(workers, watchdogMs);
+std::unique_ptr<CopyExecutor> NewWorkerCopyExecutor(const RunContext& context) {
+    if (!context.workers->Available()) return nullptr;
+    return std::make_unique<WorkerCopyExecutor>(context);
 }
 
 }  // namespace velunor

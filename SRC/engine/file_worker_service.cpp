@@ -70,21 +70,24 @@ public:
     explicit AppliedSetup(WorkerHome home) : home_(home) {}
 
     void Apply(const WorkerSetup& setup) {
+        reconnectLimitMs_ = setup.reconnectLimitMs;
         if (home_ == WorkerHome::OwnersProcess) return;
         platform::ConnectionTable::Instance().ReplaceAll(setup.connections);
         smb1_.clear();
         for (const std::string& host : setup.smb1Hosts) smb1_.emplace_back(host);
         auto& session = platform::SmbSession::Instance();
         if (setup.timeoutMs > 0 && setup.timeoutMs != session.TimeoutMs()) session.SetTimeoutMs(setup.timeoutMs);
-        platform::SetReconnectLimitMs(setup.reconnectLimitMs);
         platform::ForgetOutages();
         // Sessions authenticated under earlier credentials must not answer for these.
         session.PurgeIdleSessions();
         platform::SetCopyRateLimit(setup.rateLimit);
     }
 
+    uint32_t ReconnectLimitMs() const { return reconnectLimitMs_; }
+
 private:
     WorkerHome home_;
+    uint32_t reconnectLimitMs_ = 0;
     std::list<platform::Smb1Permission> smb1_;
 };
 
@@ -137,7 +140,8 @@ private:
 
 // One copy, with its progress told to the owner as it goes and the owner's stop
 // request looked for after its reads and writes, at the teller's pace.
-WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone, WorkerEnding* ending) {
+WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, uint32_t reconnectLimitMs, bool& ownerGone,
+                   WorkerEnding* ending) {
     std::atomic<uint64_t> moved{0};
     CancelFlag stopRequested{0};
     copy.request.bytesCopied = &moved;
@@ -154,7 +158,7 @@ WorkerDone RunCopy(FrameChannel& channel, WorkerCopy& copy, bool& ownerGone, Wor
         }
     };
     // Waiting for a connection tells the owner's watchdog that the copy is alive.
-    platform::ReconnectScope reconnect(&params.fileCancel, params.progressHook);
+    platform::ReconnectScope reconnect(&params.fileCancel, params.progressHook, reconnectLimitMs);
     WorkerDone done;
     done.result = CopyWorker(params);
     done.aclEntriesDropped = copy.request.aclEntriesDropped;
@@ -229,7 +233,7 @@ int Serve(int fd, WorkerHome home, WorkerEnding* ending) {
             WorkerCopy copy;
             if (!wire::Decode(payload, copy)) return 1;
             bool ownerGone = false;
-            const WorkerDone done = RunCopy(channel, copy, ownerGone, ending);
+            const WorkerDone done = RunCopy(channel, copy, applied.ReconnectLimitMs(), ownerGone, ending);
             if (ownerGone || !channel.Send(done)) return 0;
         } else if (type == FrameType::Count) {
             WorkerCount count;

@@ -98,10 +98,8 @@ void ListingPrefetch::Serve() {
     WorkerChannel worker(workers_);
     bool ready = worker.Start();
     if (ready) {
-        WorkerSetup setup = CurrentWorkerSetup(connections_);
         // A server that went away is waited for by the walk, which lists the folder itself.
-        setup.reconnectLimitMs = 0;
-        ready = worker.Setup(setup);
+        ready = worker.Setup(CurrentWorkerSetup(0, connections_));
     }
     // Nobody will take a listing still running at the end: the process may be stuck on a server.
     const WorkerChannel::Rules rules{

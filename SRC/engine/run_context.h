@@ -1,12 +1,13 @@
 #pragma once
-// What a pass runs with beside its job's settings: how its file workers start
-// (the copies', the hashes', the count's and the listings ahead) and the rules
-// that watch their work. Users' runs have UsersRunContext(); a test gives its
-// run another (workers on threads of its own process, where its stand-in
-// services live, or a shorter watchdog).
+// What a pass runs with: how its file workers start (the copies', the hashes',
+// the count's and the listings ahead) and the rules that watch their work. Users'
+// runs start from UsersRunContext() and the pass puts its job's reconnect limit
+// in; a test gives its run another (workers on threads of its own process,
+// where its stand-in services live, or a shorter watchdog).
 #include <cstdint>
 
 #include "engine/worker_starter.h"
+#include "platform/reconnect.h"
 
 namespace velunor {
 
@@ -16,6 +17,8 @@ inline constexpr uint32_t kDefaultCopyWatchdogMs = 60000;
 struct RunContext {
     const WorkerStarter* workers = &ProcessWorkers();
     uint32_t copyWatchdogMs = kDefaultCopyWatchdogMs;
+    // How long a host's outage is waited for (see reconnect.h).
+    uint32_t reconnectLimitMs = platform::kDefaultReconnectLimitMs;
     // Folders are listed ahead of the walk by workers of their own.
     bool listAhead = true;
 };

@@ -17,7 +17,7 @@ SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& prog
 
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
                            const RunContext& context)
-    : excludes_(excludes), progress_(progress), worker_(*context.workers) {
+    : excludes_(excludes), progress_(progress), reconnectLimitMs_(context.reconnectLimitMs), worker_(*context.workers) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -56,7 +56,7 @@ bool SourceTotals::CountInWorker() {
     if (!worker_.Start()) return false;
     if (stop_.load() != 0) return true;
     // The shares' own accounts too: the run connects each share only when it reaches it.
-    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
+    if (!worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_, connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
         return false;
     const WorkerChannel::Rules rules{
         [] { return kStopPollMs; },

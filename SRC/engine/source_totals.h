@@ -44,6 +44,7 @@ private:
     NamePatterns excludes_;
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     CopyProgress& progress_;
+    uint32_t reconnectLimitMs_;
     CancelFlag stop_{0};
     // The count's process while the thread counts there; woken by the destructor.
     WorkerChannel worker_;
