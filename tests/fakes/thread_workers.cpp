@@ -18,6 +18,8 @@ namespace {
 // sees its socket shut at its next report of progress.
 constexpr auto kEndWait = std::chrono::seconds(1);
 
+thread_local bool onThreadWorker = false;
+
 // Whether the service's thread has ended; shared with it, so a thread left to
 // run never reaches into a link that gave up on it.
 struct Served {
@@ -36,6 +38,7 @@ public:
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
         socket_ = pair[0];
         thread_ = std::thread([served = served_, fd = pair[1]] {
+            onThreadWorker = true;
             ServeFileWorkBesideOwner(fd, served->ending);
             close(fd);
             std::lock_guard lock(served->mutex);
@@ -84,6 +87,8 @@ public:
 };
 
 }  // namespace
+
+bool OnThreadWorker() { return onThreadWorker; }
 
 const WorkerStarter& ThreadWorkers() {
     static const ThreadStarter starter;

@@ -13,4 +13,7 @@ namespace velunor {
 
 const WorkerStarter& ThreadWorkers();
 
+// True on the thread of one of these workers.
+bool OnThreadWorker();
+
 }  // namespace velunor
