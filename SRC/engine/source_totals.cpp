@@ -56,7 +56,8 @@ bool SourceTotals::CountInWorker() {
     if (!worker_.Start()) return false;
     if (stop_.load() != 0) return true;
     // The shares' own accounts too: the run connects each share only when it reaches it.
-    if (!worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_, connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
+    if (!worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_, connections_)) ||
+        !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
         return false;
     const WorkerChannel::Rules rules{
         [] { return kStopPollMs; },
