@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/file_copy.h"
+#include "engine/copy/file_copy.h"
 #include "engine/forwarding_file_system.h"
-#include "engine/listing_prefetch.h"
-#include "engine/source_totals.h"
-#include "engine/worker_channel.h"
+#include "engine/walk/listing_prefetch.h"
+#include "engine/walk/source_totals.h"
+#include "engine/workers/worker_channel.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/stand_in_run.h"
 #include "platform/connection_table.h"

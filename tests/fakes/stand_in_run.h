@@ -4,7 +4,7 @@
 // stand-ins live, so the runs take the users' path through worker channels.
 #include <cstdint>
 
-#include "engine/run_context.h"
+#include "engine/workers/run_context.h"
 #include "fakes/thread_workers.h"
 #include "platform/services.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/file_worker_service.h"
+#include "engine/service/file_worker_service.h"
 
 namespace velunor {
 

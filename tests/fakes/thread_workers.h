@@ -7,7 +7,7 @@
 // owner's stop would tell it, and its socket is shut, which ends the service; one
 // stuck in a call that heeds no stop is waited for a moment, then left to run,
 // as the product leaves an abandoned copy thread.
-#include "engine/worker_starter.h"
+#include "engine/workers/worker_starter.h"
 
 namespace velunor {
 

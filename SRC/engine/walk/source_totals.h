@@ -1,0 +1,54 @@
+#pragma once
+// Counts what a pass's sources hold while the pass copies them, so its progress
+// can be shown as a share of the whole. The count runs in a file worker of its
+// own (on its own thread when none can start): it never takes the walk's
+// client, so it never delays the copy's own requests.
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/base/copy_progress.h"
+#include "engine/base/copy_types.h"
+#include "engine/base/name_patterns.h"
+#include "engine/base/tree_count.h"
+#include "engine/workers/run_context.h"
+#include "engine/workers/worker_channel.h"
+#include "net/share.h"
+#include "platform/connection_table.h"
+
+namespace velunor {
+
+class SourceTotals {
+public:
+    // Starts counting the shares in order; the counts land in progress.totalFiles
+    // and totalBytes as they grow, and totalsKnown is set once every share is counted.
+    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress);
+    // The same without what `excludes` leaves out, as the copy leaves it out.
+    // Its worker comes from `context`.
+    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
+                 const RunContext& context = UsersRunContext());
+    // Stops a count still running (its process is killed) and waits for its thread.
+    ~SourceTotals();
+    SourceTotals(const SourceTotals&) = delete;
+    SourceTotals& operator=(const SourceTotals&) = delete;
+
+private:
+    void Run();
+    // True when a file worker did the count (or was stopped doing it).
+    bool CountInWorker();
+    void CountHere();
+    void Publish(const TreeCount& count, bool finished);
+
+    std::vector<std::string> roots_;
+    NamePatterns excludes_;
+    std::vector<std::pair<std::string, platform::Credentials>> connections_;
+    CopyProgress& progress_;
+    uint32_t reconnectLimitMs_;
+    CancelFlag stop_{0};
+    // The count's process while the thread counts there; woken by the destructor.
+    WorkerChannel worker_;
+    std::thread thread_;
+};
+
+}  // namespace velunor
