@@ -1,7 +1,6 @@
 #include "engine/walk/source_totals.h"
 
 #include "engine/base/tree_count.h"
-#include "platform/services.h"
 
 namespace velunor {
 
@@ -17,8 +16,12 @@ SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& prog
     : SourceTotals(shares, progress, NamePatterns()) {}
 
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
-                           bool destinationIgnoresCase)
-    : excludes_(excludes), destinationIgnoresCase_(destinationIgnoresCase), progress_(progress) {
+                           const RunContext& context, bool destinationIgnoresCase)
+    : excludes_(excludes),
+      destinationIgnoresCase_(destinationIgnoresCase),
+      progress_(progress),
+      reconnectLimitMs_(context.reconnectLimitMs),
+      worker_(*context.workers) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -44,7 +47,7 @@ void SourceTotals::Publish(const TreeCount& count, bool finished) {
 }
 
 void SourceTotals::Run() {
-    if (platform::UsingRealServices() && CountInWorker()) return;
+    if (CountInWorker()) return;
     CountHere();
 }
 
@@ -57,7 +60,7 @@ bool SourceTotals::CountInWorker() {
     if (!worker_.Start()) return false;
     if (stop_.load() != 0) return true;
     // The shares' own accounts too: the run connects each share only when it reaches it.
-    if (!worker_.Setup(CurrentWorkerSetup(connections_)) ||
+    if (!worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_, connections_)) ||
         !worker_.Send(WorkerCount{roots_, excludes_.Texts(), destinationIgnoresCase_}))
         return false;
     const WorkerChannel::Rules rules{
