@@ -9,33 +9,32 @@ namespace velunor {
 
 void AbandonStuckRun(CopyJob& job) {
     if (auto log = job.Log()) log->EndRun(LoadString(IDS_RUN_CANCELLED), CurrentLogTime());
-    job.runResult = 2;
+    job.runResult = RunResult::Stopped;
 }
 
 void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob& record) {
     record.sources = job.sources;
-    record.destRoot = job.DestRoot();
-    record.forceFullCopy = job.forceFullCopy ? 1 : 0;
-    record.copyAcl = job.copyAcl ? 1 : 0;
-    record.recordCopiedFiles = job.recordCopiedFiles ? 1 : 0;
-    record.preview = job.preview ? 1 : 0;
-    record.sourceSmb1 = job.sourceSmb1 ? 1 : 0;
-    record.mirror = job.mirror ? 1 : 0;
+    // The destination's account is the one the checks ended with.
+    record.destination = job.RemoteDestination()
+                             ? Destination::OnShare(MakeShare(job.destHost, job.destShare, prepared.destShare.userName,
+                                                              prepared.destShare.password))
+                             : Destination::LocalFolder(job.destDir);
+    // A copy to a folder on this machine always makes one folder per source share.
+    record.perShareFolder = job.perShareFolder || !job.RemoteDestination();
+    record.forceFullCopy = job.forceFullCopy;
+    record.copyAcl = job.copyAcl;
+    record.recordCopiedFiles = job.recordCopiedFiles;
+    record.preview = job.preview;
+    record.sourceSmb1 = job.sourceSmb1;
+    record.mirror = job.mirror;
     record.maxDelete = job.maxDelete.value_or(-1);
     record.excludePatterns = job.excludePatterns;
-    record.folderTimes = job.folderTimes ? 1 : 0;
+    record.folderTimes = job.folderTimes;
     record.bandwidthLimit = job.bandwidthLimit;
     record.parallelCopies = job.parallelCopies;
     record.reconnectMinutes = job.reconnectMinutes;
     record.logFolder = job.logFolder;
     record.skippedSources = job.skippedShares;
-    // A copy to a folder on this machine always makes one folder per source share.
-    if (job.RemoteDestination()) {
-        record.destHost = job.destHost;
-        record.destUser = prepared.destShare.userName;
-        record.destPassword = prepared.destShare.password;
-        record.perShareFolder = job.perShareFolder ? 1 : 0;
-    }
 }
 
 JobReport RunJob(const JobDescription& job, PreparedJob& prepared, PassRunner& runner) {
@@ -57,8 +56,8 @@ JobReport RunJob(const JobDescription& job, PreparedJob& prepared, PassRunner& r
         const PassEnd end = runner.RunPass(record, passNumber, repeating);
         PassReport pass = CountsOfPass(*record);
         // A stop the pass's end overtook changes none of its results: only no pass follows.
-        pass.stopped = end.stopped || record->runResult == 2;
-        pass.stopCameLate = end.stopCameLate && record->runResult != 2;
+        pass.stopped = end.stopped || record->runResult == RunResult::Stopped;
+        pass.stopCameLate = end.stopCameLate && record->runResult != RunResult::Stopped;
         pass.differences = end.differences;
         if (passNumber == 1) firstLogName = FileNameOf(record->resultLogPath);
         report.resultLogPath = record->resultLogPath;

@@ -192,12 +192,9 @@ protected:
         job.logFolder = pair_->NewTempDir("logs");  // passes in one minute share their log files
         job.recordCopiedFiles = 1;
         if (kind == DestKind::Local) {
-            job.destRoot = localDest_;
+            job.destination = Destination::LocalFolder(localDest_);
         } else {
-            job.destRoot = "\\\\127.0.0.3\\backup";
-            job.destHost = "127.0.0.3";
-            job.destUser = Dest().userName;
-            job.destPassword = Dest().password;
+            job.destination = Destination::OnShare(Dest());
         }
     }
 
@@ -254,7 +251,7 @@ TEST_F(DataSafetySmbTest, NamesThatDifferOnlyInCase) {
             const std::string& log = report.resultLog;
             EXPECT_EQ(ReadWholeFile(destData + "/other.txt"), "other");
             if (kind == DestKind::Local) {
-                EXPECT_EQ(report.runResult, 0) << log;
+                EXPECT_EQ(report.runResult, RunResult::Done) << log;
                 EXPECT_EQ(ReadWholeFile(destData + "/Case.txt"), "upper");
                 EXPECT_EQ(ReadWholeFile(destData + "/case.txt"), "lower");
                 EXPECT_EQ(ReadWholeFile(destData + "/Dir/in-upper.txt"), "U");
@@ -262,7 +259,7 @@ TEST_F(DataSafetySmbTest, NamesThatDifferOnlyInCase) {
                 EXPECT_EQ(pass == 1, !report.differences) << log;
                 continue;
             }
-            EXPECT_EQ(report.runResult, 1) << log;
+            EXPECT_EQ(report.runResult, RunResult::Failed) << log;
             for (const auto& [a, b] : fileTwins) {
                 // Exactly one twin is an error; the destination holds the other's data.
                 const bool aRefused = Contains(log, Item(IDS_ITEM_ERROR, root + a));
@@ -307,7 +304,7 @@ TEST_F(DataSafetySmbTest, LinksThatLoopBackUpTheTreeAreNotEntered) {
     PassReport report = GuardedPass(job);
     const std::string& log = report.resultLog;
     EXPECT_FALSE(report.cancelled) << "the walk ran away";
-    EXPECT_EQ(report.runResult, 1) << log;
+    EXPECT_EQ(report.runResult, RunResult::Failed) << log;
     // The server may also refuse to show a link that leaves the share's folder by name.
     for (const char* link : {"loop", "sub\\deeper\\up"})
         EXPECT_TRUE(Contains(log, Item(IDS_ITEM_ERROR, std::string("\\\\127.0.0.2\\data\\") + link))) << link << log;
@@ -688,7 +685,7 @@ TEST_F(DataSafetySmbTest, ACopyKilledMidFileLeavesNothingAfterTheNextPass) {
     CopyJob job;
     FillJob(job, DestKind::Local);
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 0) << report.resultLog;
+    EXPECT_EQ(report.runResult, RunResult::Done) << report.resultLog;
     EXPECT_TRUE(SameBytes(localDest_ + "/data/big.bin", sourceFile));
     EXPECT_TRUE(SideFiles(localDest_).empty());
 }
@@ -711,7 +708,7 @@ TEST_F(DataSafetySmbTest, LinksInALocalDestinationAreNotFollowed) {
         FillJob(job, DestKind::Local);
         PassReport report = RunPass(job);
         const std::string& log = report.resultLog;
-        EXPECT_EQ(report.runResult, 1) << log;
+        EXPECT_EQ(report.runResult, RunResult::Failed) << log;
         EXPECT_TRUE(Contains(log, Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data\\sub"))) << log;
         EXPECT_TRUE(Contains(log, Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data\\file.txt"))) << log;
         EXPECT_EQ(ReadWholeFile(localDest_ + "/data/plain.txt"), "plain");

@@ -162,10 +162,7 @@ protected:
         CopyJob job;
         job.mirror = mirror ? 1 : 0;
         job.sources = {Share("127.0.0.2", "data", "nasuser", "naspass")};
-        job.destRoot = "\\\\127.0.0.3\\backup";
-        job.destHost = "127.0.0.3";
-        job.destUser = "fsuser";
-        job.destPassword = "fspass";
+        job.destination = Destination::OnShare(Share("127.0.0.3", "backup", "fsuser", "fspass"));
         job.logFolder = pair_->NewTempDir("logs");
         return RunPass(job);
     }
@@ -299,14 +296,14 @@ TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
 
     auto pass = [] { return PassToBackup(); };
     PassReport first = pass();
-    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    ASSERT_EQ(first.runResult, RunResult::Done) << first.resultLog;
     const auto before = Requests(pair_->Dest());
     PassReport second = pass();
     std::string detail;
     const size_t atDest = Added(before, Requests(pair_->Dest()), detail);
     std::cout << "requests at the destination for a no-op pass over " << kFiles << " files: " << atDest << " ("
               << detail << ")\n";
-    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_EQ(second.runResult, RunResult::Done) << second.resultLog;
     EXPECT_FALSE(second.differences) << second.resultLog;
     EXPECT_GT(atDest, 0u);
     EXPECT_LT(atDest, kFiles) << detail;
@@ -323,13 +320,13 @@ TEST_F(RequestCountSmbTest, ANoOpMirrorAsksTheDestinationNothingMore) {
     ASSERT_TRUE(WriteTree(sourceDisk, tree));
     source_.Disconnect();
     dest_.Disconnect();
-    ASSERT_EQ(PassToBackup().runResult, 0);
+    ASSERT_EQ(PassToBackup().runResult, RunResult::Done);
 
     std::map<bool, size_t> asked;
     for (const bool mirror : {false, true, false, true}) {
         const auto before = Requests(pair_->Dest());
         PassReport pass = PassToBackup(mirror);
-        ASSERT_EQ(pass.runResult, 0) << pass.resultLog;
+        ASSERT_EQ(pass.runResult, RunResult::Done) << pass.resultLog;
         std::string detail;
         const size_t atDest = Added(before, Requests(pair_->Dest()), detail);
         std::cout << (mirror ? "mirror" : "plain") << " no-op pass: " << atDest << " (" << detail << ")\n";
@@ -374,14 +371,14 @@ TEST_F(RequestCountSmbTest, FoldersAreNotAskedWhatTheirParentsListingTold) {
     };
     PassReport first, second;
     const Count copy = counted(pass, first);
-    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    ASSERT_EQ(first.runResult, RunResult::Done) << first.resultLog;
     ASSERT_TRUE(fs::exists(destDisk + "/data/top/d7/f2.txt"));
     // Only the connection's probe of the share root lists anything (two per folder before).
     const size_t listings = copy.added.count("SMB2_OP_QUERY_DIRECTORY") ? copy.added.at("SMB2_OP_QUERY_DIRECTORY") : 0;
     EXPECT_LT(listings, static_cast<size_t>(kFolders) / 2);
 
     const Count noOp = counted(pass, second);
-    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_EQ(second.runResult, RunResult::Done) << second.resultLog;
     EXPECT_FALSE(second.differences) << second.resultLog;
     const size_t singleLooks = noOp.added.count("SMB2_OP_GETINFO") ? noOp.added.at("SMB2_OP_GETINFO") : 0;
     EXPECT_LT(singleLooks, static_cast<size_t>(kFolders) / 2);
@@ -402,7 +399,7 @@ TEST_F(RequestCountSmbTest, APassOpensTheSourceRootOnlyToConnectAndToListIt) {
 
     const auto before = RootOpensByProcess(pair_->Source());
     PassReport report = PassToBackup();
-    ASSERT_EQ(report.runResult, 0) << report.resultLog;
+    ASSERT_EQ(report.runResult, RunResult::Done) << report.resultLog;
     Requests(pair_->Source());  // until the log stands still
     const auto after = RootOpensByProcess(pair_->Source());
     size_t most = 0;

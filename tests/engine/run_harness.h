@@ -12,7 +12,7 @@ struct PassReport {
     std::vector<platform::PostedMessage> messages;
     bool cancelled = false;
     bool differences = false;
-    int runResult = -1;
+    RunResult runResult = RunResult::Failed;  // the job's, once its thread has ended
     std::string resultLog;   // contents
     std::string summaryLog;  // contents
     std::string errorList;   // contents; empty when no item failed
