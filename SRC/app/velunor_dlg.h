@@ -15,6 +15,7 @@
 #include "app/host_prompt_bridge.h"
 #include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
+#include "engine/destination.h"
 #include "engine/job_description.h"
 #include "net/browse_provider.h"
 #include "net/host_discovery.h"
@@ -43,8 +44,8 @@ public:
     using Clock = std::function<QDateTime()>;
     static void SetClock(Clock clock);
 
-    // 0: destination is a folder on this machine (radio 1021); 1: a share on a remote host (1022).
-    int DestKind() const { return destKind; }
+    // A folder on this machine (radio 1021) or a share on a remote host (1022).
+    Destination::Kind DestKind() const { return destKind; }
 
     bool AnyShareTicked() const;
     bool ExactlyOneShareTicked() const;
@@ -128,7 +129,7 @@ private:
     QIcon keyIcon;
     QIcon searchIcon;
     QStringList builtInShareNames;
-    int destKind = 0;
+    Destination::Kind destKind = Destination::Kind::LocalFolder;
 
     HostPromptBridge hostPrompt{this};
     // What the workers hand over with their messages; the threads that fill them are

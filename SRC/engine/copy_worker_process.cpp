@@ -13,7 +13,7 @@ namespace {
 
 class ProcessCopyExecutor final : public CopyExecutor {
 public:
-    int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
+    CopyResult Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!Ask(WorkerCopy{request, options})) return CopyError;
         CopyWatch watch(cancelRequested);
         uint64_t passedOn = 0;

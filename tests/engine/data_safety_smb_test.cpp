@@ -400,7 +400,7 @@ TEST_F(DataSafetySmbTest, ASourceThatChangesDuringItsCopyIsAnErrorAndCopiedNextT
             request.sourceInfo = listed;
             auto change = [&] { ASSERT_TRUE(WriteTree(SourceDisk(), {{"f.bin", c.newContent, c.newTimeNs}})); };
             CancelFlag cancel{0};
-            int result = 99;
+            CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
             if (c.whileCopying) {
                 ChangingSource changing(platform::Files(), change);
                 platform::ScopedServices scoped({&changing, nullptr, nullptr, nullptr});
@@ -459,7 +459,7 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
         ASSERT_TRUE(WriteTree(SourceDisk(), {{c.name, "old data", kTimeNs - 1000000000}}));
         ASSERT_EQ(CopyOneFile(request, &cancel, CopyOptions{}), CopyDone);
         ASSERT_TRUE(WriteTree(SourceDisk(), {{c.name, "new data", kTimeNs}}));
-        int result = 99;
+        CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
         if (c.heldWithSharing != 0) {
             OpenHolder holder("127.0.0.3", "backup", c.name, pair_->Dest().Users().front(), c.heldWithSharing);
             ASSERT_TRUE(holder.Opened());
@@ -493,7 +493,7 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
     struct Case {
         const char* label;
         int releaseAfterMs;  // -1: held until the copy has ended
-        int result;
+        CopyResult result;
         platform::ErrorCode failure;
         int shareAccess = 3;  // without delete sharing, as the dead connection's open was
     };
@@ -523,7 +523,7 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
         request.source = source.GetExtendedRemoteName() + "\\f.txt";
         request.destination = dest.GetExtendedRemoteName() + "\\f.txt";
         CancelFlag cancel{0};
-        int result = 99;
+        CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
         {
             OpenHolder holder("127.0.0.3", "backup", leftover, user, c.shareAccess);
             ASSERT_TRUE(holder.Opened());
@@ -585,7 +585,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     request.bytesCopied = &bytes;
     CancelFlag cancel{0};
 
-    int result = 99;
+    CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
     {
         std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{}); });
         const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -602,7 +602,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     std::cout << "side files left by the cut-off copy: " << leftBehind << "\n";
 
     request.bytesCopied = nullptr;
-    int second = 99;
+    CopyResult second = static_cast<CopyResult>(99);  // none a copy returns
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     do {  // the server's own connection may take a moment to come back
         second = CopyOneFile(request, &cancel, CopyOptions{});

@@ -147,8 +147,8 @@ protected:
 
     // `state` is what the walk would know of the destination; unknown: the copy
     // decision looks.
-    int Copy(const std::string& name, const platform::FileInfo& listed,
-             const platform::DestinationState& state = platform::DestinationState()) {
+    CopyResult Copy(const std::string& name, const platform::FileInfo& listed,
+                    const platform::DestinationState& state = platform::DestinationState()) {
         CopyRequest request;
         request.source = source_.GetExtendedRemoteName() + "\\" + name;
         request.destination = dest_.GetExtendedRemoteName() + "\\" + name;
