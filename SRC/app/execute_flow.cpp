@@ -53,15 +53,20 @@ void CVelunorDlg::OnExecute() {
     SetControlsEnabled(true);
 }
 
-void CVelunorDlg::ExecuteJob() {
+bool CVelunorDlg::DescribeUsableJob(JobDescription& job) {
     uint64_t rate = 0;
     const std::string rateText = Text(ControlText(IDC_BANDWIDTH_LIMIT).trimmed());
     if (!rateText.empty() && !ParseMegabytesPerSecond(rateText, rate)) {
         CVelunorApp::ShowError(this, IDS_BAD_BANDWIDTH_LIMIT);
-        return;
+        return false;
     }
-    JobDescription job = DescribeJob();
-    if (!PatternsUsable(this, job.excludePatterns)) return;
+    job = DescribeJob();
+    return PatternsUsable(this, job.excludePatterns);
+}
+
+void CVelunorDlg::ExecuteJob() {
+    JobDescription job;
+    if (!DescribeUsableJob(job)) return;
     ExecuteQuestions questions(*this);
     PreparedJob prepared;
     if (PrepareJob(job, questions, prepared) != JobCheckResult::Copy) return;

@@ -97,6 +97,9 @@ public:
     void WriteBackAccount(int userId, int passwordId, const std::string& user, const std::string& password);
     // The job the controls state, for the Execute command.
     JobDescription DescribeJob() const;
+    // DescribeJob, after the checks Execute makes of the boxes' texts before anything
+    // else (the bandwidth limit, the names to leave out); false, said, when one fails.
+    bool DescribeUsableJob(JobDescription& job);
     int64_t BuildScheduledTime() const;
 
 protected:
