@@ -11,6 +11,7 @@
 #include "engine/copy_progress.h"
 #include "engine/copy_types.h"
 #include "engine/destination.h"
+#include "engine/job_settings.h"
 #include "engine/run_result.h"
 #include "log/log_file.h"
 #include "net/share.h"
@@ -22,27 +23,12 @@ namespace velunor {
 
 class CopyThreadPool;
 
-struct CopyJob {
+// The job's settings (JobSettings) with what this pass copies, where to, and its run.
+struct CopyJob : JobSettings {
     // Filled by whoever starts the pass; the copy thread only reads them.
     std::vector<CShare> sources;
     Destination destination;
-    // Only a copy to a share may go without a folder per source share.
-    bool perShareFolder = true;
-    bool forceFullCopy = false;
-    bool copyAcl = false;
-    bool recordCopiedFiles = false;
-    bool preview = false;       // decide and log only, write nothing at the destination
-    bool sourceSmb1 = false;    // the source host may speak only SMB1 (NT1)
-    bool mirror = false;        // remove from the destination what the source no longer has
     int64_t maxDelete = -1;     // removals a run makes at most; -1: no limit
-    std::vector<std::string> excludePatterns;  // already checked by NamePatterns::Parse
-    bool folderTimes = false;   // folders get the source folders' times
-    uint64_t bandwidthLimit = 0;  // bytes a second the pass's copies read together; 0: no limit
-    int32_t parallelCopies = kDefaultParallelCopies;  // the most files copied at once
-    // How long a request waits for a connection that went away (a server that
-    // restarts) before its item becomes an error.
-    uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
-    std::string logFolder;
     // A pass of a job that repeats: its number (from 1), the job's pass limit and the
     // file name of the job's first result log (empty for the first pass: its own). The
     // logs say so, so that the passes of one job read as one. 0: a job of one pass.

@@ -13,6 +13,8 @@ void AbandonStuckRun(CopyJob& job) {
 }
 
 void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob& record) {
+    // The settings as the job states them; below, what a pass takes otherwise.
+    static_cast<JobSettings&>(record) = job;
     record.sources = job.sources;
     // The destination's account is the one the checks ended with.
     record.destination = job.RemoteDestination()
@@ -21,19 +23,7 @@ void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob
                              : Destination::LocalFolder(job.destDir);
     // A copy to a folder on this machine always makes one folder per source share.
     record.perShareFolder = job.perShareFolder || !job.RemoteDestination();
-    record.forceFullCopy = job.forceFullCopy;
-    record.copyAcl = job.copyAcl;
-    record.recordCopiedFiles = job.recordCopiedFiles;
-    record.preview = job.preview;
-    record.sourceSmb1 = job.sourceSmb1;
-    record.mirror = job.mirror;
     record.maxDelete = job.maxDelete.value_or(-1);
-    record.excludePatterns = job.excludePatterns;
-    record.folderTimes = job.folderTimes;
-    record.bandwidthLimit = job.bandwidthLimit;
-    record.parallelCopies = job.parallelCopies;
-    record.reconnectMinutes = job.reconnectMinutes;
-    record.logFolder = job.logFolder;
     record.skippedSources = job.skippedShares;
 }
 
