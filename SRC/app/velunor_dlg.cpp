@@ -245,7 +245,7 @@ void CVelunorDlg::OnHostDiscoveryDone() {
     ShowControl(IDC_DEST_DISCOVERY_BUSY, false);
 }
 
-void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& shareNames) {
+void CVelunorDlg::OnShareListDone(int errorCode, ListingSide side, const QStringList& shareNames) {
     if (errorCode == static_cast<int>(platform::kSmb1Only))
         CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
     else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer || errorCode == kErrorConnectionRefused)
@@ -347,7 +347,7 @@ bool CVelunorDlg::IsTypedHostListable(const QString& host) {
     return IsAcceptedHostText(host.toStdString());
 }
 
-void CVelunorDlg::StartListingOfPickedHost(int side, const QString& host) {
+void CVelunorDlg::StartListingOfPickedHost(ListingSide side, const QString& host) {
     if (IsListableHost(host.toStdString()))
         StartShareListing(side, host);
     else
@@ -577,7 +577,7 @@ bool CVelunorDlg::StartHostDiscovery() {
     return true;
 }
 
-void CVelunorDlg::StartShareListing(int side, const QString& host) {
+void CVelunorDlg::StartShareListing(ListingSide side, const QString& host) {
     const bool source = side == kSourceSide;
     std::unique_ptr<platform::Thread>& thread = source ? sourceListThread : destListThread;
     ShareListRequest& request = source ? sourceListRequest : destListRequest;
@@ -639,7 +639,7 @@ void CVelunorDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t l
         case platform::WM_SHARE_LIST_DONE: {
             // The result posted with this message: a listing that ended before a newer one
             // of its side started fills its list with its own names, never the newer ones.
-            ShareListResult listed{static_cast<std::int32_t>(lParam), static_cast<platform::ErrorCode>(wParam), {}};
+            ShareListResult listed{static_cast<ListingSide>(lParam), static_cast<platform::ErrorCode>(wParam), {}};
             if (auto taken = listedShares.Take()) listed = std::move(*taken);
             OnShareListDone(static_cast<int>(listed.refusal), listed.side, ToQStringList(listed.names));
             // The account typed at the host prompt is the form's now: the check before a

@@ -61,7 +61,7 @@ public:
     // Results of the workers, once their messages have been read.
     void OnHostFound(const QString& host);
     void OnHostDiscoveryDone();
-    void OnShareListDone(int errorCode, int side, const QStringList& shareNames);
+    void OnShareListDone(int errorCode, ListingSide side, const QStringList& shareNames);
     void FillSourceShareList(const QStringList& shareNames);
     // After a listing of the same host again: the user's ticks for shares still listed.
     void KeepSourceTicks();
@@ -106,9 +106,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
-    // Starts the listing of one side's shares (side 1 source, 0 destination) and shows the
-    // side's busy marker.
-    virtual void StartShareListing(int side, const QString& host);
+    // Starts the listing of one side's shares and shows the side's busy marker.
+    virtual void StartShareListing(ListingSide side, const QString& host);
     // Starts host discovery; false when it could not be started.
     virtual bool StartHostDiscovery();
 
@@ -123,7 +122,7 @@ private:
     int DestShareCount() const;
     void ExecuteJob();
     static bool IsTypedHostListable(const QString& host);
-    void StartListingOfPickedHost(int side, const QString& host);
+    void StartListingOfPickedHost(ListingSide side, const QString& host);
 
     QIcon appIcon;
     QIcon serverIcon;

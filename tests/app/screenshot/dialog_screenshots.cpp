@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         dialog.SetControlText(1005, QStringLiteral("admin"));
         dialog.OnHostFound(QStringLiteral("NAS01"));
         dialog.OnHostFound(QStringLiteral("FS02"));
-        dialog.OnShareListDone(0, 1,
+        dialog.OnShareListDone(0, velunor::kSourceSide,
                                {QStringLiteral("Documents"), QStringLiteral("Tarvo Manual"), QStringLiteral("Projects"),
                                 QStringLiteral("USB1"), QStringLiteral("経理部"), QStringLiteral("Photos"),
                                 QStringLiteral("Archive")});
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         dialog.OnDestRemoteClicked();
         dialog.SetControlText(1011, QStringLiteral("FS02"));
         dialog.OnDestHostEdited();
-        dialog.OnShareListDone(0, 0, {QStringLiteral("migration"), QStringLiteral("backup")});
+        dialog.OnShareListDone(0, velunor::kDestSide, {QStringLiteral("migration"), QStringLiteral("backup")});
         dialog.SetControlText(1016, QStringLiteral("administrator"));
         // A destination share chosen: the job is complete, 実行 and コマンドとしてコピー are offered.
         dialog.ControlAs<QComboBox>(1014)->setCurrentIndex(0);
