@@ -1,6 +1,6 @@
 #include "app/cli_command_line.h"
 
-#include "engine/byte_rate.h"
+#include "engine/copy/byte_rate.h"
 
 namespace velunor {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/job_description.h"
+#include "engine/job/job_description.h"
 
 namespace velunor {
 

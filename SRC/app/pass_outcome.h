@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/pass_loop.h"
-#include "engine/run_result.h"
-#include "engine/verify_run.h"
+#include "engine/job/pass_loop.h"
+#include "engine/base/run_result.h"
+#include "engine/verify/verify_run.h"
 
 class QWidget;
 

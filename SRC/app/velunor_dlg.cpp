@@ -23,7 +23,7 @@
 #include "net/host_text.h"
 #include "app/main_controls.h"
 #include "app/velunor_app.h"
-#include "engine/name_patterns.h"
+#include "engine/base/name_patterns.h"
 #include "dialogs/desktop_open.h"
 #include "dialogs/sorted_combo.h"
 #include "dialogs/worker_wait.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/job_description.h"
-#include "engine/pass_loop.h"
+#include "engine/job/job_description.h"
+#include "engine/job/pass_loop.h"
 
 namespace velunor::cli {
 

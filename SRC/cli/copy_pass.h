@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/copy_job.h"
-#include "engine/job_run.h"
-#include "engine/run_result.h"
+#include "engine/base/copy_job.h"
+#include "engine/job/job_run.h"
+#include "engine/base/run_result.h"
 
 namespace velunor::cli {
 
