@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/copy/file_copy.h"
+#include "engine/result_printing.h"
 #include "fakes/fake_file_system.h"
 #include "platform/services.h"
 

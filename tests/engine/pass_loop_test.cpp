@@ -2,6 +2,7 @@
 // passes are scripted: a real pass that fails on other items in every pass, or copies
 // something in every pass, cannot be made to order.
 #include "engine/job/pass_loop.h"
+#include "engine/result_printing.h"
 
 #include <gtest/gtest.h>
 

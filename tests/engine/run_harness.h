@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/copy_job.h"
+#include "engine/result_printing.h"
 #include "platform/message_queue.h"
 
 namespace velunor::test {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/workers/worker_protocol.h"
+#include "engine/result_printing.h"
 
 namespace velunor {
 namespace {
