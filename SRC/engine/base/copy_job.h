@@ -22,6 +22,7 @@
 namespace velunor {
 
 class CopyThreadPool;
+struct RunContext;
 
 // The job's settings (JobSettings) with what this pass copies, where to, and its run.
 struct CopyJob : JobSettings {
@@ -41,6 +42,9 @@ struct CopyJob : JobSettings {
     // The copying threads, and so the worker processes, of the passes of one run;
     // null: the pass starts and ends its own.
     std::shared_ptr<CopyThreadPool> copyThreads;
+    // Where the pass's file work runs and what watches it (null: as for users,
+    // see run_context.h); outlives the pass.
+    const RunContext* context = nullptr;
 
     // Run control, shared with the owner of the pass.
     CancelFlag cancelRequested{0};
@@ -65,7 +69,8 @@ struct CopyJob : JobSettings {
                            .destRoot = destination.Root(),
                            .preview = preview,
                            .mirror = mirror,
-                           .folderTimes = folderTimes};
+                           .folderTimes = folderTimes,
+                           .context = context};
     }
 
     // The stop request: what the "中止" button and Ctrl-C do.

@@ -1,7 +1,6 @@
 #include "engine/walk/source_totals.h"
 
 #include "engine/base/tree_count.h"
-#include "platform/services.h"
 
 namespace velunor {
 
@@ -16,8 +15,9 @@ constexpr int kStopPollMs = 100;
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress)
     : SourceTotals(shares, progress, NamePatterns()) {}
 
-SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes)
-    : excludes_(excludes), progress_(progress) {
+SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
+                           const RunContext& context)
+    : excludes_(excludes), progress_(progress), reconnectLimitMs_(context.reconnectLimitMs), worker_(*context.workers) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -43,7 +43,7 @@ void SourceTotals::Publish(const TreeCount& count, bool finished) {
 }
 
 void SourceTotals::Run() {
-    if (platform::UsingRealServices() && CountInWorker()) return;
+    if (CountInWorker()) return;
     CountHere();
 }
 
@@ -56,7 +56,8 @@ bool SourceTotals::CountInWorker() {
     if (!worker_.Start()) return false;
     if (stop_.load() != 0) return true;
     // The shares' own accounts too: the run connects each share only when it reaches it.
-    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
+    if (!worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_, connections_)) ||
+        !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
         return false;
     const WorkerChannel::Rules rules{
         [] { return kStopPollMs; },

@@ -1,8 +1,8 @@
 #pragma once
 // Counts what a pass's sources hold while the pass copies them, so its progress
-// can be shown as a share of the whole. The count runs in a worker process
-// of its own (or on its own thread where the fakes of the tests live): it never
-// takes the walk's client, so it never delays the copy's own requests.
+// can be shown as a share of the whole. The count runs in a file worker of its
+// own (on its own thread when none can start): it never takes the walk's
+// client, so it never delays the copy's own requests.
 #include <string>
 #include <thread>
 #include <utility>
@@ -12,6 +12,7 @@
 #include "engine/base/copy_types.h"
 #include "engine/base/name_patterns.h"
 #include "engine/base/tree_count.h"
+#include "engine/workers/run_context.h"
 #include "engine/workers/worker_channel.h"
 #include "net/share.h"
 #include "platform/connection_table.h"
@@ -24,7 +25,9 @@ public:
     // and totalBytes as they grow, and totalsKnown is set once every share is counted.
     SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress);
     // The same without what `excludes` leaves out, as the copy leaves it out.
-    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes);
+    // Its worker comes from `context`.
+    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
+                 const RunContext& context = UsersRunContext());
     // Stops a count still running (its process is killed) and waits for its thread.
     ~SourceTotals();
     SourceTotals(const SourceTotals&) = delete;
@@ -32,7 +35,7 @@ public:
 
 private:
     void Run();
-    // True when a worker process did the count (or was stopped doing it).
+    // True when a file worker did the count (or was stopped doing it).
     bool CountInWorker();
     void CountHere();
     void Publish(const TreeCount& count, bool finished);
@@ -41,6 +44,7 @@ private:
     NamePatterns excludes_;
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     CopyProgress& progress_;
+    uint32_t reconnectLimitMs_;
     CancelFlag stop_{0};
     // The count's process while the thread counts there; woken by the destructor.
     WorkerChannel worker_;
