@@ -105,8 +105,8 @@ uint32_t CopyThread(CopyJob& job) {
             Post(job, platform::WM_COPY_FINISHED, 0, 0);
             return 0;
         }
-        // Before the workers write their first times: they would wait for the server.
-        if (job.preview == 0) platform::Network().PrepareAttributeWrites(dest.GetRemoteName());
+        // Before the workers write their first descriptors: they would wait for the server.
+        if (job.preview == 0 && job.copyAcl != 0) platform::Network().PrepareAttributeWrites(dest.GetRemoteName());
     }
 
     int runResult = RunOk;

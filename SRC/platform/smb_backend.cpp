@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/smb_attribute_server.h"
 #include "platform/smb_session.h"
 #include "platform/storage_backend.h"
 
@@ -336,6 +337,8 @@ private:
             int n = std::snprintf(value, sizeof value, "%sCREATE_TIME:%lld",
                                   (attributes & kAttrDirectory) ? "MODE:0x10," : "", static_cast<long long>(seconds));
             errno = 0;
+            // Over the share's own connection: no second one to IPC$ for it.
+            const DosAttributeWrite write(ctx);
             if (smbc_getFunctionSetxattr(ctx)(ctx, url.c_str(), "system.dos_attr.*", value, static_cast<size_t>(n),
                                               0) != 0)
                 return ErrorFromErrno(LastErrno());

@@ -260,6 +260,47 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
     }
 }
 
+// A file's times and attributes go over the share's own connection: the first copy
+// on a fresh session sets up no second one at the destination (libsmbclient's
+// attribute calls open one to IPC$, with an LSA pipe, on first use), and what it
+// carries arrives all the same.
+TEST_F(RequestCountSmbTest, TimesAndAttributesOpenNoSecondConnectionToTheDestination) {
+    const std::string name = "fresh-session.txt";
+    ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), {{name, "fresh", kTimeNs}}));
+    platform::FileTimes times;
+    times.creation = platform::FileTimeFromUnix(1500000000, 0);
+    times.lastAccess = times.lastWrite = platform::FileTimeFromUnix(kTimeNs / 1000000000, kTimeNs % 1000000000);
+    ASSERT_EQ(platform::Files().SetTimes(source_.GetExtendedRemoteName() + "\\" + name, times), platform::kSuccess);
+    ASSERT_TRUE(pair_->Source().SetDosAttributes("data", name, "+hr"));
+    fs::remove(pair_->Dest().SharePath("backup") + "/" + name);
+    // Both shares connected again on sessions of their own.
+    source_.Disconnect();
+    dest_.Disconnect();
+    ASSERT_TRUE(source_.Connect(false));
+    ASSERT_TRUE(dest_.Connect(false));
+    const auto listed = List(source_);
+    ASSERT_EQ(listed.count(name), 1u);
+    const platform::DestinationState state = DestinationListing(dest_.GetExtendedRemoteName()).StateFor(name, 0);
+
+    const auto before = Requests(pair_->Dest());
+    ASSERT_EQ(Copy(name, listed.at(name), state), CopyDone);
+    const auto after = Requests(pair_->Dest());
+    std::string detail;
+    Added(before, after, detail);
+    std::cout << "requests at the destination for a first copy: " << detail << "\n";
+    // The copy's worker process connects for itself; nothing else does.
+    const size_t connections = after.at("SMB2_OP_NEGPROT") - (before.count("SMB2_OP_NEGPROT") ? before.at("SMB2_OP_NEGPROT") : 0);
+    EXPECT_LE(connections, 1u) << detail;
+    const std::string destination = dest_.GetExtendedRemoteName() + "\\" + name;
+    const platform::FileInfo there = List(dest_)[name];
+    EXPECT_EQ(there.times.creation / 10000000, times.creation / 10000000);
+    EXPECT_TRUE(FilesMatch(listed.at(name), destination));
+    platform::FileInfo info;
+    ASSERT_EQ(platform::Files().GetInfo(destination, info), platform::kSuccess);
+    EXPECT_EQ(info.attributes & (platform::kAttrReadOnly | platform::kAttrHidden),
+              platform::kAttrReadOnly | platform::kAttrHidden);
+}
+
 // A share checked and let go keeps its session for the connection that follows (a
 // command-line run checks its shares just before it starts); one disconnected
 // sets a new one up.
