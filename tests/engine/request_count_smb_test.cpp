@@ -8,7 +8,9 @@
 // under its own name only if that is free (CREATE, WRITE, CLOSE), the times
 // (dos_attr for the creation time, with a stat libsmbclient makes before its
 // write, then utimes for the exact access and last-write times: 9), and the
-// attributes where the file has any (chmod, 3): 12, or 15 with attributes.
+// attributes where the file has any (chmod, 3): 12, or 15 with attributes. A file
+// with attributes whose times are whole seconds takes one dos_attr write for all
+// (6): 9.
 // Without a listing the copy decision looks first (1: the CREATE fails), and the
 // data goes to a temporary file renamed into place (3 more): 16. Source: the read
 // (CREATE, READ, CLOSE) and the look after it that tells a file changed during
@@ -181,24 +183,29 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
         const char* name;
         const char* attributes;  // as smbclient setmode takes them; empty: none
         bool listed;             // the destination folder's listing is known, as in a pass
+        long long timeNs;        // access and last-write
         size_t atSource;
         size_t atDest;
     };
+    // Whole seconds with attributes: one dos_attr write carries the times and the attributes.
+    constexpr long long kWholeSecondNs = 1700000000000000000LL;
     const Case cases[] = {
-        {"plain.txt", "", true, 6, 12},
-        {"plain2.txt", "", true, 6, 12},
-        {"marked.txt", "+hr", true, 6, 15},
-        {"looked.txt", "", false, 6, 16},
+        {"plain.txt", "", true, kTimeNs, 6, 12},
+        {"plain2.txt", "", true, kTimeNs, 6, 12},
+        {"marked.txt", "+hr", true, kTimeNs, 6, 15},
+        {"looked.txt", "", false, kTimeNs, 6, 16},
+        {"whole.txt", "", true, kWholeSecondNs, 6, 12},
+        {"whole-marked.txt", "+hr", true, kWholeSecondNs, 6, 9},
     };
     const std::string data(4096, 'q');
     std::vector<SampleFile> tree{{"first.txt", data, kTimeNs}};
-    for (const Case& c : cases) tree.push_back({c.name, data + c.name, kTimeNs});
+    for (const Case& c : cases) tree.push_back({c.name, data + c.name, c.timeNs});
     ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), tree));
     for (const Case& c : cases) {
         // A creation time of its own, years before the last write, that the copy must carry.
         platform::FileTimes times;
         times.creation = platform::FileTimeFromUnix(1500000000, 0);
-        times.lastAccess = times.lastWrite = platform::FileTimeFromUnix(kTimeNs / 1000000000, kTimeNs % 1000000000);
+        times.lastAccess = times.lastWrite = platform::FileTimeFromUnix(c.timeNs / 1000000000, c.timeNs % 1000000000);
         ASSERT_EQ(platform::Files().SetTimes(source_.GetExtendedRemoteName() + "\\" + c.name, times),
                   platform::kSuccess);
         if (*c.attributes) ASSERT_TRUE(pair_->Source().SetDosAttributes("data", c.name, c.attributes));
