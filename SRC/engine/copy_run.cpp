@@ -1,6 +1,7 @@
 #include "engine/copy_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <list>
 #include <optional>
 #include <memory>
@@ -31,6 +32,9 @@ enum RunResult { RunOk = 0, RunFailed = 1, RunCancelled = 2 };
 
 // Folders listed at once ahead of the walk (never more than the copies the job allows).
 constexpr int kListingProcesses = 4;
+// The sources' totals wait this long for the pass's first copy to end: one that copies
+// nothing and is done by then lists its sources once (no time left shows before 3 s).
+constexpr std::chrono::milliseconds kTotalsHoldOff{2000};
 
 void Post(CopyJob& job, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (job.window) job.window->post(message, wParam, lParam);
@@ -120,7 +124,7 @@ uint32_t CopyThread(CopyJob& job) {
     const std::shared_ptr<CopyThreadPool> copyThreads = job.copyThreads;
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get());
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
-    SourceTotals totals(job.sources, job.progress, excludes);
+    SourceTotals totals(job.sources, job.progress, excludes, kTotalsHoldOff);
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.
     std::optional<ListingPrefetch> prefetch;
     if (platform::UsingRealServices() && !job.sources.empty()) {
