@@ -1,5 +1,7 @@
 #include "app/cli_command_line.h"
 
+#include "engine/copy/byte_rate.h"
+
 namespace velunor {
 
 namespace {
@@ -12,6 +14,15 @@ bool IsBareShellCharacter(char c) {
         default:
             return false;
     }
+}
+
+// The limit in megabytes when that names it exactly ("1.5M"), else in bytes: velunor-cli
+// reads either back as the same rate.
+std::string RateArgument(uint64_t bytesPerSecond) {
+    const std::string megabytes = MegabytesText(bytesPerSecond) + "M";
+    uint64_t back = 0;
+    if (ParseByteRate(megabytes, back) && back == bytesPerSecond) return megabytes;
+    return std::to_string(bytesPerSecond);
 }
 
 }  // namespace
@@ -32,23 +43,23 @@ std::string ShellQuoted(const std::string& argument) {
     return quoted + "'";
 }
 
-std::vector<std::string> CliCommandArguments(const CliCommandJob& job) {
+std::vector<std::string> CliCommandArguments(const JobDescription& job) {
     std::vector<std::string> args{"velunor-cli", "--source-host", job.sourceHost};
-    for (const std::string& share : job.shares) {
+    for (const CShare& share : job.sources) {
         args.push_back("--share");
-        args.push_back(share);
+        args.push_back(share.shareName);
     }
     args.push_back("--source-auth");
     args.push_back(kSourceAuthPlaceholder);
     if (job.sourceSmb1) args.push_back("--source-smb1");
-    if (job.destRemote) {
+    if (job.RemoteDestination()) {
         args.insert(args.end(), {"--dest-host", job.destHost, "--dest-share", job.destShare, "--dest-auth",
                                  kDestAuthPlaceholder});
         // The dialog offers the choice only for one share copied to a share.
-        if (!job.perShareFolder && job.shares.size() == 1) args.push_back("--no-share-folder");
+        if (!job.perShareFolder && job.sources.size() == 1) args.push_back("--no-share-folder");
     } else {
         args.push_back("--dest-dir");
-        args.push_back(job.destFolder);
+        args.push_back(job.destDir);
     }
     if (job.forceFullCopy) args.push_back("--force-full-copy");
     if (job.copyAcl) args.push_back("--copy-acl");
@@ -56,10 +67,10 @@ std::vector<std::string> CliCommandArguments(const CliCommandJob& job) {
     if (job.mirror) args.push_back("--mirror");
     for (const std::string& pattern : job.excludePatterns) args.insert(args.end(), {"--exclude", pattern});
     if (job.folderTimes) args.push_back("--folder-times");
-    if (!job.bandwidthLimit.empty()) args.insert(args.end(), {"--bwlimit", job.bandwidthLimit});
+    if (job.bandwidthLimit != 0) args.insert(args.end(), {"--bwlimit", RateArgument(job.bandwidthLimit)});
     if (job.preview)
         args.push_back("--dry-run");
-    else if (job.repeat && !job.forceFullCopy)
+    else if (job.repeat.repeat && !job.forceFullCopy)
         args.push_back("--repeat");
     if (!job.logFolder.empty()) {
         args.push_back("--log-folder");
@@ -71,7 +82,7 @@ std::vector<std::string> CliCommandArguments(const CliCommandJob& job) {
     return args;
 }
 
-std::string CliCommandLine(const CliCommandJob& job) {
+std::string CliCommandLine(const JobDescription& job) {
     std::string line;
     for (const std::string& argument : CliCommandArguments(job)) {
         if (!line.empty()) line += ' ';

@@ -2,7 +2,7 @@
 // The passes of a job from the main dialog: each behind its own copy dialog, where the
 // user may stop it.
 #include "app/app_layer.h"
-#include "engine/job_run.h"
+#include "engine/job/job_run.h"
 
 class QWidget;
 

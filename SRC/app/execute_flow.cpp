@@ -11,11 +11,11 @@
 #include "app/pass_outcome.h"
 #include "app/velunor_app.h"
 #include "app/velunor_dlg.h"
-#include "engine/byte_rate.h"
-#include "engine/job_checks.h"
-#include "engine/job_preparation.h"
-#include "engine/job_run.h"
-#include "engine/name_patterns.h"
+#include "engine/copy/byte_rate.h"
+#include "engine/job/job_checks.h"
+#include "engine/job/job_preparation.h"
+#include "engine/job/job_run.h"
+#include "engine/base/name_patterns.h"
 #include "dialogs/message_box.h"
 #include "res/strings.h"
 
@@ -53,15 +53,20 @@ void CVelunorDlg::OnExecute() {
     SetControlsEnabled(true);
 }
 
-void CVelunorDlg::ExecuteJob() {
+bool CVelunorDlg::DescribeUsableJob(JobDescription& job) {
     uint64_t rate = 0;
     const std::string rateText = Text(ControlText(IDC_BANDWIDTH_LIMIT).trimmed());
     if (!rateText.empty() && !ParseMegabytesPerSecond(rateText, rate)) {
         CVelunorApp::ShowError(this, IDS_BAD_BANDWIDTH_LIMIT);
-        return;
+        return false;
     }
-    JobDescription job = DescribeJob();
-    if (!PatternsUsable(this, job.excludePatterns)) return;
+    job = DescribeJob();
+    return PatternsUsable(this, job.excludePatterns);
+}
+
+void CVelunorDlg::ExecuteJob() {
+    JobDescription job;
+    if (!DescribeUsableJob(job)) return;
     ExecuteQuestions questions(*this);
     PreparedJob prepared;
     if (PrepareJob(job, questions, prepared) != JobCheckResult::Copy) return;

@@ -3,7 +3,7 @@
 // questions and the wait for the start time, each in its own dialog. Accounts that
 // worked after a prompt go back into the main window's boxes.
 #include "app/app_layer.h"
-#include "engine/job_preparation.h"
+#include "engine/job/job_preparation.h"
 
 namespace velunor {
 

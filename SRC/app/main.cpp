@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/velunor_app.h"
-#include "engine/file_worker_service.h"
+#include "engine/service/file_worker_service.h"
 #include "platform/worker_launcher.h"
 #include "res/version.h"
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/pass_loop.h"
-#include "engine/verify_run.h"
+#include "engine/job/pass_loop.h"
+#include "engine/verify/verify_run.h"
 
 class QWidget;
 

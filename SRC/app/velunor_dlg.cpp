@@ -23,7 +23,7 @@
 #include "net/host_text.h"
 #include "app/main_controls.h"
 #include "app/velunor_app.h"
-#include "engine/name_patterns.h"
+#include "engine/base/name_patterns.h"
 #include "dialogs/desktop_open.h"
 #include "dialogs/sorted_combo.h"
 #include "dialogs/worker_wait.h"
@@ -515,32 +515,11 @@ void CVelunorDlg::OnLogOpenClicked() {
 }
 
 void CVelunorDlg::OnCopyAsCommandClicked() {
-    CliCommandJob command;
-    command.sourceHost = ControlText(IDC_SRC_HOST).toStdString();
-    const auto* shares = ControlAs<QListWidget>(IDC_SRC_SHARES);
-    for (int row = 0; row < shares->count(); ++row)
-        if (shares->item(row)->checkState() == Qt::Checked) command.shares.push_back(shares->item(row)->text().toStdString());
-    command.sourceSmb1 = IsChecked(IDC_SOURCE_SMB1);
-    command.destRemote = destKind == 1;
-    command.destFolder = ControlText(IDC_DEST_FOLDER).toStdString();
-    command.destHost = ControlText(IDC_DEST_HOST).toStdString();
-    command.destShare = ControlText(IDC_DEST_SHARE).toStdString();
-    command.perShareFolder = IsChecked(IDC_PER_SHARE_FOLDER);
-    command.forceFullCopy = IsChecked(IDC_FORCE_FULL_COPY);
-    command.repeat = IsChecked(IDC_REPEAT);
-    command.preview = IsChecked(IDC_PREVIEW);
-    command.copyAcl = IsChecked(IDC_COPY_ACL);
-    command.recordCopiedFiles = IsChecked(IDC_RECORD_COPIED);
-    command.mirror = IsChecked(IDC_MIRROR);
-    command.excludePatterns = SplitPatternList(ControlText(IDC_EXCLUDE_PATTERNS).toStdString());
-    command.folderTimes = IsChecked(IDC_FOLDER_TIMES);
-    // The box's megabytes as entered: the command refuses what Execute would.
-    const QString rate = ControlText(IDC_BANDWIDTH_LIMIT).trimmed();
-    if (!rate.isEmpty()) command.bandwidthLimit = rate.toStdString() + "M";
-    command.logFolder = ControlText(IDC_LOG_FOLDER).toStdString();
-    // The user names and passwords stay here: the command names auth files instead,
-    // and the schedule is the timer's business.
-    QGuiApplication::clipboard()->setText(QString::fromStdString(CliCommandLine(command)));
+    // The job Execute would run, refused as Execute refuses it; the command names
+    // auth files instead of the accounts, and the schedule is the timer's business.
+    JobDescription job;
+    if (!DescribeUsableJob(job)) return;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(CliCommandLine(job)));
 }
 
 void CVelunorDlg::OnExcludeNasDefaultsClicked() {

@@ -15,7 +15,7 @@
 #include "app/host_prompt_bridge.h"
 #include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
-#include "engine/job_description.h"
+#include "engine/job/job_description.h"
 #include "net/browse_provider.h"
 #include "net/host_discovery.h"
 #include "net/share.h"
@@ -96,6 +96,9 @@ public:
     void WriteBackAccount(int userId, int passwordId, const std::string& user, const std::string& password);
     // The job the controls state, for the Execute command.
     JobDescription DescribeJob() const;
+    // DescribeJob, after the checks Execute makes of the boxes' texts before anything
+    // else (the bandwidth limit, the names to leave out); false, said, when one fails.
+    bool DescribeUsableJob(JobDescription& job);
     int64_t BuildScheduledTime() const;
 
 protected:

@@ -2,9 +2,9 @@
 
 #include "net/host_text.h"
 
-#include "engine/byte_rate.h"
-#include "engine/job_checks.h"
-#include "engine/name_patterns.h"
+#include "engine/copy/byte_rate.h"
+#include "engine/job/job_checks.h"
+#include "engine/base/name_patterns.h"
 
 #include <cstdio>
 #include <ctime>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/copy_types.h"
-#include "engine/pass_loop.h"
+#include "engine/base/copy_types.h"
+#include "engine/job/pass_loop.h"
 #include "platform/reconnect.h"
 
 namespace velunor::cli {

@@ -10,8 +10,8 @@
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
 #include "cli/verify_command.h"
-#include "engine/job_preparation.h"
-#include "engine/job_run.h"
+#include "engine/job/job_preparation.h"
+#include "engine/job/job_run.h"
 
 namespace velunor::cli {
 

@@ -4,7 +4,7 @@
 
 #include "cli/auth_file.h"
 #include "cli/copy_command.h"
-#include "engine/job_checks.h"
+#include "engine/job/job_checks.h"
 
 namespace velunor::cli {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The job velunor-cli's options state: its shares, destination, accounts and settings.
-#include "engine/job_description.h"
+#include "engine/job/job_description.h"
 #include "cli/cli_options.h"
 
 namespace velunor::cli {

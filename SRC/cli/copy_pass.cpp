@@ -10,7 +10,7 @@
 #include "cli/copy_command.h"
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
-#include "engine/copy_run.h"
+#include "engine/job/copy_run.h"
 #include "platform/message_queue.h"
 
 namespace velunor::cli {

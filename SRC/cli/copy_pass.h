@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/copy_job.h"
-#include "engine/job_run.h"
+#include "engine/base/copy_job.h"
+#include "engine/job/job_run.h"
 
 namespace velunor::cli {
 

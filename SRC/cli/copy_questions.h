@@ -2,7 +2,7 @@
 // velunor-cli's answers to the checks before a copy: nothing is asked at a terminal,
 // --yes answers every question, and without it a question refuses the job.
 #include "cli/cli_options.h"
-#include "engine/job_preparation.h"
+#include "engine/job/job_preparation.h"
 
 namespace velunor::cli {
 

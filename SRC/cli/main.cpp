@@ -8,7 +8,7 @@
 #include "cli/copy_command.h"
 #include "cli/discover_command.h"
 #include "cli/list_shares_command.h"
-#include "engine/file_worker_service.h"
+#include "engine/service/file_worker_service.h"
 #include "platform/worker_launcher.h"
 #include "res/version.h"
 

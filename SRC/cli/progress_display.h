@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/progress_estimate.h"
+#include "engine/copy/progress_estimate.h"
 
 namespace velunor::cli {
 

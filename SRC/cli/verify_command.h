@@ -1,6 +1,6 @@
 #pragma once
 // velunor-cli --verify: compares each share with its copy and writes a verify log.
-#include "engine/verify_run.h"
+#include "engine/verify/verify_run.h"
 
 namespace velunor::cli {
 

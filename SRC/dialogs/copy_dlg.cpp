@@ -10,9 +10,9 @@
 #include "dialogs/progress_text.h"
 #include "dialogs/qt_strings.h"
 #include "dialogs/stock_icons.h"
-#include "engine/copy_run.h"
-#include "engine/job_run.h"
-#include "engine/progress_estimate.h"
+#include "engine/job/copy_run.h"
+#include "engine/job/job_run.h"
+#include "engine/copy/progress_estimate.h"
 #include "res/strings.h"
 #include "ui_copy_dialog.h"
 

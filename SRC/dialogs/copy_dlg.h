@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "dialogs/template_dialog.h"
-#include "engine/copy_job.h"
+#include "engine/base/copy_job.h"
 #include "platform/thread.h"
 
 namespace velunor {

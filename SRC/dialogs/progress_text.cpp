@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "dialogs/qt_strings.h"
-#include "engine/progress_estimate.h"
+#include "engine/copy/progress_estimate.h"
 
 namespace velunor {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "dialogs/qt_strings.h"
-#include "engine/job_checks.h"
-#include "engine/progress_estimate.h"
+#include "engine/job/job_checks.h"
+#include "engine/copy/progress_estimate.h"
 #include "ui_schedule_wait_dialog.h"
 
 namespace velunor {

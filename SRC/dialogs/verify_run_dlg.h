@@ -1,7 +1,7 @@
 #pragma once
 // A verify from the application: a small window that shows it running and stops it on
 // 中止, then the message that tells what it found.
-#include "engine/verify_run.h"
+#include "engine/verify/verify_run.h"
 
 class QWidget;
 

@@ -4,7 +4,7 @@
 // the charset conversion handles and their talloc tree, the credentials that
 // every path call sets up again), so one thread at a time is inside them: every
 // call holds a lease on the one context. Copies that must overlap run in worker
-// processes of their own (engine/worker_channel.h), each with its own
+// processes of their own (engine/workers/worker_channel.h), each with its own
 // context. Sessions are cached per server and share by the context, so a new
 // thread never costs a new SMB session, and a share connected again with the
 // same account reuses its session: over a link each new session costs tens of

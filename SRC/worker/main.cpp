@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/file_worker_service.h"
+#include "engine/service/file_worker_service.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -10,8 +10,11 @@
 #include "app/main_controls.h"
 #include "app/velunor_dlg.h"
 #include "dialogs/desktop_open.h"
+#include "message_box_catcher.h"
+#include "res/strings.h"
 
 using namespace velunor;
+using velunor::test::MessageBoxCatcher;
 
 namespace {
 
@@ -108,6 +111,36 @@ private slots:
                  QStringLiteral("velunor-cli --source-host NAS01 --share Projects --source-auth /path/to/source.auth "
                                 "--dest-dir /srv/migration") +
                      option + QStringLiteral(" --log-folder /tmp --yes"));
+    }
+
+    // A box Execute would refuse is refused here too, with Execute's own message: no
+    // command that velunor-cli would turn down reaches the clipboard.
+    void aJobExecuteRefusesIsNotCopied_data() {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rate") << int(IDC_BANDWIDTH_LIMIT) << QStringLiteral("fast")
+                              << QString::fromStdString(LoadString(IDS_BAD_BANDWIDTH_LIMIT));
+        QTest::newRow("pattern") << int(IDC_EXCLUDE_PATTERNS) << QStringLiteral("[abc")
+                                 << QString::fromStdString(FormatString(IDS_ERR_PATTERN_UNCLOSED_CLASS, "[abc"));
+    }
+
+    void aJobExecuteRefusesIsNotCopied() {
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        CVelunorDlg dlg;
+        dlg.SetControlText(IDC_SRC_HOST, "NAS01");
+        dlg.SetControlText(IDC_SRC_USER, "admin");
+        dlg.OnShareListDone(0, kSourceSide, {"Projects"});
+        dlg.SetControlText(IDC_DEST_FOLDER, "/srv/migration");
+        dlg.SetControlText(box, text);
+        dlg.UpdateExecuteButton(true);
+        MessageBoxCatcher catcher(QMessageBox::Ok);
+        Click(dlg, IDC_COPY_AS_COMMAND);
+        QVERIFY(catcher.Seen().shown);
+        QCOMPARE(catcher.Seen().text, message);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("(before)"));
     }
 
     void aRemoteJobOfOneShareIntoTheShareItself() {

@@ -23,7 +23,7 @@
 #include "dialogs/copy_dlg.h"
 #include "dialogs/desktop_open.h"
 #include "dialogs/verify_run_dlg.h"
-#include "engine/pass_loop.h"
+#include "engine/job/pass_loop.h"
 #include "fixture/quiet_address.h"
 #include "fixture/samba_fixture.h"
 #include "modal_answerer.h"

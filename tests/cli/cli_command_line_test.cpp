@@ -69,49 +69,62 @@ TEST(ShellQuoted, QuotesWhatAShellWouldRead) {
     for (const auto& c : cases) EXPECT_EQ(ShellQuoted(c.argument), c.quoted) << c.argument;
 }
 
-CliCommandJob LocalJob() {
-    CliCommandJob job;
+// The source shares as the dialog describes them: with the account, which the command leaves out.
+void SetShares(JobDescription& job, const std::vector<std::string>& names) {
+    job.sources.clear();
+    for (const std::string& name : names) job.sources.push_back(MakeShare(job.sourceHost, name, "admin", "s3cret"));
+}
+
+std::vector<std::string> ShareNames(const JobDescription& job) {
+    std::vector<std::string> names;
+    for (const CShare& share : job.sources) names.push_back(share.shareName);
+    return names;
+}
+
+JobDescription LocalJob() {
+    JobDescription job;
     job.sourceHost = "NAS01";
-    job.shares = {"Projects"};
-    job.destFolder = "/srv/migration";
+    SetShares(job, {"Projects"});
+    job.destDir = "/srv/migration";
     job.logFolder = "/var/log/velunor";
     return job;
 }
 
-CliCommandJob RemoteJob() {
-    CliCommandJob job = LocalJob();
-    job.destRemote = true;
-    job.destFolder.clear();
+JobDescription RemoteJob() {
+    JobDescription job = LocalJob();
+    job.destDir.clear();
     job.destHost = "FS02";
     job.destShare = "backup";
+    job.destUser = "fsadmin";
+    job.destPassword = "dest-pass";
     return job;
 }
 
 TEST(CliCommandLine, NamesTheJobAsEntered) {
     struct Case {
         const char* what;
-        CliCommandJob job;
+        JobDescription job;
         std::vector<std::string> arguments;  // after --source-auth's placeholder
     };
     std::vector<Case> cases;
     cases.push_back({"local", LocalJob(), {"--dest-dir", "/srv/migration"}});
     {
-        CliCommandJob job = RemoteJob();
+        JobDescription job = RemoteJob();
         job.perShareFolder = false;
         cases.push_back({"one share into the share itself", job,
                          {"--dest-host", "FS02", "--dest-share", "backup", "--dest-auth", "/path/to/dest.auth",
                           "--no-share-folder"}});
-        job.shares.push_back("Photos");
+        SetShares(job, {"Projects", "Photos"});
         cases.push_back({"two shares always get their folders", job,
                          {"--dest-host", "FS02", "--dest-share", "backup", "--dest-auth", "/path/to/dest.auth"}});
     }
     {
-        CliCommandJob job = LocalJob();
+        JobDescription job = LocalJob();
         job.perShareFolder = false;  // a local destination always has the folders
         job.sourceSmb1 = true;
         job.copyAcl = true;
         job.recordCopiedFiles = true;
-        job.repeat = true;
+        job.repeat.repeat = true;
         cases.push_back({"options", job,
                          {"--source-smb1", "--dest-dir", "/srv/migration", "--copy-acl", "--record-copied-files",
                           "--repeat"}});
@@ -125,9 +138,19 @@ TEST(CliCommandLine, NamesTheJobAsEntered) {
                          {"--source-smb1", "--dest-dir", "/srv/migration", "--force-full-copy", "--copy-acl",
                           "--record-copied-files"}});
     }
+    {
+        // A rate is named in megabytes where they name it exactly, else in bytes.
+        JobDescription job = LocalJob();
+        job.bandwidthLimit = 20u << 20;
+        cases.push_back({"whole megabytes", job, {"--dest-dir", "/srv/migration", "--bwlimit", "20M"}});
+        job.bandwidthLimit = 1572864;
+        cases.push_back({"a megabyte and a half", job, {"--dest-dir", "/srv/migration", "--bwlimit", "1.5M"}});
+        job.bandwidthLimit = 1000;
+        cases.push_back({"bytes", job, {"--dest-dir", "/srv/migration", "--bwlimit", "1000"}});
+    }
     for (const Case& c : cases) {
         std::vector<std::string> expected{"velunor-cli", "--source-host", "NAS01"};
-        for (const std::string& share : c.job.shares) expected.insert(expected.end(), {"--share", share});
+        for (const std::string& share : ShareNames(c.job)) expected.insert(expected.end(), {"--share", share});
         expected.insert(expected.end(), {"--source-auth", "/path/to/source.auth"});
         expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
         expected.insert(expected.end(), {"--log-folder", "/var/log/velunor", "--yes"});
@@ -137,15 +160,17 @@ TEST(CliCommandLine, NamesTheJobAsEntered) {
 
 // Names no shell may change, and options velunor-cli must take back as the dialog held them.
 TEST(CliCommandLine, ComesBackThroughAShellAsAJobVelunorCliAccepts) {
-    CliCommandJob job = RemoteJob();
+    JobDescription job = RemoteJob();
     job.sourceHost = "fe80::1";
-    job.shares = {"経理部", "Tarvo Manual", "Bob's \"files\"", "$HOME`id`", "a;b&c|d", "*"};
+    SetShares(job, {"経理部", "Tarvo Manual", "Bob's \"files\"", "$HOME`id`", "a;b&c|d", "*"});
     job.destShare = "移行 先";
     job.logFolder = "/var/log/velunor logs/100%";
     job.copyAcl = true;
-    job.repeat = true;
-    job.bandwidthLimit = "1.5M";
+    job.repeat.repeat = true;
+    job.bandwidthLimit = 1572864;
     const std::string line = CliCommandLine(job);
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("dest-pass"), std::string::npos) << line;
     const std::vector<std::string> words = SplitByShell(line);
     ASSERT_EQ(words, CliCommandArguments(job)) << line;
 
@@ -155,7 +180,7 @@ TEST(CliCommandLine, ComesBackThroughAShellAsAJobVelunorCliAccepts) {
         << error;
     EXPECT_EQ(options.mode, cli::CliMode::Copy);
     EXPECT_EQ(options.sourceHost, job.sourceHost);
-    EXPECT_EQ(options.shares, job.shares);
+    EXPECT_EQ(options.shares, ShareNames(job));
     EXPECT_EQ(options.sourceAuthFile, kSourceAuthPlaceholder);
     EXPECT_EQ(options.destHost, "FS02");
     EXPECT_EQ(options.destShare, "移行 先");

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "engine/owner_right.h"
+#include "engine/job/owner_right.h"
 #include "engine/ace_lists.h"
-#include "engine/copy_run.h"
+#include "engine/job/copy_run.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/byte_rate.h"
+#include "engine/copy/byte_rate.h"
 
 namespace velunor {
 namespace {

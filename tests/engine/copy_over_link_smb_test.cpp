@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "../../bench/delay_relay.h"
-#include "engine/copy_job.h"
+#include "engine/base/copy_job.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
 #include "fixture/address_lock.h"

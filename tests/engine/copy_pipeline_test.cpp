@@ -13,11 +13,11 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/copy_pipeline.h"
-#include "engine/file_copy.h"
+#include "engine/copy/copy_pipeline.h"
+#include "engine/copy/file_copy.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
-#include "engine/tree_walk.h"
+#include "engine/walk/tree_walk.h"
 #include "log/copy_run_log.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_services.h"

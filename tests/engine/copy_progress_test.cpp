@@ -1,7 +1,7 @@
 // Which file a progress display names while several copies are in flight: the one
 // with the most bytes still to move, so that a large file is not hidden behind the
 // small ones that come and go beside it.
-#include "engine/copy_progress.h"
+#include "engine/base/copy_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -14,14 +14,14 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/copy_run.h"
-#include "engine/copy_thread_pool.h"
-#include "engine/files_match.h"
+#include "engine/job/copy_run.h"
+#include "engine/copy/copy_thread_pool.h"
+#include "engine/copy/files_match.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
-#include "engine/source_totals.h"
+#include "engine/walk/source_totals.h"
 #include "engine/tree_builder.h"
-#include "engine/worker_channel.h"
+#include "engine/workers/worker_channel.h"
 #include "fixture/samba_fixture.h"
 #include "log/log_vocabulary.h"
 #include "net/smb1_source.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <map>
 
-#include "engine/failure_reasons.h"
+#include "engine/copy/failure_reasons.h"
 #include "platform/storage_backend.h"
 #include "res/strings.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/copy_thread_pool.h"
+#include "engine/copy/copy_thread_pool.h"
 
 namespace velunor::test {
 namespace {

@@ -20,8 +20,8 @@
 #include <iostream>
 #include <thread>
 
-#include "engine/copy_run.h"
-#include "engine/file_copy.h"
+#include "engine/job/copy_run.h"
+#include "engine/copy/file_copy.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "engine/failure_reasons.h"
+#include "engine/copy/failure_reasons.h"
 #include "res/strings.h"
 
 namespace velunor {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/file_copy.h"
+#include "engine/copy/file_copy.h"
 #include "fakes/fake_file_system.h"
 #include "platform/services.h"
 

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/file_copy.h"
-#include "engine/files_match.h"
+#include "engine/copy/file_copy.h"
+#include "engine/copy/files_match.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
 #include "fixture/process_stall.h"

@@ -1,7 +1,7 @@
 // What arrives on a worker's socket: a whole frame is taken as sent; a length
 // out of bounds, or a frame cut short by the other end's going, ends the talk
 // rather than being read.
-#include "engine/frame_channel.h"
+#include "engine/workers/frame_channel.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

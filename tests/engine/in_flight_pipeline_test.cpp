@@ -6,8 +6,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "engine/copy_pipeline.h"
-#include "engine/copy_thread_pool.h"
+#include "engine/copy/copy_pipeline.h"
+#include "engine/copy/copy_thread_pool.h"
 
 namespace velunor::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <ostream>
 #include <string>
 
-#include "engine/copy_types.h"
-#include "engine/in_flight_rule.h"
+#include "engine/base/copy_types.h"
+#include "engine/copy/in_flight_rule.h"
 
 namespace velunor::test {
 namespace {

@@ -1,8 +1,8 @@
 // The checks before a job and the passes of a checked job, through a scripted front
 // end: what is asked in which order, what a front end's answer changes, and what each
 // pass's record holds. Local destinations only: no server is needed to reach them.
-#include "engine/job_preparation.h"
-#include "engine/job_run.h"
+#include "engine/job/job_preparation.h"
+#include "engine/job/job_run.h"
 #include "platform/services.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Folders listed ahead of the walk in worker processes: the walk takes exactly
 // the folder's listing, a tree too small to pay for the processes starts none,
 // and a folder let go is not handed out later.
-#include "engine/listing_prefetch.h"
+#include "engine/walk/listing_prefetch.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/name_patterns.h"
+#include "engine/base/name_patterns.h"
 #include "fixture/case_name.h"
 
 namespace velunor {

@@ -1,7 +1,7 @@
 // The passes of a job: which pass is the last one, and what the series reports. The
 // passes are scripted: a real pass that fails on other items in every pass, or copies
 // something in every pass, cannot be made to order.
-#include "engine/pass_loop.h"
+#include "engine/job/pass_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and the entry names a listing may hand to the walk.
 #include <gtest/gtest.h>
 
-#include "engine/path_forms.h"
+#include "engine/base/path_forms.h"
 
 namespace velunor {
 namespace {

@@ -6,10 +6,10 @@
 #include <ostream>
 #include <thread>
 
-#include "engine/copy_progress.h"
-#include "engine/progress_estimate.h"
-#include "engine/source_totals.h"
-#include "engine/tree_count.h"
+#include "engine/base/copy_progress.h"
+#include "engine/copy/progress_estimate.h"
+#include "engine/walk/source_totals.h"
+#include "engine/base/tree_count.h"
 #include "fakes/fake_file_system.h"
 #include "platform/services.h"
 

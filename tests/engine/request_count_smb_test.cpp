@@ -28,10 +28,10 @@
 #include <map>
 #include <vector>
 
-#include "engine/copy_job.h"
-#include "engine/destination_listing.h"
-#include "engine/file_copy.h"
-#include "engine/files_match.h"
+#include "engine/base/copy_job.h"
+#include "engine/walk/destination_listing.h"
+#include "engine/copy/file_copy.h"
+#include "engine/copy/files_match.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/copy_run.h"
+#include "engine/job/copy_run.h"
 #include "engine/run_harness.h"
 #include "fixture/large_file.h"
 #include "fixture/process_stall.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/copy_run.h"
+#include "engine/job/copy_run.h"
 #include "res/strings.h"
 
 namespace velunor::test {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/copy_job.h"
+#include "engine/base/copy_job.h"
 #include "platform/message_queue.h"
 
 namespace velunor::test {

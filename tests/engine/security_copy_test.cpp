@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 
 #include "engine/ace_lists.h"
-#include "engine/acl_editing.h"
-#include "engine/file_copy.h"
+#include "engine/acl/acl_editing.h"
+#include "engine/copy/file_copy.h"
 #include "engine/run_harness.h"
-#include "engine/security_copy.h"
+#include "engine/acl/security_copy.h"
 #include "fixture/samba_fixture.h"
 #include "net/share.h"
 #include "fakes/fake_services.h"

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "engine/file_copy.h"
+#include "engine/copy/file_copy.h"
 #include "platform/services.h"
 #include "platform/storage_backend.h"
 

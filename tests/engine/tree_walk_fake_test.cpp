@@ -12,10 +12,10 @@
 #include <set>
 #include <thread>
 
-#include "engine/copy_job.h"
-#include "engine/file_copy.h"
+#include "engine/base/copy_job.h"
+#include "engine/copy/file_copy.h"
 #include "engine/run_harness.h"
-#include "engine/tree_walk.h"
+#include "engine/walk/tree_walk.h"
 #include "log/copy_run_log.h"
 #include "log/error_list.h"
 #include "log/log_vocabulary.h"

@@ -2,7 +2,7 @@
 // them, and the chain of folder IDs that tells a link back up the tree.
 #include <gtest/gtest.h>
 
-#include "engine/walk_guards.h"
+#include "engine/base/walk_guards.h"
 
 #include <string>
 #include <vector>

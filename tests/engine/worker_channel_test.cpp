@@ -3,7 +3,7 @@
 // it, the worker then stopped, and its copies keep to the bandwidth limit its
 // set-up brought, whether it was forked from the launcher or started from its
 // program.
-#include "engine/worker_channel.h"
+#include "engine/workers/worker_channel.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 #include <iterator>
 #include <thread>
 
-#include "engine/file_worker_service.h"
+#include "engine/service/file_worker_service.h"
 #include "platform/rate_limit.h"
 #include "platform/worker_launcher.h"
 

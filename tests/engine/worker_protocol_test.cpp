@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/worker_protocol.h"
+#include "engine/workers/worker_protocol.h"
 
 namespace velunor {
 namespace {

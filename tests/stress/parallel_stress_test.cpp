@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/copy_run.h"
+#include "engine/job/copy_run.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
 #include "fixture/samba_fixture.h"

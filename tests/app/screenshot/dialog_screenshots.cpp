@@ -27,7 +27,7 @@
 #include "dialogs/schedule_wait_dlg.h"
 #include "dialogs/stock_icons.h"
 #include "dialogs/verify_run_dlg.h"
-#include "engine/failure_reasons.h"
+#include "engine/copy/failure_reasons.h"
 #include "platform/events.h"
 #include "platform/messages.h"
 #include "log/error_list.h"
