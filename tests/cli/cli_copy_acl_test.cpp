@@ -33,11 +33,16 @@ std::vector<std::string> DescriptorLines(const std::string& output) {
     return lines;
 }
 
-TEST(CliCopyAclTest, ACopyAclRunBetweenTheHostsEndsDoneAndTheNextRunFindsNothing) {
+// The two hosts, each share administered by the account the run connects with.
+std::unique_ptr<SambaPair> StartAdministeredPair() {
     SambaPairOptions options;
     options.sourceShares = {{"data", "", "admin users = nasuser"}};
     options.destShares = {{"backup", "", "admin users = fsuser"}};
-    std::unique_ptr<SambaPair> pair = SambaPair::Start(options);
+    return SambaPair::Start(options);
+}
+
+TEST(CliCopyAclTest, ACopyAclRunBetweenTheHostsEndsDoneAndTheNextRunFindsNothing) {
+    std::unique_ptr<SambaPair> pair = StartAdministeredPair();
     ASSERT_NE(pair, nullptr) << "the servers did not start";
     ASSERT_TRUE(WriteTree(pair->Source().SharePath("data"), SampleTree(), SampleEmptyFolders()));
     const std::string scratch = pair->NewTempDir("cli");
@@ -98,10 +103,7 @@ TEST(CliCopyAclTest, AnAccountThatMayNotSetOwnersIsRefusedWithoutYes) {
 // over their shares' own connections: many workers copying descriptors at once end done,
 // none waiting for a pipe's time-out (some 30 s, said on stderr).
 TEST(CliCopyAclTest, ManyWorkersCopyingDescriptorsToAFreshlyStartedServerWaitForNoPipe) {
-    SambaPairOptions options;
-    options.sourceShares = {{"data", "", "admin users = nasuser"}};
-    options.destShares = {{"backup", "", "admin users = fsuser"}};
-    std::unique_ptr<SambaPair> pair = SambaPair::Start(options);
+    std::unique_ptr<SambaPair> pair = StartAdministeredPair();
     ASSERT_NE(pair, nullptr) << "the servers did not start";
     std::vector<SampleFile> files;
     for (int i = 0; i < 16; ++i) files.push_back({"f" + std::to_string(i) + ".txt", "data " + std::to_string(i), 1700000000000000000LL});
