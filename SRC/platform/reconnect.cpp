@@ -12,7 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<uint32_t> limitMs{kDefaultReconnectMinutes * 60 * 1000};
 thread_local ReconnectScope* currentScope = nullptr;
 
 constexpr auto kFirstPause = std::chrono::milliseconds(250);
@@ -49,12 +48,10 @@ private:
 
 }  // namespace
 
-void SetReconnectLimitMs(uint32_t milliseconds) { limitMs.store(milliseconds); }
-uint32_t ReconnectLimitMs() { return limitMs.load(); }
 void ForgetOutages() { OutageClock::Instance().Clear(); }
 
-ReconnectScope::ReconnectScope(const std::atomic<int32_t>* stop, std::function<void()> alive)
-    : stop_(stop), alive_(std::move(alive)), outer_(currentScope) {
+ReconnectScope::ReconnectScope(const std::atomic<int32_t>* stop, std::function<void()> alive, uint32_t limitMs)
+    : stop_(stop), alive_(std::move(alive)), limitMs_(limitMs), outer_(currentScope) {
     currentScope = this;
 }
 
@@ -101,7 +98,7 @@ ErrorCode WithReconnect(const std::string& host, const std::function<ErrorCode()
         return rc;
     }
     // A host that has been down for the whole limit gets one try per request.
-    const auto giveUpAt = outages.Begin(host) + std::chrono::milliseconds(limitMs.load());
+    const auto giveUpAt = outages.Begin(host) + std::chrono::milliseconds(scope->limitMs_);
     auto pause = std::chrono::duration_cast<Clock::duration>(kFirstPause);
     auto aliveAt = Clock::now() + kAliveEvery;
     while (IsConnectionFailure(rc) && Clock::now() < giveUpAt) {

@@ -33,10 +33,6 @@ AccountLookup& Accounts() {
     return accounts ? *accounts : RealAccountLookup();
 }
 
-bool UsingRealServices() {
-    return installedFiles.load() == nullptr && installedSecurity.load() == nullptr && installedAccounts.load() == nullptr;
-}
-
 ScopedServices::ScopedServices(const ServiceSet& services)
     : previous_{installedFiles.exchange(services.files), installedNetwork.exchange(services.network),
                 installedSecurity.exchange(services.security), installedAccounts.exchange(services.accounts)} {}

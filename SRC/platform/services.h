@@ -11,9 +11,6 @@ FileSystem& Files();
 NetworkClient& Network();
 SecurityService& Security();
 AccountLookup& Accounts();
-// True while no test has put another file system, security service or account
-// lookup in place of the real ones.
-bool UsingRealServices();
 
 // Services to install in place of the real ones; a null member keeps the real one.
 struct ServiceSet {

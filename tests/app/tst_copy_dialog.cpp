@@ -17,6 +17,7 @@
 #include "dialogs/progress_text.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_services.h"
+#include "fakes/stand_in_run.h"
 #include "platform/services.h"
 #include "message_box_catcher.h"
 #include "platform/messages.h"
@@ -142,9 +143,10 @@ private slots:
         files.StallCopies(true);
         platform::FakeNetworkClient network;
         network.AddHost("NAS01", {{"総務"}}, "u", "p");
-        platform::ScopedServices services({&files, &network, nullptr, nullptr});
+        StandInRun run({&files, &network, nullptr, nullptr});
         QTemporaryDir logs;
         CCopyDlg dlg;
+        dlg.Job().context = run.Context();
         CShare share;
         share.host = "NAS01";
         share.SetShareName("総務");

@@ -21,6 +21,7 @@
 #include "log/copy_run_log.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_services.h"
+#include "fakes/stand_in_run.h"
 #include "platform/message_queue.h"
 #include "platform/services.h"
 #include "res/strings.h"
@@ -185,7 +186,7 @@ protected:
         platform::FakeNetworkClient network;
         platform::FakeSecurityService security;
         platform::FakeAccountLookup accounts;
-        platform::ScopedServices services({&files, &network, &security, &accounts});
+        StandInRun run({&files, &network, &security, &accounts});
         const std::string folder = logFolder_ + "/" + std::to_string(workers);
         fs::create_directories(folder);
         LogFile log(folder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
@@ -196,7 +197,7 @@ protected:
         CopyProgress progress;
         Outcome outcome;
         CopyPipeline pipeline(workers, &cancel, &progress);
-        outcome.result = WalkTree({.destRoot = kDestRoot}, share_, "", "\\data",
+        outcome.result = WalkTree({.destRoot = kDestRoot, .context = run.Context()}, share_, "", "\\data",
                                   {stop, &cancel, &outcome.differences, &window, log, nullptr, &progress, &pipeline});
         outcome.log = ReadWholeFile(log.ResultLogPath());
         outcome.mostAtOnce = files.MostAtOnce();
@@ -231,13 +232,14 @@ TEST_F(CopyPipelineTest, CopiesOverlapAndEveryOutcomeIsLoggedInWalkOrder) {
 // A walk with four workers over `files`, on a thread of its own.
 class BackgroundWalk {
 public:
-    BackgroundWalk(platform::FileSystem& files, const std::string& logFolder, const CShare& share)
-        : services_({&files, &network_, &security_, &accounts_}),
+    BackgroundWalk(platform::FileSystem& files, const std::string& logFolder, const CShare& share,
+                   uint32_t watchdogMs = kDefaultCopyWatchdogMs)
+        : run_({&files, &network_, &security_, &accounts_}, watchdogMs),
           log_(logFolder, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true)),
           pipeline_(4, &cancel_, &progress_) {
         log_.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
         walked_ = std::async(std::launch::async, [this, &share] {
-            return WalkTree({.destRoot = kDestRoot}, share, "", "\\data",
+            return WalkTree({.destRoot = kDestRoot, .context = run_.Context()}, share, "", "\\data",
                             {stop_, &cancel_, &differences_, nullptr, log_, nullptr, &progress_, &pipeline_});
         });
     }
@@ -257,7 +259,7 @@ private:
     platform::FakeNetworkClient network_;
     platform::FakeSecurityService security_;
     platform::FakeAccountLookup accounts_;
-    platform::ScopedServices services_;
+    StandInRun run_;
     LogFile log_;
     platform::Event stop_{platform::Event::ResetMode::Auto};
     CancelFlag cancel_{0};
@@ -318,13 +320,11 @@ class NeverReturningCopyTest : public CopyPipelineTest, public ::testing::WithPa
 // with every other file; or by a stop, and the run ends as stopped.
 TEST_P(NeverReturningCopyTest, IsAbandonedAndTheRunEnds) {
     const NeverReturningCase& c = GetParam();
-    const uint32_t watchdog = CopyWatchdogMs();
-    SetCopyWatchdogMs(c.stop ? 600000 : 300);
     platform::FakeFileSystem fake;
     Fill(fake);
     OneCopyThatNeverReturns files(fake, std::string(kSource) + "\\f0.txt");
     {
-        BackgroundWalk walk(files, logFolder_, share_);
+        BackgroundWalk walk(files, logFolder_, share_, c.stop ? 600000 : 300);
         ASSERT_TRUE(files.AwaitEntered());
         if (c.stop) walk.RequestStop();
         EXPECT_EQ(walk.Result(), c.walkResult);
@@ -337,7 +337,6 @@ TEST_P(NeverReturningCopyTest, IsAbandonedAndTheRunEnds) {
         }
     }
     files.ReleaseAndAwait();
-    SetCopyWatchdogMs(watchdog);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NeverReturningCopyTest,

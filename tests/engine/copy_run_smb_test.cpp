@@ -21,7 +21,9 @@
 #include "engine/run_harness.h"
 #include "engine/walk/source_totals.h"
 #include "engine/tree_builder.h"
+#include "engine/workers/run_context.h"
 #include "engine/workers/worker_channel.h"
+#include "fakes/stand_in_run.h"
 #include "fixture/samba_fixture.h"
 #include "log/log_vocabulary.h"
 #include "net/smb1_source.h"
@@ -497,10 +499,10 @@ TEST_F(CopyRunSmbTest, ALaterPassWithFoldersListedAheadLogsWhatOneWithoutLogs) {
 
         PassReport without;
         {
-            ForwardingFileSystem forwarding(platform::Files());  // no listing processes where services are not the real ones
-            platform::ScopedServices services({&forwarding});
+            const RunContext withoutListingAhead{.listAhead = false};
             CopyJob job;
             fill(job);
+            job.context = &withoutListingAhead;
             without = RunPass(job);
         }
         Wipe(destDisk);
@@ -628,7 +630,8 @@ TEST_F(CopyRunSmb1Test, WithTheOptionARunCopiesExactlyOverNt1AndTheDestinationSt
     FillRemoteJob(job, {Source("data")});
     job.sourceSmb1 = 1;
     {
-        platform::ScopedServices services({&sampler});
+        StandInRun run({&sampler});
+        job.context = run.Context();
         PassReport first = RunPass(job);
         EXPECT_EQ(first.runResult, 0) << first.resultLog;
         EXPECT_TRUE(first.differences);

@@ -25,6 +25,7 @@
 #include "engine/forwarding_file_system.h"
 #include "engine/run_harness.h"
 #include "engine/tree_builder.h"
+#include "fakes/stand_in_run.h"
 #include "fixture/process_stall.h"
 #include "fixture/samba_fixture.h"
 #include "platform/services.h"
@@ -406,8 +407,8 @@ TEST_F(DataSafetySmbTest, ASourceThatChangesDuringItsCopyIsAnErrorAndCopiedNextT
             int result = 99;
             if (c.whileCopying) {
                 ChangingSource changing(platform::Files(), change);
-                platform::ScopedServices scoped({&changing, nullptr, nullptr, nullptr});
-                result = CopyOneFile(request, &cancel, CopyOptions{});
+                StandInRun run({&changing, nullptr, nullptr, nullptr});
+                result = CopyOneFile(request, &cancel, CopyOptions{.context = run.Context()});
             } else {
                 change();
                 result = CopyOneFile(request, &cancel, CopyOptions{});
@@ -560,10 +561,9 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     struct RestoreTimeout {
         ~RestoreTimeout() {
             platform::SmbSession::Instance().SetTimeoutMs(20000);
-            SetCopyWatchdogMs(kDefaultCopyWatchdogMs);
         }
     } restore;
-    SetCopyWatchdogMs(1500);
+    const RunContext shortWatchdog{.copyWatchdogMs = 1500};
     {  // large enough that the copy is still running when the server stops; holes read as zeros
         std::ofstream(SourceDisk() + "/big.bin", std::ios::binary) << "start";
         fs::resize_file(SourceDisk() + "/big.bin", 512ull << 20);
@@ -590,7 +590,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
 
     int result = 99;
     {
-        std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{}); });
+        std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{.context = &shortWatchdog}); });
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (bytes.load() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The whole server, so that no new connection can clean up either.
@@ -608,7 +608,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     int second = 99;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     do {  // the server's own connection may take a moment to come back
-        second = CopyOneFile(request, &cancel, CopyOptions{});
+        second = CopyOneFile(request, &cancel, CopyOptions{.context = &shortWatchdog});
     } while (second == CopyError && Clock::now() < deadline);
     EXPECT_EQ(second, CopyDone);
     EXPECT_TRUE(SameBytes(destDisk + "/big.bin", SourceDisk() + "/big.bin"));

@@ -10,6 +10,7 @@
 
 #include "engine/copy/file_copy.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/stand_in_run.h"
 #include "platform/services.h"
 
 namespace velunor {
@@ -22,12 +23,6 @@ using platform::FakeOp;
 constexpr platform::FileTime kTime = 133000000000000000ULL;
 const char* const kSource = "\\\\?\\UNC\\nas\\data\\f.bin";
 const char* const kDest = "/dest\\f.bin";
-
-// Restores the product's watchdog after a test shortened it.
-struct WatchdogGuard {
-    explicit WatchdogGuard(uint32_t ms) { SetCopyWatchdogMs(ms); }
-    ~WatchdogGuard() { SetCopyWatchdogMs(kDefaultCopyWatchdogMs); }
-};
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -47,11 +42,11 @@ protected:
         CopyRequest request;
         request.source = kSource;
         request.destination = kDest;
-        return CopyOneFile(request, &cancel_, {.forceFullCopy = forceFullCopy != 0});
+        return CopyOneFile(request, &cancel_, {.forceFullCopy = forceFullCopy != 0, .context = services_.Context()});
     }
 
     FakeFileSystem fake_;
-    platform::ScopedServices services_;
+    StandInRun services_;
     CancelFlag cancel_{0};
 };
 
@@ -113,7 +108,7 @@ TEST_F(FileCopyFakeTest, AStopDuringTheSecondCopyAfterAccessDeniedIsAnError) {
 }
 
 TEST_F(FileCopyFakeTest, AStalledCopyIsAnErrorAndTheNextFileCopies) {
-    WatchdogGuard watchdog(200);
+    services_.Settings().copyWatchdogMs = 200;
     fake_.AddFile(kSource, std::string(64, 's'), kTime);
     fake_.StallCopies(true);
     EXPECT_EQ(Copy(), CopyError);
@@ -141,7 +136,7 @@ private:
 };
 
 TEST_F(FileCopyFakeTest, AStopThatLandsDuringAWatchdogTimeOutIsKept) {
-    WatchdogGuard watchdog(200);
+    services_.Settings().copyWatchdogMs = 200;
     StopDuringTimeOut files(fake_, cancel_);
     platform::ScopedServices scoped({&files, nullptr, nullptr, nullptr});
     fake_.AddFile(kSource, std::string(64, 's'), kTime);

@@ -52,11 +52,6 @@ bool MakeSparseFile(const std::string& path, uint64_t size) {
     return !ec;
 }
 
-struct WatchdogGuard {
-    explicit WatchdogGuard(uint32_t ms) { SetCopyWatchdogMs(ms); }
-    ~WatchdogGuard() { SetCopyWatchdogMs(kDefaultCopyWatchdogMs); }
-};
-
 class FileCopySmbTest : public ::testing::TestWithParam<DestKind> {
 protected:
     static void SetUpTestSuite() { pair_ = SambaPair::Start().release(); }
@@ -98,7 +93,7 @@ protected:
         request.source = SourcePath(name);
         request.destination = DestPath(name);
         request.bytesCopied = bytes;
-        return CopyOneFile(request, &cancel_, {.forceFullCopy = forceFullCopy != 0});
+        return CopyOneFile(request, &cancel_, {.forceFullCopy = forceFullCopy != 0, .context = &context_});
     }
 
     platform::FileInfo Info(const std::string& path) {
@@ -119,6 +114,8 @@ protected:
     std::string localDest_;
     CShare source_, dest_;
     CancelFlag cancel_{0};
+    // Worker processes, as for users; a test may shorten the watchdog.
+    RunContext context_;
 };
 SambaPair* FileCopySmbTest::pair_ = nullptr;
 
@@ -234,7 +231,7 @@ TEST_P(FileCopySmbTest, AStalledTransferIsAbandonedAndTheNextFileCopies) {
         ~RestoreTimeout() { platform::SmbSession::Instance().SetTimeoutMs(20000); }
     } restoreTimeout;
     ASSERT_TRUE(source_.Connect(false));
-    WatchdogGuard watchdog(kWatchdogMs);
+    context_.copyWatchdogMs = kWatchdogMs;
     ASSERT_TRUE(MakeSparseFile(SourceDisk() + "/stall.bin", 200ull << 20));
     ASSERT_TRUE(WriteTree(SourceDisk(), {{"next.txt", "next", kTimeNs}}));
 

@@ -11,6 +11,7 @@
 #include "engine/walk/source_totals.h"
 #include "engine/base/tree_count.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/stand_in_run.h"
 #include "platform/services.h"
 
 namespace velunor {
@@ -90,7 +91,7 @@ protected:
         fake_.AddFile("\\\\nas\\other\\d.txt", "1234567", kTime);
     }
     platform::FakeFileSystem fake_;
-    platform::ScopedServices services_{{&fake_, nullptr, nullptr, nullptr}};
+    StandInRun services_{{&fake_, nullptr, nullptr, nullptr}};
 };
 
 TEST_F(TreeCountTest, CountsFilesAndBytesBelowTheRoot) {
@@ -126,7 +127,7 @@ TEST_F(TreeCountTest, SourceTotalsAddUpEveryShareAndThenAreKnown) {
     data.SetShareName("data");
     other.SetShareName("other");
     CopyProgress progress;
-    SourceTotals totals({data, other}, progress);
+    SourceTotals totals({data, other}, progress, NamePatterns(), *services_.Context());
     for (int i = 0; i < 500 && !progress.totalsKnown.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(progress.totalsKnown.load());
@@ -158,7 +159,7 @@ TEST_F(TreeCountTest, AHeldOffCountWaitsForACopyToEndOrTheHoldOff) {
         SCOPED_TRACE(c.name);
         CopyProgress progress;
         {
-            SourceTotals totals({data}, progress, NamePatterns(), c.holdOff);
+            SourceTotals totals({data}, progress, NamePatterns(), *services_.Context(), c.holdOff);
             progress.filesCopied = c.copied;
             progress.filesFailed = c.failed;
             for (int i = 0; c.counted && i < 500 && !progress.totalsKnown.load(); ++i)

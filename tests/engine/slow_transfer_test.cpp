@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/copy/file_copy.h"
+#include "fakes/stand_in_run.h"
 #include "platform/services.h"
 #include "platform/storage_backend.h"
 
@@ -74,11 +75,6 @@ private:
     std::chrono::milliseconds pause_;
 };
 
-struct WatchdogGuard {
-    explicit WatchdogGuard(uint32_t ms) { SetCopyWatchdogMs(ms); }
-    ~WatchdogGuard() { SetCopyWatchdogMs(kDefaultCopyWatchdogMs); }
-};
-
 class SlowTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,8 +99,7 @@ TEST_F(SlowTransferTest, ASteadySlowTransferOutlastsTheWatchdogAndCompletes) {
     constexpr size_t kPieces = 12;
     SlowLocalStorage slow(kPiece, std::chrono::milliseconds(kWatchdogMs / 4));
     auto files = platform::FileSystemOver(slow, platform::SmbBackend());
-    platform::ScopedServices scoped({files.get(), nullptr, nullptr, nullptr});
-    WatchdogGuard watchdog(kWatchdogMs);
+    StandInRun run({files.get(), nullptr, nullptr, nullptr}, kWatchdogMs);
 
     std::string content;
     for (size_t i = 0; i < kPieces * kPiece; ++i) content.push_back(static_cast<char>('a' + i % 23));
@@ -119,7 +114,7 @@ TEST_F(SlowTransferTest, ASteadySlowTransferOutlastsTheWatchdogAndCompletes) {
     request.destination = destination.string();
     request.bytesCopied = &bytes;
     CancelFlag cancel{0};
-    EXPECT_EQ(CopyOneFile(request, &cancel, CopyOptions{}), CopyDone);
+    EXPECT_EQ(CopyOneFile(request, &cancel, CopyOptions{.context = run.Context()}), CopyDone);
 
     EXPECT_GE(slow.reads.load(), static_cast<int>(kPieces));  // the throttle was in the way
     EXPECT_TRUE(ReadAll(destination) == content) << "the copy differs from the source";

@@ -21,6 +21,7 @@
 #include "log/log_vocabulary.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_services.h"
+#include "fakes/stand_in_run.h"
 #include "platform/message_queue.h"
 #include "platform/services.h"
 #include "res/strings.h"
@@ -104,7 +105,10 @@ protected:
     void TearDown() override { fs::remove_all(logFolder_); }
 
     WalkResult Walk(int32_t copyAcl = 0, int32_t forceFullCopy = 0) {
-        const CopyOptions options{.forceFullCopy = forceFullCopy != 0, .copyAcl = copyAcl != 0, .destRoot = kDestRoot};
+        const CopyOptions options{.forceFullCopy = forceFullCopy != 0,
+                                  .copyAcl = copyAcl != 0,
+                                  .destRoot = kDestRoot,
+                                  .context = services_.Context()};
         return WalkTree(options, share_, "", "\\data",
                         {stopEvent_, &cancel_, &differences_, &window_, *log_, nullptr, &progress_});
     }
@@ -121,13 +125,13 @@ protected:
     // network and accounts; installed while it lives.
     struct FreshServices {
         FreshServices(platform::FakeNetworkClient& network, platform::FakeAccountLookup& accounts)
-            : scoped({&files, &network, &security, &accounts}) {
+            : run({&files, &network, &security, &accounts}) {
             fake.AddFolder(kDestRoot);
         }
         platform::FakeFileSystem fake;
         platform::FakeSecurityService security;
         InjectingFileSystem files{fake};
-        platform::ScopedServices scoped;
+        StandInRun run;
     };
 
     static std::string Item(int word, const std::string& path) {
@@ -139,7 +143,7 @@ protected:
     platform::FakeNetworkClient network_;
     platform::FakeSecurityService security_;
     platform::FakeAccountLookup accounts_;
-    platform::ScopedServices services_;
+    StandInRun services_;
     std::string logFolder_;
     CShare share_;
     std::unique_ptr<LogFile> log_;
@@ -231,8 +235,11 @@ TEST_F(TreeWalkFakeTest, APreviewWritesNothingAndLogsWhatTheWalkThenDoes) {
         auto walk = [&](bool preview, std::atomic<uint64_t>& bytes) {
             LogFile log(logFolder_, LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true, preview));
             log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
-            const CopyOptions options{
-                .forceFullCopy = c.forceFullCopy, .copyAcl = c.copyAcl, .destRoot = kDestRoot, .preview = preview};
+            const CopyOptions options{.forceFullCopy = c.forceFullCopy,
+                                      .copyAcl = c.copyAcl,
+                                      .destRoot = kDestRoot,
+                                      .preview = preview,
+                                      .context = fresh.run.Context()};
             int32_t differences = 0;
             EXPECT_EQ(WalkTree(options, share_, "", "\\data",
                                {stopEvent_, &cancel_, &differences, nullptr, log, &bytes, nullptr}),
@@ -327,14 +334,14 @@ TEST_F(TreeWalkFakeTest, EachFailedFileGetsItsReasonInTheErrorList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::FakeFileSystem fresh;
-        platform::ScopedServices scoped({&fresh, &network_, &security_, &accounts_});
+        StandInRun run({&fresh, &network_, &security_, &accounts_});
         fresh.AddFolder(kDestRoot);
         fresh.AddFile("\\\\nas\\data\\f.txt", "data", kTime);
         fresh.FailOn(platform::FakeOp::Copy, "\\\\?\\UNC\\nas\\data\\f.txt", c.code);
         LogFile log(logFolder_ + "/" + std::to_string(c.code), LoadString(IDS_LOG_STEM), BuildCopyRunLogCtrl(true));
         fs::create_directories(logFolder_ + "/" + std::to_string(c.code));
         log.BeginRun(LoadString(IDS_OFF), kDestRoot, CurrentLogTime());
-        EXPECT_EQ(WalkTree({.destRoot = kDestRoot}, share_, "", "\\data",
+        EXPECT_EQ(WalkTree({.destRoot = kDestRoot, .context = run.Context()}, share_, "", "\\data",
                            {stopEvent_, &cancel_, &differences_, &window_, log, nullptr, &progress_}),
                   WalkFailure);
         EXPECT_EQ(ReadWholeFile(log.ErrorListPath()),
@@ -348,9 +355,8 @@ TEST_F(TreeWalkFakeTest, EachFailedFileGetsItsReasonInTheErrorList) {
 TEST_F(TreeWalkFakeTest, AStalledCopyIsListedAsStalled) {
     fake_.AddFile("\\\\nas\\data\\slow.bin", "never arrives", kTime);
     fake_.StallCopies(true);
-    SetCopyWatchdogMs(200);
+    services_.Settings().copyWatchdogMs = 200;
     EXPECT_EQ(Walk(), WalkFailure);
-    SetCopyWatchdogMs(kDefaultCopyWatchdogMs);
     const auto lines = ReadErrorListLines(log_->ErrorListPath(), 10);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "\\\\nas\\data\\slow.bin\t応答なし\t60 秒間応答がありません");
@@ -509,9 +515,10 @@ TEST_F(TreeWalkFakeTest, AStopBetweenSharesEndsTheRunAsStopped) {
     fake_.AddFile("\\\\nas\\data\\one.txt", "1", kTime);
     fake_.AddFile("\\\\nas\\more\\two.txt", "2", kTime);
     StopOnDisconnect stopper(network_, "\\\\nas\\data");
-    platform::ScopedServices scoped({&files_, &stopper, &security_, &accounts_});
+    StandInRun run({&files_, &stopper, &security_, &accounts_});
 
     CopyJob job;
+    job.context = run.Context();
     stopper.job = &job;
     for (const char* name : {"data", "more"}) {
         CShare s;

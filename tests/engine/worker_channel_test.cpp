@@ -18,6 +18,7 @@
 
 #include "engine/service/file_worker_service.h"
 #include "platform/rate_limit.h"
+#include "platform/reconnect.h"
 #include "platform/worker_launcher.h"
 
 namespace velunor {
@@ -44,7 +45,7 @@ TEST(WorkerChannel, AWorkerAnswersRequestAfterRequestUntilStopped) {
     WorkerChannel worker;
     ASSERT_TRUE(WorkerChannel::Available());
     ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(worker.Setup(CurrentWorkerSetup()));
+    ASSERT_TRUE(worker.Setup(CurrentWorkerSetup(platform::kDefaultReconnectLimitMs)));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(worker.Send(WorkerList{"\\\\?\\" + root.string()}));
@@ -108,7 +109,7 @@ std::string CopiedOnTheOwnersSchedule(const fs::path& root) {
 
     WorkerChannel worker;
     if (!worker.Start()) return "no worker started";
-    const WorkerSetup setup = CurrentWorkerSetup();
+    const WorkerSetup setup = CurrentWorkerSetup(platform::kDefaultReconnectLimitMs);
     if (setup.rateLimitId != limit->Schedule().id) return "the set-up does not name the limit";
     WorkerCopy copy;
     copy.request.source = "\\\\?\\" + (root / "data.bin").string();

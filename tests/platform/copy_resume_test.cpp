@@ -150,7 +150,7 @@ TEST_P(CopyResumeTest, OnlyConfirmedBytesAreKept) {
     LostAnswerStorage share(root_, c);
     auto files = FileSystemOver(LocalBackend(), share);
     ForgetOutages();
-    ReconnectScope waitsForTheHost(nullptr, {});
+    ReconnectScope waitsForTheHost(nullptr, {}, kDefaultReconnectLimitMs);
     CopyStep step = CopyStep::Unknown;
     const ErrorCode rc = files->CopyTellingStep(
         {"\\\\?\\UNC\\127.0.0.9\\share\\source.bin", "\\\\?\\UNC\\127.0.0.9\\share\\copy.bin"}, nullptr, nullptr, step);

@@ -22,18 +22,13 @@ struct ScriptedRequest {
     }
 };
 
+// The reconnect limit of the scopes below.
+constexpr uint32_t kLimitMs = 600;
+
 class ReconnectTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = ReconnectLimitMs();
-        SetReconnectLimitMs(600);
-        ForgetOutages();
-    }
-    void TearDown() override {
-        SetReconnectLimitMs(saved_);
-        ForgetOutages();
-    }
-    uint32_t saved_ = 0;
+    void SetUp() override { ForgetOutages(); }
+    void TearDown() override { ForgetOutages(); }
 };
 
 struct WaitCase {
@@ -59,7 +54,7 @@ TEST_F(ReconnectTest, ConnectionFailuresAreWaitedForUnexplainedOnesTriedOnceMore
         {"BackThenUnexplainedOnce", {kConnectionLost, kGenericFailure}, kSuccess, 3},
     };
     std::atomic<int32_t> stop{0};
-    ReconnectScope scope(&stop, {});
+    ReconnectScope scope(&stop, {}, kLimitMs);
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetOutages();
@@ -78,14 +73,14 @@ TEST_F(ReconnectTest, OnlyARunsThreadsAndRemoteHostsWait) {
     EXPECT_EQ(WithReconnect("nas01", std::ref(unexplainedOutsideARun)), kGenericFailure);
     EXPECT_EQ(unexplainedOutsideARun.calls, 1);
 
-    ReconnectScope scope(nullptr, {});
+    ReconnectScope scope(nullptr, {}, kLimitMs);
     ScriptedRequest local{{kBadNetPath}};
     EXPECT_EQ(WithReconnect("", std::ref(local)), kBadNetPath);
     EXPECT_EQ(local.calls, 1);
 }
 
 TEST_F(ReconnectTest, AHostDownForTheWholeLimitCostsTheLimitOnce) {
-    ReconnectScope scope(nullptr, {});
+    ReconnectScope scope(nullptr, {}, kLimitMs);
     ScriptedRequest first{std::vector<ErrorCode>(1000, kBadNetPath)};
     EXPECT_EQ(WithReconnect("nas01", std::ref(first)), kBadNetPath);
     EXPECT_GT(first.calls, 1);
@@ -109,13 +104,15 @@ TEST_F(ReconnectTest, AHostDownForTheWholeLimitCostsTheLimitOnce) {
 }
 
 TEST_F(ReconnectTest, AStopEndsTheWaitAndWaitingTellsThatItIsAlive) {
-    SetReconnectLimitMs(60 * 1000);
     std::atomic<int32_t> stop{0};
     int aliveCalls = 0;
-    ReconnectScope scope(&stop, [&] {
-        // Told about once a second; the second time, the user stops the run.
-        if (++aliveCalls == 2) stop = 1;
-    });
+    ReconnectScope scope(
+        &stop,
+        [&] {
+            // Told about once a second; the second time, the user stops the run.
+            if (++aliveCalls == 2) stop = 1;
+        },
+        60 * 1000);
     ScriptedRequest request{std::vector<ErrorCode>(1000, kBadNetPath)};
     EXPECT_EQ(WithReconnect("nas01", std::ref(request)), kBadNetPath);
     EXPECT_EQ(aliveCalls, 2);

@@ -19,6 +19,7 @@
 namespace velunor {
 
 class CopyThreadPool;
+struct RunContext;
 
 struct CopyJob {
     // Filled by whoever starts the pass; the copy thread only reads them.
@@ -55,6 +56,9 @@ struct CopyJob {
     // The copying threads, and so the worker processes, of the passes of one run;
     // null: the pass starts and ends its own.
     std::shared_ptr<CopyThreadPool> copyThreads;
+    // Where the pass's file work runs and what watches it (null: as for users,
+    // see run_context.h); outlives the pass.
+    const RunContext* context = nullptr;
 
     // Run control, shared with the owner of the pass.
     CancelFlag cancelRequested{0};
@@ -80,7 +84,8 @@ struct CopyJob {
                            .destRoot = destRoot,
                            .preview = preview != 0,
                            .mirror = mirror != 0,
-                           .folderTimes = folderTimes != 0};
+                           .folderTimes = folderTimes != 0,
+                           .context = context};
     }
 
     // The stop request: what the "中止" button and Ctrl-C do.

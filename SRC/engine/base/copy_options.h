@@ -8,6 +8,8 @@
 
 namespace velunor {
 
+struct RunContext;
+
 struct CopyOptions {
     // Every file is copied, changed or not.
     bool forceFullCopy = false;
@@ -31,6 +33,9 @@ struct CopyOptions {
     // The names the job leaves out (null: none), owned by the run. Walk-level only:
     // an excluded entry is not taken, counted, entered nor removed.
     const NamePatterns* excludes = nullptr;
+    // Where the copies run and what watches them (null: as for users, see
+    // run_context.h). Owner-side only: never reaches a file worker.
+    const RunContext* context = nullptr;
 
     // Whether the entry `name` of the folder `folderBelowShare` (the walk's relative
     // path of the source folder, "" at the share's root) is left out. The same for an

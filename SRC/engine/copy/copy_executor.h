@@ -12,6 +12,7 @@
 #include "engine/copy/content_hash.h"
 #include "engine/base/copy_options.h"
 #include "engine/base/copy_types.h"
+#include "engine/workers/run_context.h"
 
 namespace velunor {
 
@@ -33,19 +34,23 @@ public:
     virtual void ForgetConnections() {}
 };
 
-// The calling thread's executor: a worker process of its own while the real
-// platform services are in use (Samba's client libraries are safe in one thread
-// per process only), else a thread of this process (fakes live here).
-CopyExecutor& ThisThreadsCopyExecutor();
+// The calling thread's executor for runs of `context`: a file worker of its own
+// from the context's starter (Samba's client libraries are safe in one thread
+// per process only), kept from one pass to the next; a thread of this process
+// when no worker can start.
+CopyExecutor& ThisThreadsCopyExecutor(const RunContext& context);
+// The next request of each executor this thread holds sets its connections up afresh.
+void ForgetThisThreadsConnections();
 
-std::unique_ptr<CopyExecutor> NewThreadCopyExecutor();
-// Null when the worker program cannot be found.
-std::unique_ptr<CopyExecutor> NewProcessCopyExecutor();
+// Executors for runs of `context`.
+std::unique_ptr<CopyExecutor> NewThreadCopyExecutor(const RunContext& context);
+// Null when no worker can start.
+std::unique_ptr<CopyExecutor> NewWorkerCopyExecutor(const RunContext& context);
 
 // The watchdog and stop rules, for an executor's waiting loop.
 class CopyWatch {
 public:
-    explicit CopyWatch(const CancelFlag* cancelRequested);
+    CopyWatch(const CancelFlag* cancelRequested, uint32_t watchdogMs);
     enum class Step { Wait, TellStop, Abandon };
     // Bytes moved: the watchdog starts again.
     void Progressed();
@@ -63,6 +68,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     const CancelFlag* cancelRequested_;
+    std::chrono::milliseconds watchdog_;
     Clock::time_point lastProgress_;
     Clock::time_point abandonAt_{};
     bool told_ = false;

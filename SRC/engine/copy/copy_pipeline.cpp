@@ -24,8 +24,10 @@ struct CopyPipeline::Entry {
     bool finished = false;  // guarded by the pipeline's mutex
 };
 
-CopyPipeline::CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress, CopyThreadPool* threads)
+CopyPipeline::CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress, CopyThreadPool* threads,
+                           uint32_t reconnectLimitMs)
     : cancelRequested_(cancelRequested),
+      reconnectLimitMs_(reconnectLimitMs),
       progress_(progress),
       ceiling_(std::min(workers, kMaxParallelCopies)),
       rule_(kStartInFlight, std::max(ceiling_, 1)) {
@@ -95,8 +97,8 @@ void CopyPipeline::Work() {
     // CopyOneFile), which ends with the thread. One kept from an earlier pass
     // sets its connections up afresh, as this process does after a share's
     // disconnection: sessions are not carried from one pass to the next.
-    ThisThreadsCopyExecutor().ForgetConnections();
-    platform::ReconnectScope reconnect(cancelRequested_, {});
+    ForgetThisThreadsConnections();
+    platform::ReconnectScope reconnect(cancelRequested_, {}, reconnectLimitMs_);
     bool workersFirst = true;  // this worker's first copy sets its sessions up
     for (;;) {
         std::shared_ptr<Entry> entry;

@@ -29,9 +29,9 @@ public:
     // worker busy, and only while the in-flight limit allows one more. `progress` (may
     // be null) is told of each copy as it begins. The workers run on threads of
     // `threads`, kept by the run from pass to pass, or (null) on threads of the
-    // pipeline's own.
+    // pipeline's own; their requests wait for a lost connection up to `reconnectLimitMs`.
     CopyPipeline(int workers, CancelFlag* cancelRequested, CopyProgress* progress,
-                 CopyThreadPool* threads = nullptr);
+                 CopyThreadPool* threads = nullptr, uint32_t reconnectLimitMs = platform::kDefaultReconnectLimitMs);
     // Waits for the copies still queued; a stop request makes them end quickly.
     ~CopyPipeline();
     CopyPipeline(const CopyPipeline&) = delete;
@@ -72,6 +72,7 @@ private:
     void Drain(size_t below);
 
     CancelFlag* cancelRequested_;
+    uint32_t reconnectLimitMs_;
     CopyProgress* progress_;
     CopyThreadPool* threads_ = nullptr;
     int ceiling_ = 0;

@@ -24,6 +24,9 @@ struct ThreadCopy {
 
 class ThreadCopyExecutor final : public CopyExecutor {
 public:
+    explicit ThreadCopyExecutor(const RunContext& context)
+        : watchdogMs_(context.copyWatchdogMs), reconnectLimitMs_(context.reconnectLimitMs) {}
+
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         auto copy = std::make_shared<ThreadCopy>();
         copy->request = request;
@@ -35,14 +38,15 @@ public:
         copy->params.cancelRequested = &copy->runCancel;
         copy->params.options = options;
         if (!thread_) thread_ = std::make_unique<platform::TaskThread>();
-        if (!thread_->Start([copy] {
+        if (!thread_->Start([copy, limitMs = reconnectLimitMs_] {
                 // Waiting for a connection tells the watchdog it is alive.
-                platform::ReconnectScope reconnect(&copy->params.fileCancel, [copy] { copy->params.progress.Set(); });
+                platform::ReconnectScope reconnect(
+                    &copy->params.fileCancel, [copy] { copy->params.progress.Set(); }, limitMs);
                 return CopyWorker(copy->params);
             }))
             return CopyError;
 
-        CopyWatch watch(cancelRequested);
+        CopyWatch watch(cancelRequested, watchdogMs_);
         uint64_t passedOn = 0;
         auto passOn = [&] {
             const uint64_t moved = copy->moved.load();
@@ -84,10 +88,14 @@ public:
 
 private:
     std::unique_ptr<platform::TaskThread> thread_;
+    uint32_t watchdogMs_;
+    uint32_t reconnectLimitMs_;
 };
 
 }  // namespace
 
-std::unique_ptr<CopyExecutor> NewThreadCopyExecutor() { return std::make_unique<ThreadCopyExecutor>(); }
+std::unique_ptr<CopyExecutor> NewThreadCopyExecutor(const RunContext& context) {
+    return std::make_unique<ThreadCopyExecutor>(context);
+}
 
 }  // namespace velunor

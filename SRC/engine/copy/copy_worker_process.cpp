@@ -1,7 +1,7 @@
-// Copies in a worker process of this program, one per copying thread. Samba's
-// client libraries keep process-wide state that no lock of theirs guards, so
-// side-by-side copies need a process each; and a process stuck in a call that
-// never returns can be killed, where a thread cannot.
+// Copies in a file worker, one per copying thread: a process of this program for
+// users' runs. Samba's client libraries keep process-wide state that no lock of
+// theirs guards, so side-by-side copies need a process each; and a process stuck
+// in a call that never returns can be killed, where a thread cannot.
 #include <memory>
 
 #include "engine/copy/copy_executor.h"
@@ -11,11 +11,16 @@ namespace velunor {
 
 namespace {
 
-class ProcessCopyExecutor final : public CopyExecutor {
+class WorkerCopyExecutor final : public CopyExecutor {
 public:
+    explicit WorkerCopyExecutor(const RunContext& context)
+        : worker_(*context.workers),
+          watchdogMs_(context.copyWatchdogMs),
+          reconnectLimitMs_(context.reconnectLimitMs) {}
+
     int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!Ask(WorkerCopy{request, options})) return CopyError;
-        CopyWatch watch(cancelRequested);
+        CopyWatch watch(cancelRequested, watchdogMs_);
         uint64_t passedOn = 0;
         const auto progressed = [&](uint64_t moved) {
             if (moved <= passedOn) return;
@@ -42,7 +47,7 @@ public:
     platform::ErrorCode Hash(const std::string& path, CancelFlag* cancelRequested, ContentHash& out) override {
         out = {};
         if (!Ask(WorkerHash{path})) return platform::kGenericFailure;
-        CopyWatch watch(cancelRequested);
+        CopyWatch watch(cancelRequested, watchdogMs_);
         WorkerHashDone done;
         const auto ending = worker_.Await(done, Watched(watch, [&out](uint64_t read) { out.bytesRead = read; }));
         if (watch.Stalled()) return platform::kStalled;
@@ -59,12 +64,12 @@ public:
 
 private:
     // Sends `request` to the worker, started if none runs, with the connections,
-    // dialect permissions, time-out and bandwidth limit as they are now when they
+    // dialect permissions, time-out, reconnect and bandwidth limits as they are now when they
     // differ from what it was last given. False when the request did not reach a worker.
     template <class Request>
     bool Ask(const Request& request) {
         if (!worker_.Running() && !worker_.Start()) return false;
-        return worker_.Setup(CurrentWorkerSetup()) && worker_.Send(request);
+        return worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_)) && worker_.Send(request);
     }
 
     // The watchdog and stop rules: a worker stuck in a call that does not return
@@ -91,13 +96,15 @@ private:
     }
 
     WorkerChannel worker_;
+    uint32_t watchdogMs_;
+    uint32_t reconnectLimitMs_;
 };
 
 }  // namespace
 
-std::unique_ptr<CopyExecutor> NewProcessCopyExecutor() {
-    if (!WorkerChannel::Available()) return nullptr;
-    return std::make_unique<ProcessCopyExecutor>();
+std::unique_ptr<CopyExecutor> NewWorkerCopyExecutor(const RunContext& context) {
+    if (!context.workers->Available()) return nullptr;
+    return std::make_unique<WorkerCopyExecutor>(context);
 }
 
 }  // namespace velunor

@@ -11,8 +11,6 @@ namespace velunor {
 
 namespace {
 
-std::atomic<uint32_t> watchdogMs{kDefaultCopyWatchdogMs};
-
 // The copy decision on what is known of both ends. Beside a source known from its
 // listing, what a look at the destination finds is kept for the copy; a source
 // read here is read again by the copy, and so is its destination.
@@ -59,15 +57,12 @@ bool UnchangedAsListed(const CopyRequest& request, const CopyOptions& options) {
            SeenFilesMatch(*request.sourceInfo, request.destinationState.File(), request.destination);
 }
 
-uint32_t CopyWatchdogMs() { return watchdogMs.load(); }
-void SetCopyWatchdogMs(uint32_t milliseconds) { watchdogMs.store(milliseconds); }
-
 int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) {
     if (!options.forceFullCopy && DestinationUnchanged(request))
         return options.copyAcl ? UpdateSecurityOnly(request, options.targetSystem, options.preview) : CopySkipped;
     if (options.preview) return PreviewCopy(request, options);
 
-    const int result = ThisThreadsCopyExecutor().Run(request, cancelRequested, options);
+    const int result = ThisThreadsCopyExecutor(ContextOr(options.context)).Run(request, cancelRequested, options);
     // The destination is not what was seen any more.
     request.destinationState = platform::DestinationState();
     return result;

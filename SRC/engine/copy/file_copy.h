@@ -6,14 +6,9 @@
 
 #include "engine/base/copy_options.h"
 #include "engine/base/copy_types.h"
+#include "engine/workers/run_context.h"
 
 namespace velunor {
-
-// Time without any progress after which a file copy is abandoned as stalled.
-inline constexpr uint32_t kDefaultCopyWatchdogMs = 60000;
-uint32_t CopyWatchdogMs();
-// Tests shorten the watchdog; the product keeps the default.
-void SetCopyWatchdogMs(uint32_t milliseconds);
 
 // Copies one file unless its destination is unchanged. Returns a CopyResult.
 // With `options.copyAcl`, an unchanged destination counts as unchanged only when it

@@ -66,11 +66,12 @@ const std::string& RunWord(int runResult) {
 
 uint32_t CopyThread(CopyJob& job) {
     ForgetKnownAccounts();
+    RunContext context = ContextOr(job.context);
     // A server that restarts or a connection that drops is waited for, so a NAS
     // that reboots for a minute costs a minute, not the night.
-    platform::SetReconnectLimitMs(job.reconnectMinutes * 60u * 1000u);
+    context.reconnectLimitMs = job.reconnectMinutes * 60u * 1000u;
     platform::ForgetOutages();
-    platform::ReconnectScope reconnect(&job.cancelRequested, {});
+    platform::ReconnectScope reconnect(&job.cancelRequested, {}, context.reconnectLimitMs);
     // The front ends refuse a malformed pattern before anything starts; one that gets
     // here all the same ends the pass before it copies, so that nothing it was meant
     // to leave out is copied or removed.
@@ -122,20 +123,23 @@ uint32_t CopyThread(CopyJob& job) {
     }
     // Held for the pass: the owner may let go of the run's threads meanwhile.
     const std::shared_ptr<CopyThreadPool> copyThreads = job.copyThreads;
-    CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get());
+    CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get(),
+                          context.reconnectLimitMs);
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
-    SourceTotals totals(job.sources, job.progress, excludes, kTotalsHoldOff);
+    SourceTotals totals(job.sources, job.progress, excludes, context, kTotalsHoldOff);
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.
     std::optional<ListingPrefetch> prefetch;
-    if (platform::UsingRealServices() && !job.sources.empty()) {
+    if (context.listAhead && !job.sources.empty()) {
         std::vector<std::pair<std::string, platform::Credentials>> connections;
         for (const CShare& source : job.sources)
             connections.emplace_back(source.GetRemoteName(), platform::Credentials{source.userName, source.password});
-        prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested);
+        prefetch.emplace(std::min(job.parallelCopies, kListingProcesses), std::move(connections), &job.cancelRequested,
+                         *context.workers);
     }
     // Every copy of the pass, here or in a worker, keeps to the one schedule.
     const platform::CopyRateLimitScope rateLimit(job.bandwidthLimit, job.parallelCopies);
     CopyOptions options = job.Options();
+    options.context = &context;
     if (!excludes.Empty()) options.excludes = &excludes;
     // --max-delete holds for the run, over all its shares.
     RemovalBudget removals{.limit = job.maxDelete};

@@ -26,8 +26,9 @@ struct HashedPair {
     platform::ErrorCode readSource = platform::kRequestAborted;
     platform::ErrorCode readDest = platform::kRequestAborted;
 
-    void Read(const std::string& sourcePath, const std::string& destPath, CancelFlag* cancel) {
-        CopyExecutor& reader = ThisThreadsCopyExecutor();
+    void Read(const std::string& sourcePath, const std::string& destPath, const RunContext& context,
+              CancelFlag* cancel) {
+        CopyExecutor& reader = ThisThreadsCopyExecutor(context);
         readSource = reader.Hash(sourcePath, cancel, source);
         readDest = readSource == platform::kSuccess ? reader.Hash(destPath, cancel, dest) : readSource;
     }
@@ -65,7 +66,10 @@ struct Verify {
 
     void CompareContent(const std::string& sourcePath, const std::string& destPath) {
         auto pair = std::make_shared<HashedPair>();
-        pipeline.Run([pair, sourcePath, destPath, cancel = cancel] { pair->Read(sourcePath, destPath, cancel); },
+        pipeline.Run(
+            [pair, sourcePath, destPath, context = &ContextOr(settings.context), cancel = cancel] {
+                pair->Read(sourcePath, destPath, *context, cancel);
+            },
                      [this, pair, shown = ToDisplayPath(sourcePath)] {
                          counts.bytesRead += pair->source.bytesRead + pair->dest.bytesRead;
                          if (pair->readSource == platform::kRequestAborted || pair->readDest == platform::kRequestAborted)

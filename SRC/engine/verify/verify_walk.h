@@ -11,6 +11,8 @@
 
 namespace velunor {
 
+struct RunContext;
+
 enum class VerifyKind {
     // Differences: the copy is not (or no longer) what the source holds.
     MissingAtDestination,
@@ -61,6 +63,8 @@ struct VerifySettings {
     // The names the copy leaves out (null: none): skipped on both sides, so an
     // excluded entry at the destination alone is no difference.
     const NamePatterns* excludes = nullptr;
+    // Where the files are read and what watches the reads (null: as for users).
+    const RunContext* context = nullptr;
 };
 
 // Compares the folder `sourceRoot` (a share's root, which the patterns' paths are

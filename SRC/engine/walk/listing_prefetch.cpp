@@ -21,8 +21,8 @@ platform::ErrorCode ListedEntries::Next(platform::DirEntry& out) {
 bool IsNetworkPath(const std::string& path) { return path.rfind("\\\\?\\UNC\\", 0) == 0; }
 
 ListingPrefetch::ListingPrefetch(int processes, std::vector<std::pair<std::string, platform::Credentials>> connections,
-                                 const CancelFlag* stop)
-    : connections_(std::move(connections)), stop_(stop), processes_(std::max(processes, 0)) {
+                                 const CancelFlag* stop, const WorkerStarter& workers)
+    : connections_(std::move(connections)), stop_(stop), workers_(workers), processes_(std::max(processes, 0)) {
     serving_ = processes_;
 }
 
@@ -95,13 +95,11 @@ void ListingPrefetch::Forget(const std::string& folder) {
 
 void ListingPrefetch::Serve() {
     // Started on this thread: the process ends with it.
-    WorkerChannel worker;
+    WorkerChannel worker(workers_);
     bool ready = worker.Start();
     if (ready) {
-        WorkerSetup setup = CurrentWorkerSetup(connections_);
         // A server that went away is waited for by the walk, which lists the folder itself.
-        setup.reconnectLimitMs = 0;
-        ready = worker.Setup(setup);
+        ready = worker.Setup(CurrentWorkerSetup(0, connections_));
     }
     // Nobody will take a listing still running at the end: the process may be stuck on a server.
     const WorkerChannel::Rules rules{

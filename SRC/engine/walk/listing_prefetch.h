@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/base/copy_types.h"
+#include "engine/workers/worker_starter.h"
 #include "platform/connection_table.h"
 #include "platform/file_system.h"
 
@@ -52,9 +53,9 @@ public:
 
     // `processes` listings run at once, each process connected with this
     // process's connections plus `connections`, started when the walk has
-    // kStartWhenAhead folders ahead. `stop` ends every wait.
+    // kStartWhenAhead folders ahead, from `workers`. `stop` ends every wait.
     ListingPrefetch(int processes, std::vector<std::pair<std::string, platform::Credentials>> connections,
-                    const CancelFlag* stop);
+                    const CancelFlag* stop, const WorkerStarter& workers = ProcessWorkers());
     // Kills the processes (one may be stuck on a server) and waits for their threads.
     ~ListingPrefetch();
     ListingPrefetch(const ListingPrefetch&) = delete;
@@ -89,6 +90,7 @@ private:
 
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     const CancelFlag* stop_;
+    const WorkerStarter& workers_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> wanted_;               // asked for, not started: needed first at the front

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/base/tree_count.h"
-#include "platform/services.h"
 
 namespace velunor {
 
@@ -20,12 +19,13 @@ constexpr std::chrono::milliseconds kStartPoll{50};
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress)
     : SourceTotals(shares, progress, NamePatterns()) {}
 
-SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes)
-    : SourceTotals(shares, progress, excludes, std::chrono::milliseconds(0)) {}
-
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
-                           std::chrono::milliseconds holdOff)
-    : excludes_(excludes), progress_(progress), holdOff_(holdOff) {
+                           const RunContext& context, std::chrono::milliseconds holdOff)
+    : excludes_(excludes),
+      progress_(progress),
+      reconnectLimitMs_(context.reconnectLimitMs),
+      holdOff_(holdOff),
+      worker_(*context.workers) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
         connections_.emplace_back(share.GetRemoteName(), platform::Credentials{share.userName, share.password});
@@ -67,7 +67,7 @@ bool SourceTotals::AwaitStart() {
 
 void SourceTotals::Run() {
     if (!AwaitStart()) return;
-    if (platform::UsingRealServices() && CountInWorker()) return;
+    if (CountInWorker()) return;
     CountHere();
 }
 
@@ -80,7 +80,8 @@ bool SourceTotals::CountInWorker() {
     if (!worker_.Start()) return false;
     if (stop_.load() != 0) return true;
     // The shares' own accounts too: the run connects each share only when it reaches it.
-    if (!worker_.Setup(CurrentWorkerSetup(connections_)) || !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
+    if (!worker_.Setup(CurrentWorkerSetup(reconnectLimitMs_, connections_)) ||
+        !worker_.Send(WorkerCount{roots_, excludes_.Texts()}))
         return false;
     const WorkerChannel::Rules rules{
         [] { return kStopPollMs; },

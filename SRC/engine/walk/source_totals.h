@@ -1,8 +1,8 @@
 #pragma once
 // Counts what a pass's sources hold while the pass copies them, so its progress
-// can be shown as a share of the whole. The count runs in a worker process
-// of its own (or on its own thread where the fakes of the tests live): it never
-// takes the walk's client, so it never delays the copy's own requests.
+// can be shown as a share of the whole. The count runs in a file worker of its
+// own (on its own thread when none can start): it never takes the walk's
+// client, so it never delays the copy's own requests.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +15,7 @@
 #include "engine/base/copy_types.h"
 #include "engine/base/name_patterns.h"
 #include "engine/base/tree_count.h"
+#include "engine/workers/run_context.h"
 #include "engine/workers/worker_channel.h"
 #include "net/share.h"
 #include "platform/connection_table.h"
@@ -27,13 +28,13 @@ public:
     // and totalBytes as they grow, and totalsKnown is set once every share is counted.
     SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress);
     // The same without what `excludes` leaves out, as the copy leaves it out.
-    SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes);
-    // The same, begun only once a copy of the pass has ended (progress counts it copied
-    // or failed) or `holdOff` has gone by: a pass that copies nothing and ends sooner
-    // lists its sources once, not twice, and a time left needs some seconds of the
-    // pass anyway.
+    // Its worker comes from `context`. With a `holdOff`, the count begins only once a
+    // copy of the pass has ended (progress counts it copied or failed) or the hold-off
+    // has gone by: a pass that copies nothing and ends sooner lists its sources once,
+    // not twice, and a time left needs some seconds of the pass anyway.
     SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
-                 std::chrono::milliseconds holdOff);
+                 const RunContext& context = UsersRunContext(),
+                 std::chrono::milliseconds holdOff = std::chrono::milliseconds(0));
     // Stops a count still running (its process is killed) and waits for its thread.
     ~SourceTotals();
     SourceTotals(const SourceTotals&) = delete;
@@ -43,7 +44,7 @@ private:
     void Run();
     // False when a stop came first.
     bool AwaitStart();
-    // True when a worker process did the count (or was stopped doing it).
+    // True when a file worker did the count (or was stopped doing it).
     bool CountInWorker();
     void CountHere();
     void Publish(const TreeCount& count, bool finished);
@@ -52,6 +53,7 @@ private:
     NamePatterns excludes_;
     std::vector<std::pair<std::string, platform::Credentials>> connections_;
     CopyProgress& progress_;
+    uint32_t reconnectLimitMs_;
     CancelFlag stop_{0};
     std::chrono::milliseconds holdOff_{0};
     // Wakes AwaitStart for a stop.

@@ -1,25 +1,16 @@
 #include "engine/workers/worker_channel.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include "platform/worker_launcher.h"
 
 namespace velunor {
 
-bool WorkerChannel::Available() {
-    return platform::HasWorkerLauncher() || !platform::HelperExecutable(kFileWorkerProgram).empty();
-}
-
 bool WorkerChannel::Start() {
     Stop();
-    if (!process_.Launch()) {
-        const std::string program = platform::HelperExecutable(kFileWorkerProgram);
-        if (program.empty() || !process_.Start(program, {std::to_string(getpid())})) return false;
-    }
-    frames_.emplace(process_.Socket());
+    link_ = starter_.Start();
+    if (!link_) return false;
+    frames_.emplace(link_->Socket());
     std::lock_guard lock(wakeMutex_);
-    wakeSocket_ = process_.Socket();
+    wakeSocket_ = link_->Socket();
     return true;
 }
 
@@ -31,7 +22,8 @@ void WorkerChannel::Stop() {
     }
     frames_.reset();
     sentSetup_.clear();
-    process_.Kill();
+    if (link_) link_->End();
+    link_.reset();
 }
 
 void WorkerChannel::Wake() {
@@ -83,6 +75,7 @@ WorkerChannel::Ending WorkerChannel::AwaitFrame(FrameType answer, const Rules& r
                 break;
             case Next::TellStop:
                 if (!Send(WorkerCancel{})) return Ending::Abandoned;
+                link_->TellStop();
                 break;
             case Next::Abandon:
                 Stop();

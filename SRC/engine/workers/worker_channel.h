@@ -1,20 +1,21 @@
 #pragma once
-// One worker process of this program (velunor-file-worker, see
-// file_worker_service.h) and the talk with it: started, given its set-up, asked
-// one request after another, each answer awaited under the asker's rules, and
-// ended. The process is this object's alone: its destructor kills and reaps it
-// on every way out, and so does every failure found while talking to it; a kill
-// never waits for the worker to agree, so a worker stuck on a server never holds
-// its owner up. One thread talks to it at a time; Wake may come from any.
+// One file worker (a process of velunor-file-worker, see file_worker_service.h,
+// or what the run's starter gives instead) and the talk with it: started, given
+// its set-up, asked one request after another, each answer awaited under the
+// asker's rules, and ended. The worker is this object's alone: its destructor
+// ends it on every way out, and so does every failure found while talking to
+// it; an end never waits for the worker to agree, so a worker stuck on a server
+// never holds its owner up. One thread talks to it at a time; Wake may come from any.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "engine/workers/frame_channel.h"
 #include "engine/workers/worker_protocol.h"
-#include "platform/worker_process.h"
+#include "engine/workers/worker_starter.h"
 
 namespace velunor {
 
@@ -23,20 +24,20 @@ inline constexpr char kFileWorkerProgram[] = "velunor-file-worker";
 
 class WorkerChannel {
 public:
-    WorkerChannel() = default;
+    // Workers from `starter`: worker processes unless a run says otherwise.
+    explicit WorkerChannel(const WorkerStarter& starter = ProcessWorkers()) : starter_(starter) {}
     ~WorkerChannel() { Stop(); }
     WorkerChannel(const WorkerChannel&) = delete;
     WorkerChannel& operator=(const WorkerChannel&) = delete;
 
-    // True when workers can be started at all.
-    static bool Available();
+    // True when worker processes can be started at all.
+    static bool Available() { return ProcessWorkers().Available(); }
 
-    // Starts a worker (forked from the worker launcher when the program started
-    // one, else the worker program beside this one), ending one still running;
-    // false, with nothing running, when none can start.
+    // Starts a worker, ending one still running; false, with nothing running,
+    // when none can start.
     bool Start();
-    bool Running() const { return process_.Running(); }
-    // Kills the worker and reaps it; nothing when none runs.
+    bool Running() const { return link_ != nullptr; }
+    // Ends the worker (a process is killed and reaped); nothing when none runs.
     void Stop();
     // Ends a wait of Await on another thread at once, as Gone.
     void Wake();
@@ -87,7 +88,8 @@ private:
     bool SendFrame(FrameType type, const std::string& payload, int descriptor = -1);
     Ending AwaitFrame(FrameType answer, const Rules& rules, std::string& payload);
 
-    platform::WorkerProcess process_;
+    const WorkerStarter& starter_;
+    std::unique_ptr<WorkerLink> link_;
     std::optional<FrameChannel> frames_;
     std::string sentSetup_;
     // The socket as Wake may reach it: -1 outside Start and Stop.

@@ -111,9 +111,10 @@ struct WorkerListed {
 inline constexpr size_t kMaxListedEntries = 20000;
 
 // What a worker started now is to be given: this process's connections, dialect
-// permissions, request time-out, reconnect limit and bandwidth limit, and `alsoConnections` after
-// this process's own (later entries win).
-WorkerSetup CurrentWorkerSetup(const std::vector<std::pair<std::string, platform::Credentials>>& alsoConnections = {});
+// permissions, request time-out and bandwidth limit, the run's `reconnectLimitMs`,
+// and `alsoConnections` after this process's own (later entries win).
+WorkerSetup CurrentWorkerSetup(uint32_t reconnectLimitMs,
+                               const std::vector<std::pair<std::string, platform::Credentials>>& alsoConnections = {});
 
 namespace wire {
 
