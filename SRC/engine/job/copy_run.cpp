@@ -1,6 +1,7 @@
 #include "engine/job/copy_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <list>
 #include <optional>
 #include <memory>
@@ -29,6 +30,9 @@ namespace {
 
 // Folders listed at once ahead of the walk (never more than the copies the job allows).
 constexpr int kListingProcesses = 4;
+// The sources' totals wait this long for the pass's first copy to end: one that copies
+// nothing and is done by then lists its sources once (no time left shows before 3 s).
+constexpr std::chrono::milliseconds kTotalsHoldOff{2000};
 
 void Post(CopyJob& job, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (job.window) job.window->post(message, wParam, lParam);
@@ -94,8 +98,8 @@ uint32_t CopyThread(CopyJob& job) {
             Post(job, platform::WM_COPY_FINISHED, 0, 0);
             return 0;
         }
-        // Before the workers write their first times: they would wait for the server.
-        if (!job.preview) platform::Network().PrepareAttributeWrites(dest.GetRemoteName());
+        // Before the workers write their first descriptors: they would wait for the server.
+        if (!job.preview && job.copyAcl) platform::Network().PrepareAttributeWrites(dest.GetRemoteName());
     }
 
     RunResult runResult = RunResult::Done;
@@ -110,7 +114,7 @@ uint32_t CopyThread(CopyJob& job) {
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get(),
                           context.reconnectLimitMs);
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
-    SourceTotals totals(job.sources, job.progress, excludes, context);
+    SourceTotals totals(job.sources, job.progress, excludes, context, kTotalsHoldOff);
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.
     std::optional<ListingPrefetch> prefetch;
     if (context.listAhead && !job.sources.empty()) {
