@@ -96,7 +96,7 @@ JobDescription CVelunorDlg::DescribeJob() const {
         if (item->checkState() == Qt::Checked)
             job.sources.push_back(MakeShare(job.sourceHost, Text(item->text()), user, password));
     }
-    if (destKind == 1) {
+    if (destKind == Destination::Kind::Share) {
         job.destHost = Text(ControlText(IDC_DEST_HOST));
         job.destShare = Text(ControlText(IDC_DEST_SHARE));
         job.destUser = Text(ControlText(IDC_DEST_USER));

@@ -13,17 +13,15 @@ namespace velunor {
 
 namespace {
 
-enum : int { kRunDone = 0, kRunFailed = 1, kRunStopped = 2 };
-
-int RunWordId(int runResult) {
-    if (runResult == kRunDone) return IDS_RUN_DONE;
-    if (runResult == kRunStopped) return IDS_RUN_CANCELLED;
+int RunWordId(RunResult runResult) {
+    if (runResult == RunResult::Done) return IDS_RUN_DONE;
+    if (runResult == RunResult::Stopped) return IDS_RUN_CANCELLED;
     return IDS_RUN_ERROR;
 }
 
 // The job as a whole: a stop confirmed after the last pass had ended still stops it.
-int JobResult(const JobOutcome& outcome) {
-    return outcome.end == PassesEnd::Stopped ? kRunStopped : outcome.runResult;
+RunResult JobResult(const JobOutcome& outcome) {
+    return outcome.end == PassesEnd::Stopped ? RunResult::Stopped : outcome.runResult;
 }
 
 QString Line(int labelId, const QString& value) { return UiText(labelId) + QStringLiteral(": ") + value; }
@@ -56,13 +54,14 @@ int OutcomeSentenceId(const JobOutcome& outcome) {
     if (outcome.preview) return IDS_PREVIEW_COMPLETE;
     if (outcome.passes == 0) return IDS_COPY_COMPLETE;
     switch (JobResult(outcome)) {
-        case kRunDone:
+        case RunResult::Done:
             return IDS_COPY_COMPLETE;
-        case kRunStopped:
+        case RunResult::Stopped:
             return IDS_COPY_STOPPED;
-        default:
-            return IDS_COPY_FAILED;
+        case RunResult::Failed:
+            break;
     }
+    return IDS_COPY_FAILED;
 }
 
 QString OutcomeDetails(const JobOutcome& outcome) {
@@ -101,7 +100,7 @@ QString OutcomeDetails(const JobOutcome& outcome) {
 
 void ShowOutcome(QWidget* parent, const JobOutcome& outcome) {
     // A share left out is worth a second look even when the rest went well.
-    const bool clean = (outcome.passes == 0 || JobResult(outcome) == kRunDone) && outcome.skippedShares.isEmpty();
+    const bool clean = (outcome.passes == 0 || JobResult(outcome) == RunResult::Done) && outcome.skippedShares.isEmpty();
     const QStringList actions{outcome.resultLogPath.isEmpty() ? QString() : UiText(IDS_OPEN_RESULT_LOG),
                               outcome.errorListPath.isEmpty() ? QString() : UiText(IDS_SHOW_ERRORS),
                               outcome.verify ? UiText(IDS_VERIFY_BUTTON) : QString()};

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/job/pass_loop.h"
+#include "engine/base/run_result.h"
 #include "engine/verify/verify_run.h"
 
 class QWidget;
@@ -18,7 +19,7 @@ namespace velunor {
 
 struct JobOutcome {
     int passes = 0;      // passes run; 0 when none started
-    int runResult = 0;   // of the last pass: 0 done, 1 failures, 2 stopped
+    RunResult runResult = RunResult::Done;  // of the last pass
     PassesEnd end = PassesEnd::Once;
     int maxPasses = kDefaultMaxPasses;  // the limit the repetition had
     uint64_t filesCopied = 0;

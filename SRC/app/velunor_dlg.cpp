@@ -82,10 +82,10 @@ void CVelunorDlg::OnInitDialog() {
     for (int id : {IDC_SRC_DISCOVERY_BUSY, IDC_DEST_DISCOVERY_BUSY, IDC_SRC_LISTING_BUSY, IDC_DEST_LISTING_BUSY})
         SetControlIcon(id, searchIcon);
 
-    SetChecked(destKind == 0 ? IDC_DEST_LOCAL : IDC_DEST_REMOTE, true);
+    SetChecked(destKind == Destination::Kind::LocalFolder ? IDC_DEST_LOCAL : IDC_DEST_REMOTE, true);
     for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_SRC_LIST_BUTTON}) EnableControl(id, false);
-    EnableControl(IDC_DEST_FOLDER, destKind == 0);
-    EnableControl(IDC_DEST_BROWSE, destKind == 0);
+    EnableControl(IDC_DEST_FOLDER, destKind == Destination::Kind::LocalFolder);
+    EnableControl(IDC_DEST_BROWSE, destKind == Destination::Kind::LocalFolder);
     for (int id : {IDC_DEST_HOST, IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER, IDC_DEST_PASSWORD})
         EnableControl(id, false);
 
@@ -178,7 +178,7 @@ bool CVelunorDlg::IsBuiltInShareName(const QString& name) const {
 
 void CVelunorDlg::UpdateExecuteButton(bool enable) {
     bool destinationGiven = false;
-    if (destKind == 0) {
+    if (destKind == Destination::Kind::LocalFolder) {
         destinationGiven = !ControlText(IDC_DEST_FOLDER).isEmpty();
     } else {
         destinationGiven = !ControlText(IDC_DEST_HOST).isEmpty() && !ControlText(IDC_DEST_SHARE).isEmpty() &&
@@ -199,19 +199,19 @@ void CVelunorDlg::UpdatePerShareFolderOption(bool enable) {
         return;
     }
     // A copy to a folder on this machine always uses one folder per share.
-    EnableControl(IDC_PER_SHARE_FOLDER, enable && destKind == 1);
+    EnableControl(IDC_PER_SHARE_FOLDER, enable && destKind == Destination::Kind::Share);
 }
 
 void CVelunorDlg::SetControlsEnabled(bool enable) {
     const bool e = enable;
-    const bool remote = destKind == 1;
+    const bool remote = destKind == Destination::Kind::Share;
     EnableControl(IDC_SRC_HOST, e);
     EnableControl(IDC_SRC_LIST_BUTTON, e && !ControlText(IDC_SRC_HOST).isEmpty());
     for (int id : {IDC_SRC_SHARES, IDC_SELECT_ALL, IDC_DESELECT_ALL}) EnableControl(id, e && ShareCount() > 0);
     for (int id : {IDC_SRC_USER, IDC_SRC_PASSWORD, IDC_DEST_LOCAL, IDC_DEST_REMOTE}) EnableControl(id, e);
     EnableControl(IDC_SOURCE_SMB1, e);
-    EnableControl(IDC_DEST_FOLDER, e && destKind == 0);
-    EnableControl(IDC_DEST_BROWSE, e && destKind == 0);
+    EnableControl(IDC_DEST_FOLDER, e && destKind == Destination::Kind::LocalFolder);
+    EnableControl(IDC_DEST_BROWSE, e && destKind == Destination::Kind::LocalFolder);
     EnableControl(IDC_DEST_HOST, e && remote);
     EnableControl(IDC_DEST_LIST_BUTTON, e && remote && !ControlText(IDC_DEST_HOST).isEmpty());
     EnableControl(IDC_DEST_SHARE, e && remote && DestShareCount() > 0);
@@ -245,7 +245,7 @@ void CVelunorDlg::OnHostDiscoveryDone() {
     ShowControl(IDC_DEST_DISCOVERY_BUSY, false);
 }
 
-void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& shareNames) {
+void CVelunorDlg::OnShareListDone(int errorCode, ListingSide side, const QStringList& shareNames) {
     if (errorCode == static_cast<int>(platform::kSmb1Only))
         CVelunorApp::ShowError(this, IDS_ERR_SMB1_ONLY);
     else if (errorCode == kErrorBadNetPath || errorCode == kErrorUnknownServer || errorCode == kErrorConnectionRefused)
@@ -275,7 +275,7 @@ void CVelunorDlg::OnShareListDone(int errorCode, int side, const QStringList& sh
         ShowControl(IDC_SRC_LISTING_BUSY, false);
     } else {
         FillDestShareList(shareNames);
-        const bool remote = destKind == 1;
+        const bool remote = destKind == Destination::Kind::Share;
         EnableControl(IDC_DEST_LIST_BUTTON, remote && !ControlText(IDC_DEST_HOST).isEmpty());
         EnableControl(IDC_DEST_SHARE, remote && DestShareCount() > 0);
         ShowControl(IDC_DEST_LISTING_BUSY, false);
@@ -347,7 +347,7 @@ bool CVelunorDlg::IsTypedHostListable(const QString& host) {
     return IsAcceptedHostText(host.toStdString());
 }
 
-void CVelunorDlg::StartListingOfPickedHost(int side, const QString& host) {
+void CVelunorDlg::StartListingOfPickedHost(ListingSide side, const QString& host) {
     if (IsListableHost(host.toStdString()))
         StartShareListing(side, host);
     else
@@ -409,12 +409,14 @@ void CVelunorDlg::OnSourceUserChanged() {
     repaint();
 }
 
-void CVelunorDlg::ReadDestKind() { destKind = IsChecked(IDC_DEST_REMOTE) ? 1 : 0; }
+void CVelunorDlg::ReadDestKind() {
+    destKind = IsChecked(IDC_DEST_REMOTE) ? Destination::Kind::Share : Destination::Kind::LocalFolder;
+}
 
 void CVelunorDlg::OnDestLocalClicked() {
     ReadDestKind();
-    EnableControl(IDC_DEST_FOLDER, destKind == 0);
-    EnableControl(IDC_DEST_BROWSE, destKind == 0);
+    EnableControl(IDC_DEST_FOLDER, destKind == Destination::Kind::LocalFolder);
+    EnableControl(IDC_DEST_BROWSE, destKind == Destination::Kind::LocalFolder);
     for (int id : {IDC_DEST_HOST, IDC_DEST_LIST_BUTTON, IDC_DEST_SHARE, IDC_DEST_USER, IDC_DEST_PASSWORD})
         EnableControl(id, false);
     if (!ExactlyOneShareTicked()) SetChecked(IDC_PER_SHARE_FOLDER, true);
@@ -427,7 +429,7 @@ void CVelunorDlg::OnDestRemoteClicked() {
     ReadDestKind();
     EnableControl(IDC_DEST_FOLDER, false);
     EnableControl(IDC_DEST_BROWSE, false);
-    const bool r = destKind == 1;
+    const bool r = destKind == Destination::Kind::Share;
     EnableControl(IDC_DEST_HOST, r);
     EnableControl(IDC_DEST_LIST_BUTTON, r && !ControlText(IDC_DEST_HOST).isEmpty());
     EnableControl(IDC_DEST_SHARE, r && DestShareCount() > 0);
@@ -449,7 +451,7 @@ void CVelunorDlg::OnDestBrowseClicked() {
 
 void CVelunorDlg::OnDestHostEdited() {
     ControlAs<QComboBox>(IDC_DEST_SHARE)->clear();
-    EnableControl(IDC_DEST_LIST_BUTTON, destKind == 1 && !ControlText(IDC_DEST_HOST).isEmpty());
+    EnableControl(IDC_DEST_LIST_BUTTON, destKind == Destination::Kind::Share && !ControlText(IDC_DEST_HOST).isEmpty());
     EnableControl(IDC_DEST_SHARE, false);
     UpdateExecuteButton(false);
     repaint();
@@ -482,7 +484,7 @@ void CVelunorDlg::OnDestListClicked() {
 }
 
 void CVelunorDlg::OnDestShareOrUserChanged() {
-    EnableControl(IDC_DEST_LIST_BUTTON, destKind == 1 && !ControlText(IDC_DEST_HOST).isEmpty());
+    EnableControl(IDC_DEST_LIST_BUTTON, destKind == Destination::Kind::Share && !ControlText(IDC_DEST_HOST).isEmpty());
     UpdateExecuteButton(true);
     repaint();
 }
@@ -575,7 +577,7 @@ bool CVelunorDlg::StartHostDiscovery() {
     return true;
 }
 
-void CVelunorDlg::StartShareListing(int side, const QString& host) {
+void CVelunorDlg::StartShareListing(ListingSide side, const QString& host) {
     const bool source = side == kSourceSide;
     std::unique_ptr<platform::Thread>& thread = source ? sourceListThread : destListThread;
     ShareListRequest& request = source ? sourceListRequest : destListRequest;
@@ -637,7 +639,7 @@ void CVelunorDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t l
         case platform::WM_SHARE_LIST_DONE: {
             // The result posted with this message: a listing that ended before a newer one
             // of its side started fills its list with its own names, never the newer ones.
-            ShareListResult listed{static_cast<std::int32_t>(lParam), static_cast<platform::ErrorCode>(wParam), {}};
+            ShareListResult listed{static_cast<ListingSide>(lParam), static_cast<platform::ErrorCode>(wParam), {}};
             if (auto taken = listedShares.Take()) listed = std::move(*taken);
             OnShareListDone(static_cast<int>(listed.refusal), listed.side, ToQStringList(listed.names));
             // The account typed at the host prompt is the form's now: the check before a

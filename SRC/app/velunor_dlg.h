@@ -15,6 +15,7 @@
 #include "app/host_prompt_bridge.h"
 #include "app/pass_outcome.h"
 #include "dialogs/template_dialog.h"
+#include "engine/base/destination.h"
 #include "engine/job/job_description.h"
 #include "net/browse_provider.h"
 #include "net/host_discovery.h"
@@ -43,8 +44,8 @@ public:
     using Clock = std::function<QDateTime()>;
     static void SetClock(Clock clock);
 
-    // 0: destination is a folder on this machine (radio 1021); 1: a share on a remote host (1022).
-    int DestKind() const { return destKind; }
+    // A folder on this machine (radio 1021) or a share on a remote host (1022).
+    Destination::Kind DestKind() const { return destKind; }
 
     bool AnyShareTicked() const;
     bool ExactlyOneShareTicked() const;
@@ -60,7 +61,7 @@ public:
     // Results of the workers, once their messages have been read.
     void OnHostFound(const QString& host);
     void OnHostDiscoveryDone();
-    void OnShareListDone(int errorCode, int side, const QStringList& shareNames);
+    void OnShareListDone(int errorCode, ListingSide side, const QStringList& shareNames);
     void FillSourceShareList(const QStringList& shareNames);
     // After a listing of the same host again: the user's ticks for shares still listed.
     void KeepSourceTicks();
@@ -105,9 +106,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
-    // Starts the listing of one side's shares (side 1 source, 0 destination) and shows the
-    // side's busy marker.
-    virtual void StartShareListing(int side, const QString& host);
+    // Starts the listing of one side's shares and shows the side's busy marker.
+    virtual void StartShareListing(ListingSide side, const QString& host);
     // Starts host discovery; false when it could not be started.
     virtual bool StartHostDiscovery();
 
@@ -122,7 +122,7 @@ private:
     int DestShareCount() const;
     void ExecuteJob();
     static bool IsTypedHostListable(const QString& host);
-    void StartListingOfPickedHost(int side, const QString& host);
+    void StartListingOfPickedHost(ListingSide side, const QString& host);
 
     QIcon appIcon;
     QIcon serverIcon;
@@ -131,7 +131,7 @@ private:
     QIcon keyIcon;
     QIcon searchIcon;
     QStringList builtInShareNames;
-    int destKind = 0;
+    Destination::Kind destKind = Destination::Kind::LocalFolder;
 
     HostPromptBridge hostPrompt{this};
     // What the workers hand over with their messages; the threads that fill them are

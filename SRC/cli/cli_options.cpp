@@ -122,37 +122,40 @@ bool PatternsUsable(const std::vector<std::string>& patterns, std::string& error
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error) {
     CliOptions o;
-    bool sawList = false, sawDiscover = false;
+    JobDescription& job = o.job;
+    bool sawList = false, sawDiscover = false, noShareFolder = false;
+    std::vector<std::string> shares;
+    std::optional<std::string> scheduleText;
     std::optional<std::string> maxPassesText;
     std::optional<std::string> parallelText;
     std::optional<std::string> reconnectText;
     std::optional<std::string> maxDeleteText;
     std::optional<std::string> bandwidthText;
     std::map<std::string, bool*> flags = {
-        {"--no-share-folder", &o.noShareFolder},   {"--force-full-copy", &o.forceFullCopy},
-        {"--copy-acl", &o.copyAcl},                {"--record-copied-files", &o.recordCopiedFiles},
-        {"--repeat", &o.repeat},                   {"--yes", &o.assumeYes},
-        {"--source-smb1", &o.sourceSmb1},          {"--verify", &o.verify},
-        {"--verify-content", &o.verifyContent},    {"--dry-run", &o.dryRun},
-        {"--mirror", &o.mirror},                   {"--folder-times", &o.folderTimes},
+        {"--no-share-folder", &noShareFolder},       {"--force-full-copy", &job.forceFullCopy},
+        {"--copy-acl", &job.copyAcl},                {"--record-copied-files", &job.recordCopiedFiles},
+        {"--repeat", &job.repeat.repeat},            {"--yes", &o.assumeYes},
+        {"--source-smb1", &job.sourceSmb1},          {"--verify", &o.verify},
+        {"--verify-content", &o.verifyContent},      {"--dry-run", &job.preview},
+        {"--mirror", &job.mirror},                   {"--folder-times", &job.folderTimes},
     };
     std::map<std::string, std::function<void(const std::string&)>> valued = {
-        {"--source-host", [&](const std::string& v) { o.sourceHost = v; }},
-        {"--share", [&](const std::string& v) { o.shares.push_back(v); }},
+        {"--source-host", [&](const std::string& v) { job.sourceHost = v; }},
+        {"--share", [&](const std::string& v) { shares.push_back(v); }},
         {"--source-auth", [&](const std::string& v) { o.sourceAuthFile = v; }},
-        {"--dest-dir", [&](const std::string& v) { o.destDir = v; }},
-        {"--dest-host", [&](const std::string& v) { o.destHost = v; }},
-        {"--dest-share", [&](const std::string& v) { o.destShare = v; }},
+        {"--dest-dir", [&](const std::string& v) { job.destDir = v; }},
+        {"--dest-host", [&](const std::string& v) { job.destHost = v; }},
+        {"--dest-share", [&](const std::string& v) { job.destShare = v; }},
         {"--dest-auth", [&](const std::string& v) { o.destAuthFile = v; }},
-        {"--schedule", [&](const std::string& v) { o.schedule = v; }},
-        {"--log-folder", [&](const std::string& v) { o.logFolder = v; }},
+        {"--schedule", [&](const std::string& v) { scheduleText = v; }},
+        {"--log-folder", [&](const std::string& v) { job.logFolder = v; }},
         {"--list-shares", [&](const std::string& v) { o.listHost = v; sawList = true; }},
         {"--auth", [&](const std::string& v) { o.listAuthFile = v; }},
         {"--max-passes", [&](const std::string& v) { maxPassesText = v; }},
         {"--parallel", [&](const std::string& v) { parallelText = v; }},
         {"--reconnect-minutes", [&](const std::string& v) { reconnectText = v; }},
         {"--max-delete", [&](const std::string& v) { maxDeleteText = v; }},
-        {"--exclude", [&](const std::string& v) { o.excludePatterns.push_back(v); }},
+        {"--exclude", [&](const std::string& v) { job.excludePatterns.push_back(v); }},
         {"--bwlimit", [&](const std::string& v) { bandwidthText = v; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -223,54 +226,54 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         out = o;
         return true;
     }
-    if (o.sourceHost.empty()) { error = "--source-host is required"; return false; }
+    if (job.sourceHost.empty()) { error = "--source-host is required"; return false; }
     // The same rules as the desktop's host fields, before any connection is tried.
-    for (const auto& [option, host] : {std::pair<const char*, const std::string&>{"--source-host", o.sourceHost},
-                                       {"--dest-host", o.destHost}}) {
+    for (const auto& [option, host] : {std::pair<const char*, const std::string&>{"--source-host", job.sourceHost},
+                                       {"--dest-host", job.destHost}}) {
         if (!host.empty() && !IsAcceptedHostText(host)) {
             error = std::string(option) + " takes a host name, NetBIOS name or IP address";
             return false;
         }
     }
-    if (o.shares.empty()) { error = "at least one --share is required"; return false; }
+    if (shares.empty()) { error = "at least one --share is required"; return false; }
     if (o.sourceAuthFile.empty()) { error = "--source-auth is required"; return false; }
-    bool local = !o.destDir.empty();
-    bool remote = !o.destHost.empty() || !o.destShare.empty() || !o.destAuthFile.empty();
+    bool local = !job.destDir.empty();
+    bool remote = !job.destHost.empty() || !job.destShare.empty() || !o.destAuthFile.empty();
     if (local == remote) {
         error = "give either --dest-dir or --dest-host with --dest-share and --dest-auth";
         return false;
     }
-    if (remote && (o.destHost.empty() || o.destShare.empty() || o.destAuthFile.empty())) {
+    if (remote && (job.destHost.empty() || job.destShare.empty() || o.destAuthFile.empty())) {
         error = "a remote destination needs --dest-host, --dest-share and --dest-auth";
         return false;
     }
-    if (local && o.destDir[0] != '/') {
+    if (local && job.destDir[0] != '/') {
         error = "--dest-dir must be an absolute folder";
         return false;
     }
     if (o.verifyContent) o.verify = true;
     // A dry run changes nothing, so another pass would find the same; a verify writes nothing anyway.
-    if (o.dryRun && o.repeat) {
+    if (job.preview && job.repeat.repeat) {
         error = "--dry-run cannot be combined with --repeat";
         return false;
     }
-    if (o.dryRun && o.verify) {
+    if (job.preview && o.verify) {
         error = "--dry-run cannot be combined with --verify";
         return false;
     }
-    if (o.verify && (o.repeat || o.forceFullCopy || o.copyAcl || o.recordCopiedFiles || o.schedule)) {
+    if (o.verify && (job.repeat.repeat || job.forceFullCopy || job.copyAcl || job.recordCopiedFiles || scheduleText)) {
         // A verify copies nothing: options of a copy would be silently ignored.
         error = "--verify cannot be combined with options of a copy";
         return false;
     }
-    if (o.verify && (o.mirror || o.folderTimes || bandwidthText)) {
+    if (o.verify && (job.mirror || job.folderTimes || bandwidthText)) {
         error = "--verify cannot be combined with options of a copy";
         return false;
     }
-    if (!PatternsUsable(o.excludePatterns, error)) return false;
+    if (!PatternsUsable(job.excludePatterns, error)) return false;
     if (maxDeleteText) {
         int count = 0;
-        if (!o.mirror) {
+        if (!job.mirror) {
             error = "--max-delete needs --mirror";
             return false;
         }
@@ -278,24 +281,24 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             error = "--max-delete takes a whole number of entries from 0 to " + std::to_string(kMaxDeleteLimit);
             return false;
         }
-        o.maxDelete = count;
+        job.maxDelete = count;
     }
-    if (o.repeat && o.forceFullCopy) {
+    if (job.repeat.repeat && job.forceFullCopy) {
         // A forced full copy finds differences on every pass, so it would never end.
         error = "--repeat cannot be combined with --force-full-copy";
         return false;
     }
     if (maxPassesText) {
-        if (!o.repeat) {
+        if (!job.repeat.repeat) {
             error = "--max-passes needs --repeat";
             return false;
         }
-        if (!ParseCount(*maxPassesText, kMaxPassesLimit, o.maxPasses)) {
+        if (!ParseCount(*maxPassesText, kMaxPassesLimit, job.repeat.maxPasses)) {
             error = "--max-passes takes a whole number of passes from 1 to " + std::to_string(kMaxPassesLimit);
             return false;
         }
     }
-    if (parallelText && !ParseCount(*parallelText, kMaxParallelCopies, o.parallelCopies)) {
+    if (parallelText && !ParseCount(*parallelText, kMaxParallelCopies, job.parallelCopies)) {
         error = "--parallel takes a whole number of files from 1 to " + std::to_string(kMaxParallelCopies);
         return false;
     }
@@ -306,19 +309,24 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
                     std::to_string(kMaxReconnectMinutes);
             return false;
         }
-        o.reconnectMinutes = static_cast<uint32_t>(minutes);
+        job.reconnectMinutes = static_cast<uint32_t>(minutes);
     }
-    if (bandwidthText && !ParseByteRate(*bandwidthText, o.bandwidthLimit)) {
+    if (bandwidthText && !ParseByteRate(*bandwidthText, job.bandwidthLimit)) {
         error = "--bwlimit takes bytes a second above 0 and at most 1024G, as 500K, 20M or 1.5G (K = 1024)";
         return false;
     }
-    if (o.schedule) {
-        long long ignored = 0;
-        if (!ParseScheduleTime(*o.schedule, ignored)) {
+    if (scheduleText) {
+        long long scheduled = 0;
+        if (!ParseScheduleTime(*scheduleText, scheduled)) {
             error = "--schedule takes a local time as \"YYYY/MM/DD HH:MM\"";
             return false;
         }
+        job.scheduledTime = scheduled;
     }
+    // The accounts come from the auth files once the arguments stand.
+    for (const std::string& name : shares) job.sources.push_back(MakeShare(job.sourceHost, name, "", ""));
+    // As in the dialog: only one share to a remote share may go without its folder.
+    job.perShareFolder = !(remote && shares.size() == 1 && noShareFolder);
     o.mode = CliMode::Copy;
     out = o;
     return true;

@@ -34,12 +34,12 @@ std::string CopiedLine(const PassSeries& series, bool mirror) {
 }
 
 int ExitCodeOf(const FinishedPass& pass) {
-    if (pass.cancelled || pass.runResult == 2) return ExitStopped;
-    return pass.runResult == 0 ? ExitDone : ExitError;
+    if (pass.cancelled || pass.runResult == RunResult::Stopped) return ExitStopped;
+    return pass.runResult == RunResult::Done ? ExitDone : ExitError;
 }
 
 // Says how the passes ended; returns the exit code.
-int ReportJob(const CliOptions& options, const PassSeries& series, const CliPassRunner& runner) {
+int ReportJob(const JobDescription& job, const PassSeries& series, const CliPassRunner& runner) {
     if (series.end == PassesEnd::PassLimit) {
         Say("stopped at the pass limit (--max-passes " + std::to_string(series.passes) +
             "); the last pass still found differences");
@@ -50,13 +50,13 @@ int ReportJob(const CliOptions& options, const PassSeries& series, const CliPass
     const FinishedPass& pass = runner.LastPass();
     ReportFailures(pass, stderr);
     // The last line says what the job moved, or in a dry run what a pass would move.
-    if (options.dryRun) {
+    if (job.preview) {
         Say("dry run: " + std::to_string(series.last.filesCopied) + " file(s) of " +
             std::to_string(series.last.bytesCopied) + " bytes would be copied" +
-            (options.mirror ? ", " + RemovedText(series) + " would be removed" : std::string()) +
+            (job.mirror ? ", " + RemovedText(series) + " would be removed" : std::string()) +
             "; nothing was written at the destination");
     } else {
-        Say(CopiedLine(series, options.mirror));
+        Say(CopiedLine(series, job.mirror));
     }
     // stdout names only a summary log that exists.
     if (pass.summaryWritten) std::printf("%s\n", pass.summaryLogPath.c_str());
@@ -94,7 +94,7 @@ int RunCopyCommand(const CliOptions& options) {
 
     CliPassRunner runner;
     const JobReport report = RunJob(job, prepared, runner);
-    return ReportJob(options, report.series, runner);
+    return ReportJob(job, report.series, runner);
 }
 
 }  // namespace velunor::cli

@@ -30,43 +30,21 @@ bool ReadAccount(const std::string& file, AuthFile& auth) {
 
 bool BuildCopyJob(const CliOptions& options, JobDescription& job, int& exitCode) {
     AuthFile sourceAuth, destAuth;
-    const bool remoteDest = !options.destHost.empty();
+    job = options.job;
+    const bool remoteDest = job.RemoteDestination();
     if (!ReadAccount(options.sourceAuthFile, sourceAuth) || (remoteDest && !ReadAccount(options.destAuthFile, destAuth))) {
         exitCode = ExitUsage;
         return false;
     }
-    job.sourceHost = options.sourceHost;
-    for (const std::string& name : options.shares)
-        job.sources.push_back(MakeShare(options.sourceHost, name, UserName(sourceAuth), sourceAuth.password));
+    for (CShare& source : job.sources) {
+        source.userName = UserName(sourceAuth);
+        source.password = sourceAuth.password;
+    }
     if (remoteDest) {
-        job.destHost = options.destHost;
-        job.destShare = options.destShare;
         job.destUser = UserName(destAuth);
         job.destPassword = destAuth.password;
-    } else {
-        job.destDir = options.destDir;
     }
-    // As in the dialog: only one share to a remote share may go without its folder.
-    job.perShareFolder = !(remoteDest && options.shares.size() == 1 && options.noShareFolder);
-    job.forceFullCopy = options.forceFullCopy;
-    job.copyAcl = options.copyAcl;
-    job.recordCopiedFiles = options.recordCopiedFiles;
-    job.preview = options.dryRun;
-    job.sourceSmb1 = options.sourceSmb1;
-    job.mirror = options.mirror;
-    job.maxDelete = options.maxDelete;
-    job.excludePatterns = options.excludePatterns;
-    job.folderTimes = options.folderTimes;
-    job.bandwidthLimit = options.bandwidthLimit;
-    job.repeat = RepeatSettings{options.repeat, options.maxPasses};
-    job.parallelCopies = options.parallelCopies;
-    job.reconnectMinutes = options.reconnectMinutes;
-    job.logFolder = options.logFolder.empty() ? TemporaryFolder() : options.logFolder;
-    if (options.schedule) {
-        long long scheduled = 0;
-        ParseScheduleTime(*options.schedule, scheduled);
-        job.scheduledTime = scheduled;
-    }
+    if (job.logFolder.empty()) job.logFolder = TemporaryFolder();
     return true;
 }
 

@@ -5,8 +5,9 @@
 
 namespace velunor::cli {
 
-// Reads the account files the options name (saying on stderr what is wrong with them).
-// False with `exitCode` set when they cannot be read.
+// The job the options state with the accounts of the auth files they name (saying on
+// stderr what is wrong with them) and the default log folder. False with `exitCode`
+// set when the files cannot be read.
 bool BuildCopyJob(const CliOptions& options, JobDescription& job, int& exitCode);
 
 }  // namespace velunor::cli

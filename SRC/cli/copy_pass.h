@@ -6,13 +6,14 @@
 
 #include "engine/base/copy_job.h"
 #include "engine/job/job_run.h"
+#include "engine/base/run_result.h"
 
 namespace velunor::cli {
 
 struct FinishedPass {
     bool cancelled = false;
     bool differences = false;
-    int runResult = 0;
+    RunResult runResult = RunResult::Done;
     std::string resultLogPath;
     std::string summaryLogPath;
     std::string errorListPath;

@@ -51,7 +51,7 @@ int RunListShares(const CliOptions& options) {
         request.userName = auth.domain.empty() ? auth.userName : auth.domain + "\\" + auth.userName;
         request.password = auth.password;
     }
-    request.allowSmb1 = options.sourceSmb1;
+    request.allowSmb1 = options.job.sourceSmb1;
     ShareListingThread(request);
 
     if (window.code != platform::kSuccess) {

@@ -31,9 +31,9 @@ constexpr unsigned long kStopPollMs = 100;
 // The folder the share goes into, as the user would look for it: its own folder below
 // the destination, unless the share goes into the destination's root.
 std::string DestinationOfShare(const CopyJob& job, const CShare& share) {
-    if (job.perShareFolder == 0) return job.destRoot;
-    const char separator = job.destHost.empty() ? '/' : '\\';
-    std::string root = job.destRoot;
+    if (!job.perShareFolder) return job.destination.Root();
+    const char separator = job.destination.IsShare() ? '\\' : '/';
+    std::string root = job.destination.Root();
     while (root.size() > 1 && root.back() == separator) root.pop_back();
     return root + separator + share.shareName;
 }
@@ -74,7 +74,7 @@ void CCopyDlg::showEvent(QShowEvent* event) {
 
 void CCopyDlg::OnInitDialog() {
     SetControlIcon(kSourceIcon, serverShareIcon);
-    SetControlIcon(kDestIcon, job.destHost.empty() ? folderIcon : serverShareIcon);
+    SetControlIcon(kDestIcon, job.destination.IsShare() ? serverShareIcon : folderIcon);
     if (passNumber > 1 || passesRepeat) {
         SetControlText(kPassNumber, UiText(IDS_PASS_NUMBER).arg(passNumber));
         ShowControl(kPassNumber, true);

@@ -53,7 +53,7 @@ platform::ErrorCode AccountRefusal(platform::ErrorCode connected) {
 void Report(const ShareListRequest& request, platform::ErrorCode refusal, std::vector<std::string> names = {},
             const CShare* prompted = nullptr) {
     if (request.results == nullptr) {
-        request.window->post(platform::WM_SHARE_LIST_DONE, refusal, request.side);
+        request.window->post(platform::WM_SHARE_LIST_DONE, refusal, static_cast<intptr_t>(request.side));
         return;
     }
     ShareListResult result{request.side, refusal, std::move(names), {}, {}};
@@ -61,7 +61,8 @@ void Report(const ShareListRequest& request, platform::ErrorCode refusal, std::v
         result.promptedUser = prompted->userName;
         result.promptedPassword = prompted->password;
     }
-    request.results->Post(*request.window, platform::WM_SHARE_LIST_DONE, refusal, request.side, std::move(result));
+    request.results->Post(*request.window, platform::WM_SHARE_LIST_DONE, refusal, static_cast<intptr_t>(request.side),
+                          std::move(result));
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ bool IsSystemShare(const std::string& name) {
 
 std::int32_t ShareListingThread(const ShareListRequest& request) {
     const std::string host = request.host;
-    const std::int32_t side = request.side;
+    const ListingSide side = request.side;
     const Smb1SourceHost smb1(host, request.allowSmb1 && side == kSourceSide);
     // The host's inter-process share: the record under which credentials typed
     // for the host are connected.

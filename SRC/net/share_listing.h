@@ -15,13 +15,16 @@ namespace velunor {
 
 class HostCredentialPrompt;
 
-inline constexpr std::int32_t kSourceSide = 1;
-inline constexpr std::int32_t kDestSide = 0;
+// Which of the main window's two hosts a listing is for; WM_SHARE_LIST_DONE carries
+// its value as lParam.
+enum class ListingSide : std::int32_t { Destination = 0, Source = 1 };
+inline constexpr ListingSide kSourceSide = ListingSide::Source;
+inline constexpr ListingSide kDestSide = ListingSide::Destination;
 
 // What one listing found: the names (system shares dropped, in the host's order) when
 // `refusal` is 0, none otherwise.
 struct ShareListResult {
-    std::int32_t side = kSourceSide;
+    ListingSide side = kSourceSide;
     platform::ErrorCode refusal = platform::kSuccess;
     std::vector<std::string> names;
     // The account typed at the host prompt that the shares were listed with; empty when
@@ -37,7 +40,7 @@ using ShareListResults = platform::PostedValues<ShareListResult>;
 struct ShareListRequest {
     platform::MessageTarget* window = nullptr;  // receives WM_SHARE_LIST_DONE
     ShareListResults* results = nullptr;        // gets the result with the message; may be null
-    std::int32_t side = kSourceSide;            // 1 source, 0 destination
+    ListingSide side = kSourceSide;
     std::string host;                           // the host text as entered
     HostCredentialPrompt* prompt = nullptr;     // asked after each refusal
     bool allowSmb1 = false;                     // source side only: the host may speak only SMB1

@@ -34,7 +34,7 @@ public:
     // Drops every cached session without open files, so the next call connects
     // afresh (after a failure that may have left a dead one behind).
     virtual void ForgetIdleSessions() {}
-    // Readies the server's side of writing times and attributes to the connected share
+    // Readies the server's side of writing security descriptors to the connected share
     // "\\host\share" before the file workers write any, and keeps it ready while the
     // share stays connected (see the implementation for why).
     virtual void PrepareAttributeWrites(const std::string& remoteName) { (void)remoteName; }

@@ -14,8 +14,14 @@
 //   SmbSession) and leaves times alone. So times are written as: dos_attr
 //   (creation time, whole seconds) -> utimes (access and last-write,
 //   microseconds) -> chmod (attributes back, only when any are set). A
-//   last-write time therefore holds whole microseconds. A folder's times are written
-//   the same way, and no attributes put back: a folder's are not carried.
+//   last-write time therefore holds whole microseconds. A file whose access and
+//   last-write times are whole seconds, and that has attributes, takes one dos_attr
+//   write with every time and the attributes. A folder's times are written the same
+//   way as a normal file's, and no attributes put back: a folder's are not carried.
+// - dos_attr cannot leave a time as it is: it writes the times of its stat where the
+//   value names none, 0 is 1970, and a time at or before 1601 goes out as 1601 and
+//   100 ns, never as the protocol's 0 for "unchanged". So utimes cannot come first,
+//   and a file with attributes and finer times pays for the chmod.
 // - Once a server refuses one such write, libsmbclient writes times on that connection
 //   only through a file it opens for writing from then on, which a folder never is: the
 //   refused folder, and every later one on that connection, fail with EISDIR, and why
@@ -33,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/smb_attribute_server.h"
 #include "platform/smb_session.h"
 #include "platform/storage_backend.h"
 
@@ -328,6 +335,8 @@ private:
         tv[0] = {static_cast<time_t>(seconds), static_cast<suseconds_t>(ns / 1000)};
         UnixFromFileTime(times.lastWrite, seconds, ns);
         tv[1] = {static_cast<time_t>(seconds), static_cast<suseconds_t>(ns / 1000)};
+        if (times.creation != 0 && WholeSeconds(times) && CarriedAttributes(attributes) != 0)
+            return WriteWholeSecondTimes(ctx, url, times, CarriedAttributes(attributes));
         if (times.creation != 0) {
             UnixFromFileTime(times.creation, seconds, ns);
             char value[64];
@@ -336,6 +345,8 @@ private:
             int n = std::snprintf(value, sizeof value, "%sCREATE_TIME:%lld",
                                   (attributes & kAttrDirectory) ? "MODE:0x10," : "", static_cast<long long>(seconds));
             errno = 0;
+            // Over the share's own connection: no second one to IPC$ for it.
+            const DosAttributeWrite write(ctx);
             if (smbc_getFunctionSetxattr(ctx)(ctx, url.c_str(), "system.dos_attr.*", value, static_cast<size_t>(n),
                                               0) != 0)
                 return ErrorFromErrno(LastErrno());
@@ -346,6 +357,39 @@ private:
         if (attributes & kAttrDirectory) return kSuccess;
         if (!(attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive))) return kSuccess;
         return Chmod(ctx, url, attributes);
+    }
+
+    // The attributes a file's time write carries; none for a folder.
+    static uint32_t CarriedAttributes(uint32_t attributes) {
+        if (attributes & kAttrDirectory) return 0;
+        return attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+    }
+
+    static bool WholeSeconds(const FileTimes& times) {
+        constexpr FileTime kSecond = 10000000;
+        return times.lastAccess % kSecond == 0 && times.lastWrite % kSecond == 0;
+    }
+
+    // Times that are whole seconds (as from FAT, HFS+ or a zip) lose nothing in
+    // dos_attr, which writes every time and the attributes at once: 6 requests where
+    // dos_attr, utimes and chmod take 9. Only with attributes to set: dos_attr cannot
+    // clear them, and a new file has the archive bit until utimes clears it.
+    static ErrorCode WriteWholeSecondTimes(SMBCCTX* ctx, const std::string& url, const FileTimes& times,
+                                           uint32_t attributes) {
+        int64_t created, accessed, written, ns;
+        UnixFromFileTime(times.creation, created, ns);
+        UnixFromFileTime(times.lastAccess, accessed, ns);
+        UnixFromFileTime(times.lastWrite, written, ns);
+        char value[128];
+        const int n = std::snprintf(value, sizeof value, "MODE:0x%x,CREATE_TIME:%lld,ACCESS_TIME:%lld,WRITE_TIME:%lld",
+                                    static_cast<unsigned>(attributes), static_cast<long long>(created),
+                                    static_cast<long long>(accessed), static_cast<long long>(written));
+        errno = 0;
+        const DosAttributeWrite write(ctx);
+        return smbc_getFunctionSetxattr(ctx)(ctx, url.c_str(), "system.dos_attr.*", value, static_cast<size_t>(n), 0) ==
+                       0
+                   ? kSuccess
+                   : ErrorFromErrno(LastErrno());
     }
 
     static ErrorCode Chmod(SMBCCTX* ctx, const std::string& url, uint32_t attributes) {

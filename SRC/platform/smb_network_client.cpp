@@ -102,13 +102,14 @@ public:
 
     void ForgetIdleSessions() override { SmbSession::Instance().PurgeIdleSessions(); }
 
-    // libsmbclient writes times and attributes through setxattr, which first opens an
-    // LSA pipe on the server's IPC$ (to name accounts in descriptors) and keeps it for
-    // the process. Samba 4.16/4.17 starts its LSA helpers on demand, at most 5 by default,
-    // and hands each new helper one waiting pipe: when more file workers than that ask at
-    // once before any helper is up, the rest wait for the RPC time-out, some 30 s. One
-    // pipe opened here first, and held with this connection, has a helper up by the time
-    // the workers ask, and keeps it from exiting as idle.
+    // libsmbclient reads and writes security descriptors through its xattr calls, which
+    // first open an LSA pipe on the server's IPC$ (to name accounts) and keep it for the
+    // process (times and attributes no longer do: smb_attribute_server.h). Samba
+    // 4.16/4.17 starts its LSA helpers on demand, at most 5 by default, and hands each
+    // new helper one waiting pipe: when more file workers than that ask at once before
+    // any helper is up, the rest wait for the RPC time-out, some 30 s. One pipe opened
+    // here first, and held with this connection, has a helper up by the time the
+    // workers ask, and keeps it from exiting as idle.
     void PrepareAttributeWrites(const std::string& remoteName) override {
         std::string host, share;
         if (!SplitRemoteName(remoteName, host, share) || IsIpc(share)) return;

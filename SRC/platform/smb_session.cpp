@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/connection_table.h"
+#include "platform/smb_attribute_server.h"
 #include "platform/smb_context_init.h"
 #include "platform/path_map.h"
 #include "platform/smb_protocol_range.h"
@@ -76,6 +77,7 @@ SMBCCTX* SmbSession::NewAccountContext(int timeoutMs) {
     SMBCCTX* ctx = NewContextOffStdout();
     if (!ctx) return nullptr;
     smbc_setFunctionAuthDataWithContext(ctx, Authenticate);
+    HookAttributeServerLookup(ctx);
     smbc_setOptionUseKerberos(ctx, 0);
     smbc_setOptionFallbackAfterKerberos(ctx, 1);
     smbc_setOptionNoAutoAnonymousLogin(ctx, 1);

@@ -50,7 +50,7 @@ void OpenWithShare(CCopyDlg& dlg) {
     share.host = "NAS01";
     share.SetShareName("総務");
     dlg.Job().sources = {share};
-    dlg.Job().destRoot = "/srv/migration";
+    dlg.Job().destination = Destination::LocalFolder("/srv/migration");
     dlg.open();
 }
 
@@ -153,7 +153,7 @@ private slots:
         share.userName = "u";
         share.password = "p";
         dlg.Job().sources = {share};
-        dlg.Job().destRoot = "/dest";
+        dlg.Job().destination = Destination::LocalFolder("/dest");
         dlg.Job().parallelCopies = 1;
         dlg.Job().logFolder = logs.path().toStdString();
         dlg.open();
@@ -355,7 +355,7 @@ private slots:
             QTRY_VERIFY(catcher.Seen().shown);
             QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 10000);
             QCOMPARE(dlg.result(), int(QDialog::Rejected));
-            QCOMPARE(dlg.Job().runResult, 2);
+            QCOMPARE(dlg.Job().runResult, RunResult::Stopped);
         }
         run.release.Set();
         QTest::qWait(100);
@@ -408,26 +408,32 @@ private slots:
 
     // The destination shown is the folder the share goes into.
     void aShareBeginningShowsSourceAndDestination_data() {
-        QTest::addColumn<QString>("destHost");
-        QTest::addColumn<QString>("destRoot");
+        QTest::addColumn<QString>("destHost");  // empty: the local folder destPlace
+        QTest::addColumn<QString>("destPlace");  // the folder, or the share's name
         QTest::addColumn<int>("perShareFolder");
         QTest::addColumn<QString>("shown");
         QTest::newRow("local folder") << QString() << "/srv/migration" << 1 << "/srv/migration/総務";
         QTest::newRow("local folder with a slash") << QString() << "/srv/migration/" << 1 << "/srv/migration/総務";
-        QTest::newRow("share") << "127.0.0.3" << "\\\\127.0.0.3\\移行先" << 1 << "\\\\127.0.0.3\\移行先\\総務";
-        QTest::newRow("share root") << "127.0.0.3" << "\\\\127.0.0.3\\移行先" << 0 << "\\\\127.0.0.3\\移行先";
+        QTest::newRow("share") << "127.0.0.3" << "移行先" << 1 << "\\\\127.0.0.3\\移行先\\総務";
+        QTest::newRow("share root") << "127.0.0.3" << "移行先" << 0 << "\\\\127.0.0.3\\移行先";
     }
     void aShareBeginningShowsSourceAndDestination() {
         QFETCH(QString, destHost);
-        QFETCH(QString, destRoot);
+        QFETCH(QString, destPlace);
         QFETCH(int, perShareFolder);
         QFETCH(QString, shown);
         HeldRun run;
         CCopyDlg dlg(nullptr, run.Routine());
         OpenWithShare(dlg);
-        dlg.Job().destHost = destHost.toStdString();
-        dlg.Job().destRoot = destRoot.toStdString();
-        dlg.Job().perShareFolder = perShareFolder;
+        if (destHost.isEmpty()) {
+            dlg.Job().destination = Destination::LocalFolder(destPlace.toStdString());
+        } else {
+            CShare dest;
+            dest.host = destHost.toStdString();
+            dest.shareName = destPlace.toStdString();
+            dlg.Job().destination = Destination::OnShare(dest);
+        }
+        dlg.Job().perShareFolder = perShareFolder != 0;
         QVERIFY(dlg.Control(1036)->isHidden());
         QVERIFY(dlg.Control(1038)->isHidden());
         dlg.MessageWindow().post(platform::WM_COPY_SHARE_BEGIN, 0, 0);

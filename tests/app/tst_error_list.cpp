@@ -30,7 +30,7 @@ private slots:
                               Case{false, {Msg(IDS_COUNT_FILES_FAILED) + ": 0", Msg(IDS_SUMMARY_LOG) + ": /logs/v_summary.log"}}}) {
             PassSeries series;
             series.passes = 1;
-            series.last.runResult = c.failed ? 1 : 0;
+            series.last.runResult = c.failed ? RunResult::Failed : RunResult::Done;
             if (c.failed) {
                 series.last.filesFailed = 1;
                 series.last.failures.Add(1, "\\\\nas\\data\\x");

@@ -684,7 +684,7 @@ private slots:
         bulk.userName = "nasuser";
         bulk.password = "naspass";
         copy.Job().sources = {bulk};
-        copy.Job().destRoot = NewFolder("local").toStdString();
+        copy.Job().destination = Destination::LocalFolder(NewFolder("local").toStdString());
         copy.Job().logFolder = NewFolder("logs").toStdString();
         copy.open();
         QTRY_VERIFY_WITH_TIMEOUT(copy.ProcessedFiles() > 0, kRunTimeoutMs);

@@ -76,7 +76,7 @@ private slots:
                        IDC_DEST_BROWSE, IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_PREVIEW, IDC_COPY_ACL, IDC_LOG_FOLDER,
                        IDC_LOG_BROWSE, IDC_LOG_OPEN, IDC_RECORD_COPIED, IDC_SCHEDULE})
             QVERIFY2(dlg.IsControlEnabled(id), qPrintable(QString::number(id)));
-        QCOMPARE(dlg.DestKind(), 0);
+        QCOMPARE(dlg.DestKind(), Destination::Kind::LocalFolder);
         QVERIFY(dlg.IsChecked(IDC_DEST_LOCAL));
         QVERIFY(dlg.IsChecked(IDC_PER_SHARE_FOLDER));
         for (int id : {IDC_FORCE_FULL_COPY, IDC_REPEAT, IDC_PREVIEW, IDC_COPY_ACL, IDC_RECORD_COPIED, IDC_SCHEDULE})

@@ -15,13 +15,13 @@ private slots:
     // The stop was asked for, but the pass was past it: the pass's own result heads the
     // message, and a line says the stop found nothing left to stop.
     void aStopTheLastPassOvertookLeavesItsResultAndSaysSo_data() {
-        QTest::addColumn<int>("runResult");
+        QTest::addColumn<RunResult>("runResult");
         QTest::addColumn<int>("sentence");
-        QTest::newRow("done") << 0 << int(IDS_COPY_COMPLETE);
-        QTest::newRow("failures") << 1 << int(IDS_COPY_FAILED);
+        QTest::newRow("done") << RunResult::Done << int(IDS_COPY_COMPLETE);
+        QTest::newRow("failures") << RunResult::Failed << int(IDS_COPY_FAILED);
     }
     void aStopTheLastPassOvertookLeavesItsResultAndSaysSo() {
-        QFETCH(int, runResult);
+        QFETCH(RunResult, runResult);
         QFETCH(int, sentence);
         bool stopAsked = false;
         const PassSeries series = RunPasses(
@@ -49,7 +49,7 @@ private slots:
             RepeatSettings{true, 10},
             [](int) {
                 PassReport report;
-                report.runResult = 2;
+                report.runResult = RunResult::Stopped;
                 report.stopped = true;
                 return report;
             },

@@ -178,21 +178,23 @@ TEST(CliCommandLine, ComesBackThroughAShellAsAJobVelunorCliAccepts) {
     std::string error;
     ASSERT_TRUE(cli::ParseCliOptions(std::vector<std::string>(words.begin() + 1, words.end()), options, error))
         << error;
+    const JobDescription& stated = options.job;
+    for (const CShare& source : stated.sources) EXPECT_EQ(source.host, job.sourceHost);
     EXPECT_EQ(options.mode, cli::CliMode::Copy);
-    EXPECT_EQ(options.sourceHost, job.sourceHost);
-    EXPECT_EQ(options.shares, ShareNames(job));
+    EXPECT_EQ(stated.sourceHost, job.sourceHost);
+    EXPECT_EQ(ShareNames(stated), ShareNames(job));
     EXPECT_EQ(options.sourceAuthFile, kSourceAuthPlaceholder);
-    EXPECT_EQ(options.destHost, "FS02");
-    EXPECT_EQ(options.destShare, "移行 先");
+    EXPECT_EQ(stated.destHost, "FS02");
+    EXPECT_EQ(stated.destShare, "移行 先");
     EXPECT_EQ(options.destAuthFile, kDestAuthPlaceholder);
-    EXPECT_EQ(options.logFolder, job.logFolder);
-    EXPECT_TRUE(options.copyAcl);
-    EXPECT_TRUE(options.repeat);
-    EXPECT_EQ(options.bandwidthLimit, 1572864u);
+    EXPECT_EQ(stated.logFolder, job.logFolder);
+    EXPECT_TRUE(stated.copyAcl);
+    EXPECT_TRUE(stated.repeat.repeat);
+    EXPECT_EQ(stated.bandwidthLimit, 1572864u);
     EXPECT_TRUE(options.assumeYes);
-    EXPECT_FALSE(options.noShareFolder);
-    EXPECT_FALSE(options.forceFullCopy);
-    EXPECT_FALSE(options.schedule.has_value());
+    EXPECT_TRUE(stated.perShareFolder);
+    EXPECT_FALSE(stated.forceFullCopy);
+    EXPECT_FALSE(stated.scheduledTime.has_value());
 }
 
 TEST(CliOptions, VersionIsAModeOfItsOwn) {

@@ -33,11 +33,16 @@ std::vector<std::string> DescriptorLines(const std::string& output) {
     return lines;
 }
 
-TEST(CliCopyAclTest, ACopyAclRunBetweenTheHostsEndsDoneAndTheNextRunFindsNothing) {
+// The two hosts, each share administered by the account the run connects with.
+std::unique_ptr<SambaPair> StartAdministeredPair() {
     SambaPairOptions options;
     options.sourceShares = {{"data", "", "admin users = nasuser"}};
     options.destShares = {{"backup", "", "admin users = fsuser"}};
-    std::unique_ptr<SambaPair> pair = SambaPair::Start(options);
+    return SambaPair::Start(options);
+}
+
+TEST(CliCopyAclTest, ACopyAclRunBetweenTheHostsEndsDoneAndTheNextRunFindsNothing) {
+    std::unique_ptr<SambaPair> pair = StartAdministeredPair();
     ASSERT_NE(pair, nullptr) << "the servers did not start";
     ASSERT_TRUE(WriteTree(pair->Source().SharePath("data"), SampleTree(), SampleEmptyFolders()));
     const std::string scratch = pair->NewTempDir("cli");
@@ -91,6 +96,27 @@ TEST(CliCopyAclTest, AnAccountThatMayNotSetOwnersIsRefusedWithoutYes) {
     CliResult goneOn = RunCli(args);
     EXPECT_EQ(goneOn.exitCode, 1) << goneOn.err;  // data copied, owners refused
     EXPECT_EQ(ReadText(pair->Dest().SharePath("backup") + "/data/a.txt"), "a");
+}
+
+// Descriptors go through libsmbclient's LSA pipes in every worker, which a freshly started
+// Samba serves from helpers it starts on demand (at most 5), while the workers' times go
+// over their shares' own connections: many workers copying descriptors at once end done,
+// none waiting for a pipe's time-out (some 30 s, said on stderr).
+TEST(CliCopyAclTest, ManyWorkersCopyingDescriptorsToAFreshlyStartedServerWaitForNoPipe) {
+    std::unique_ptr<SambaPair> pair = StartAdministeredPair();
+    ASSERT_NE(pair, nullptr) << "the servers did not start";
+    std::vector<SampleFile> files;
+    for (int i = 0; i < 16; ++i) files.push_back({"f" + std::to_string(i) + ".txt", "data " + std::to_string(i), 1700000000000000000LL});
+    ASSERT_TRUE(WriteTree(pair->Source().SharePath("data"), files));
+    const std::string scratch = pair->NewTempDir("cli");
+    CliResult r = RunCli({"--source-host", "127.0.0.2", "--share", "data", "--source-auth",
+                          WriteAuthFile(scratch, "source.auth", "nasuser", "naspass"), "--dest-host", "127.0.0.3",
+                          "--dest-share", "backup", "--dest-auth", WriteAuthFile(scratch, "dest.auth", "fsuser", "fspass"),
+                          "--copy-acl", "--parallel", "12", "--log-folder", pair->NewTempDir("logs"), "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadText(pair->Dest().SharePath("backup") + "/data/f15.txt"), "data 15");
+    EXPECT_EQ(r.err.find("NT_STATUS_IO_TIMEOUT"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("rpc_pipe_bind"), std::string::npos) << r.err;
 }
 
 }  // namespace

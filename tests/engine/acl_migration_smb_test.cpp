@@ -155,12 +155,9 @@ protected:
         job.recordCopiedFiles = 1;
         job.logFolder = pair_->NewTempDir("logs");
         if (destShare.empty()) {
-            job.destRoot = localDest_;
+            job.destination = Destination::LocalFolder(localDest_);
         } else {
-            job.destRoot = "\\\\127.0.0.3\\" + destShare;
-            job.destHost = "127.0.0.3";
-            job.destUser = "fsuser";
-            job.destPassword = "fspass";
+            job.destination = Destination::OnShare(Share("127.0.0.3", destShare, "fsuser", "fspass"));
         }
     }
 
@@ -183,7 +180,7 @@ protected:
         CopyJob again;
     Fill(again, destShare);
         PassReport second = RunPass(again);
-        EXPECT_EQ(second.runResult, 0) << second.resultLog;
+        EXPECT_EQ(second.runResult, RunResult::Done) << second.resultLog;
         EXPECT_FALSE(second.differences) << second.resultLog;
         for (const char* file : {"kept.txt", "foreign-owner.txt", "emptied\\inner.txt", "sub\\deep.txt"})
             EXPECT_NE(second.resultLog.find(Item(IDS_ITEM_SKIPPED, std::string(kSourceRoot) + "\\" + file)),
@@ -203,7 +200,7 @@ TEST_F(AclMigrationSmbTest, ShareToShareCarriesWhatTheDestinationCanNameAndASeco
     CopyJob job;
     Fill(job, "backup");
     PassReport first = RunPass(job);
-    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    ASSERT_EQ(first.runResult, RunResult::Done) << first.resultLog;
     EXPECT_TRUE(first.differences);
 
     CShare dest = Dest("backup");
@@ -248,7 +245,7 @@ TEST_F(AclMigrationSmbTest, ShareToLocalFolderKeepsOnlyWellKnownAndBuiltInAccoun
     CopyJob job;
     Fill(job, "");
     PassReport first = RunPass(job);
-    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    ASSERT_EQ(first.runResult, RunResult::Done) << first.resultLog;
 
     const std::string root = localDest_ + "/data";
     const SecurityDescriptor kept = Read(root + "/kept.txt");
@@ -274,7 +271,7 @@ TEST_F(AclMigrationSmbTest, ARefusedDescriptorKeepsTheDataAndIsTriedAgainNextPas
     CopyJob job;
     Fill(job, "plain");
     PassReport first = RunPass(job);
-    EXPECT_EQ(first.runResult, 1);
+    EXPECT_EQ(first.runResult, RunResult::Failed);
     const std::string kept = std::string(kSourceRoot) + "\\kept.txt";
     const std::string emptied = std::string(kSourceRoot) + "\\emptied";
     EXPECT_NE(first.resultLog.find(Item(IDS_ITEM_ERROR_ACL, kept)), std::string::npos) << first.resultLog;
@@ -294,7 +291,7 @@ TEST_F(AclMigrationSmbTest, ARefusedDescriptorKeepsTheDataAndIsTriedAgainNextPas
     CopyJob again;
     Fill(again, "plain");
     PassReport second = RunPass(again);
-    EXPECT_EQ(second.runResult, 1);
+    EXPECT_EQ(second.runResult, RunResult::Failed);
     EXPECT_TRUE(second.differences);
     EXPECT_NE(second.resultLog.find(Item(IDS_ITEM_ERROR_ACL, kept)), std::string::npos) << second.resultLog;
     EXPECT_NE(second.resultLog.find(Item(IDS_ITEM_SKIPPED, std::string(kSourceRoot) + "\\foreign-owner.txt")),

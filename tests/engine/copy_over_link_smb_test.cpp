@@ -93,10 +93,7 @@ protected:
     PassReport PassOverLink(int parallel) {
         CopyJob job;
         job.sources = {Share("127.0.0.12", "data", "nasuser", "naspass")};
-        job.destRoot = "\\\\127.0.0.13\\backup";
-        job.destHost = "127.0.0.13";
-        job.destUser = "fsuser";
-        job.destPassword = "fspass";
+        job.destination = Destination::OnShare(Share("127.0.0.13", "backup", "fsuser", "fspass"));
         job.recordCopiedFiles = 1;
         job.parallelCopies = parallel;
         job.logFolder = pair_->NewTempDir("logs");
@@ -134,7 +131,7 @@ TEST_F(CopyOverLinkSmbTest, ACopyWhoseCopiesInFlightGrowArrivesWholeAndLogsAsOne
         SCOPED_TRACE(run.label);
         Wipe(pair_->Dest().SharePath("backup"));
         const PassReport report = PassOverLink(run.parallel);
-        ASSERT_EQ(report.runResult, 0) << report.resultLog;
+        ASSERT_EQ(report.runResult, RunResult::Done) << report.resultLog;
         for (const SampleFile& file : tree)
             ASSERT_EQ(ReadWholeFile(copied + "/" + file.relativePath), file.content) << file.relativePath;
         if (run.parallel == 1) {

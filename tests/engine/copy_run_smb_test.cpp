@@ -94,17 +94,14 @@ protected:
 
     void FillLocalJob(CopyJob& job, std::vector<CShare> sources) {
         job.sources = std::move(sources);
-        job.destRoot = localDest_;
+        job.destination = Destination::LocalFolder(localDest_);
         job.recordCopiedFiles = 1;
         job.logFolder = logFolder_;
     }
 
     void FillRemoteJob(CopyJob& job, std::vector<CShare> sources, const std::string& password = "fspass") {
         FillLocalJob(job, std::move(sources));
-        job.destRoot = "\\\\127.0.0.3\\backup";
-        job.destHost = "127.0.0.3";
-        job.destUser = "fsuser";
-        job.destPassword = password;
+        job.destination = Destination::OnShare(Share("127.0.0.3", "backup", "fsuser", password));
     }
 
     // Every sample file matches its copy: data, last-write time, size and read-only bit.
@@ -157,7 +154,7 @@ TEST_F(CopyRunSmbTest, CopiesAShareToALocalFolderAndASecondPassCopiesNothing) {
     CopyJob job;
     FillLocalJob(job, {Source("data")});
     PassReport first = RunPass(job);
-    EXPECT_EQ(first.runResult, 0) << first.resultLog;
+    EXPECT_EQ(first.runResult, RunResult::Done) << first.resultLog;
     EXPECT_FALSE(first.cancelled);
     EXPECT_TRUE(first.differences);
     EXPECT_EQ(first.Count(WM_COPY_SHARE_BEGIN), 1u);
@@ -172,7 +169,7 @@ TEST_F(CopyRunSmbTest, CopiesAShareToALocalFolderAndASecondPassCopiesNothing) {
     FillLocalJob(again, {Source("data")});
     again.logFolder = pair_->NewTempDir("logs");  // passes in one minute share their log files
     PassReport second = RunPass(again);
-    EXPECT_EQ(second.runResult, 0);
+    EXPECT_EQ(second.runResult, RunResult::Done);
     EXPECT_FALSE(second.differences) << second.resultLog;
     EXPECT_EQ(second.Count(WM_COPY_FILE_DONE), kSampleFiles);
     EXPECT_EQ(second.resultLog.find(Item(IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\readme.txt")), std::string::npos)
@@ -185,7 +182,7 @@ TEST_F(CopyRunSmbTest, CopiesAShareToTheOtherServerAndASecondPassCopiesNothing) 
     CopyJob job;
     FillRemoteJob(job, {Source("data")});
     PassReport first = RunPass(job);
-    EXPECT_EQ(first.runResult, 0) << first.resultLog;
+    EXPECT_EQ(first.runResult, RunResult::Done) << first.resultLog;
     EXPECT_TRUE(first.differences);
     ExpectSameData(pair_->Dest().SharePath("backup") + "/data");
     ExpectSameTree("\\\\127.0.0.3\\backup\\data");
@@ -193,7 +190,7 @@ TEST_F(CopyRunSmbTest, CopiesAShareToTheOtherServerAndASecondPassCopiesNothing) 
     CopyJob again;
     FillRemoteJob(again, {Source("data")});
     PassReport second = RunPass(again);
-    EXPECT_EQ(second.runResult, 0);
+    EXPECT_EQ(second.runResult, RunResult::Done);
     EXPECT_FALSE(second.differences) << second.resultLog;
 }
 
@@ -269,7 +266,7 @@ TEST_F(CopyRunSmbTest, AFolderThatRefusesListingIsAnAccessErrorAndItsParentAnErr
     CopyJob job;
     FillLocalJob(job, {Source("data")});
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 1);
+    EXPECT_EQ(report.runResult, RunResult::Failed);
     EXPECT_TRUE(report.differences);
     EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR_ACCESS, "\\\\127.0.0.2\\data\\nested\\closed")), std::string::npos)
         << report.resultLog;
@@ -293,7 +290,7 @@ TEST_F(CopyRunSmbTest, TheErrorListSaysWhatFailedAndWhyForEachFailedItem) {
     CopyJob job;
     FillRemoteJob(job, {Source("data")});  // an SMB destination holds one name of each case
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 1);
+    EXPECT_EQ(report.runResult, RunResult::Failed);
     const std::string list = ReadWholeFile(job.errorListPath);
     struct Expected {
         std::string path, part, reason;
@@ -332,7 +329,7 @@ TEST_F(CopyRunSmbTest, TheErrorListNamesTheStepAtWhichADestinationRefusedTheCopy
     CopyJob job;
     FillRemoteJob(job, {Source("data")});
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 1);
+    EXPECT_EQ(report.runResult, RunResult::Failed);
     const std::string list = ReadWholeFile(job.errorListPath);
     EXPECT_NE(list.find("\\\\127.0.0.2\\data\\closed\\new.txt\tデータ (作成)\tアクセスが拒否されました\r\n"),
               std::string::npos)
@@ -345,7 +342,7 @@ TEST_F(CopyRunSmbTest, ASourceShareThatCannotBeConnectedIsLoggedAndTheNextShareC
     CopyJob job;
     FillLocalJob(job, {Source("data", "wrong"), Source("総務")});
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 1);
+    EXPECT_EQ(report.runResult, RunResult::Failed);
     EXPECT_EQ(report.Count(WM_COPY_SHARE_BEGIN), 2u);
     EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data")), std::string::npos)
         << report.resultLog;
@@ -357,7 +354,7 @@ TEST_F(CopyRunSmbTest, ADestinationThatCannotBeConnectedEndsTheRunBeforeAnyShare
     CopyJob job;
     FillRemoteJob(job, {Source("data")}, "wrong");
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 1);
+    EXPECT_EQ(report.runResult, RunResult::Failed);
     EXPECT_FALSE(report.cancelled);
     EXPECT_FALSE(report.differences);
     EXPECT_EQ(report.Count(WM_COPY_SHARE_BEGIN), 0u);
@@ -372,7 +369,7 @@ TEST_F(CopyRunSmbTest, AStopDuringTheWalkEndsTheRunAsStopped) {
         if (m.message == WM_COPY_FILE_DONE) running.RequestStop();
     });
     EXPECT_TRUE(report.cancelled);
-    EXPECT_EQ(report.runResult, 2);
+    EXPECT_EQ(report.runResult, RunResult::Stopped);
     EXPECT_EQ(report.Count(WM_COPY_SHARE_BEGIN), 1u);
     EXPECT_NE(report.resultLog.find("結果           : 中止"), std::string::npos) << report.resultLog;
 }
@@ -394,7 +391,7 @@ ParallelPass RunChangedTree(SambaPair& pair, bool remote, int workers,
     CopyJob prime;
     fill(prime, remote);
     prime.parallelCopies = 1;
-    EXPECT_EQ(RunPass(prime).runResult, 0);
+    EXPECT_EQ(RunPass(prime).runResult, RunResult::Done);
 
     std::vector<SampleFile> changes = {{"readme.txt", "changed", 1710000000000000000LL},
                                        {"nested/a/b/c/deep.txt", "deeper", 1710000000000000000LL},
@@ -444,7 +441,7 @@ TEST_F(CopyRunSmbTest, ManyWorkersLogWhatOneWorkerLogsInTheSameOrder) {
         EXPECT_NE(log.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data\\many\\locked.txt")), std::string::npos) << log;
         EXPECT_NE(log.find(Item(IDS_ITEM_ERROR_ACCESS, "\\\\127.0.0.2\\data\\nested\\closed")), std::string::npos)
             << log;
-        EXPECT_EQ(one.report.runResult, 1);
+        EXPECT_EQ(one.report.runResult, RunResult::Failed);
 
         EXPECT_GT(one.destFiles.size(), 48u);
         for (int workers : {4, 8, 16}) {
@@ -491,7 +488,7 @@ TEST_F(CopyRunSmbTest, ALaterPassWithFoldersListedAheadLogsWhatOneWithoutLogs) {
         };
         CopyJob prime;
         fill(prime);
-        ASSERT_EQ(RunPass(prime).runResult, 0);
+        ASSERT_EQ(RunPass(prime).runResult, RunResult::Done);
         const std::string snapshot = pair_->NewTempDir("snapshot");
         // Times, attributes and owners as the first pass left them, for both later passes.
         ASSERT_EQ(std::system(("cp -a '" + destDisk + "/.' '" + snapshot + "/'").c_str()), 0);
@@ -557,7 +554,7 @@ TEST_F(CopyRunSmbTest, TheWorkerProcessesOfARunServeEveryPassAndEndWithIt) {
         CopyJob first;
         fill(first);
         const PassReport one = RunPass(first);
-        ASSERT_EQ(one.runResult, 0) << one.resultLog;
+        ASSERT_EQ(one.runResult, RunResult::Done) << one.resultLog;
         const std::set<int> afterFirst = RunningFileWorkers();
         if (kept) {
             EXPECT_FALSE(afterFirst.empty());
@@ -573,7 +570,7 @@ TEST_F(CopyRunSmbTest, TheWorkerProcessesOfARunServeEveryPassAndEndWithIt) {
         CopyJob second;
         fill(second);
         const PassReport two = RunPass(second);
-        EXPECT_EQ(two.runResult, 0) << two.resultLog;
+        EXPECT_EQ(two.runResult, RunResult::Done) << two.resultLog;
         EXPECT_NE(two.resultLog.find(Item(IDS_ITEM_DONE, "\\\\127.0.0.2\\data\\readme.txt")), std::string::npos)
             << two.resultLog;
         EXPECT_EQ(ReadWholeFile(pair_->Dest().SharePath("backup") + "/data/readme.txt"), changed);
@@ -591,7 +588,7 @@ TEST_F(CopyRunSmbTest, NoSourcesGiveAHeaderAndDone) {
     CopyJob job;
     FillLocalJob(job, {});
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 0);
+    EXPECT_EQ(report.runResult, RunResult::Done);
     EXPECT_FALSE(report.cancelled);
     EXPECT_FALSE(report.differences);
     EXPECT_NE(report.resultLog.find("結果           : 完了"), std::string::npos) << report.resultLog;
@@ -633,7 +630,7 @@ TEST_F(CopyRunSmb1Test, WithTheOptionARunCopiesExactlyOverNt1AndTheDestinationSt
         StandInRun run({&sampler});
         job.context = run.Context();
         PassReport first = RunPass(job);
-        EXPECT_EQ(first.runResult, 0) << first.resultLog;
+        EXPECT_EQ(first.runResult, RunResult::Done) << first.resultLog;
         EXPECT_TRUE(first.differences);
         EXPECT_EQ(first.Count(WM_COPY_FILE_DONE), kSampleFiles);
     }
@@ -665,7 +662,7 @@ TEST_F(CopyRunSmb1Test, WithTheOptionARunCopiesExactlyOverNt1AndTheDestinationSt
     again.sourceSmb1 = 1;
     again.logFolder = pair_->NewTempDir("logs");
     PassReport second = RunPass(again);
-    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_EQ(second.runResult, RunResult::Done) << second.resultLog;
     EXPECT_FALSE(second.differences) << second.resultLog;
 }
 
@@ -674,7 +671,7 @@ TEST_F(CopyRunSmb1Test, WithoutTheOptionTheSourceShareFailsAndNothingIsCopied) {
     CopyJob job;
     FillLocalJob(job, {Source("data")});
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 1);
+    EXPECT_EQ(report.runResult, RunResult::Failed);
     EXPECT_NE(report.resultLog.find(Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data")), std::string::npos)
         << report.resultLog;
     EXPECT_FALSE(fs::exists(localDest_ + "/data"));
@@ -697,7 +694,7 @@ TEST_F(CopyRunSmb1Test, SecurityDescriptorsAreReadOverNt1AndCarriedWithTheOption
     job.sourceSmb1 = 1;
     job.copyAcl = 1;
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 0) << report.resultLog;
+    EXPECT_EQ(report.runResult, RunResult::Done) << report.resultLog;
     char value[4096];
     EXPECT_GT(::getxattr((localDest_ + "/data/readme.txt").c_str(), "user.velunor.ntsd", value, sizeof value), 0);
 }

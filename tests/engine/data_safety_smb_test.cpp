@@ -194,12 +194,9 @@ protected:
         job.logFolder = pair_->NewTempDir("logs");  // passes in one minute share their log files
         job.recordCopiedFiles = 1;
         if (kind == DestKind::Local) {
-            job.destRoot = localDest_;
+            job.destination = Destination::LocalFolder(localDest_);
         } else {
-            job.destRoot = "\\\\127.0.0.3\\backup";
-            job.destHost = "127.0.0.3";
-            job.destUser = Dest().userName;
-            job.destPassword = Dest().password;
+            job.destination = Destination::OnShare(Dest());
         }
     }
 
@@ -256,7 +253,7 @@ TEST_F(DataSafetySmbTest, NamesThatDifferOnlyInCase) {
             const std::string& log = report.resultLog;
             EXPECT_EQ(ReadWholeFile(destData + "/other.txt"), "other");
             if (kind == DestKind::Local) {
-                EXPECT_EQ(report.runResult, 0) << log;
+                EXPECT_EQ(report.runResult, RunResult::Done) << log;
                 EXPECT_EQ(ReadWholeFile(destData + "/Case.txt"), "upper");
                 EXPECT_EQ(ReadWholeFile(destData + "/case.txt"), "lower");
                 EXPECT_EQ(ReadWholeFile(destData + "/Dir/in-upper.txt"), "U");
@@ -264,7 +261,7 @@ TEST_F(DataSafetySmbTest, NamesThatDifferOnlyInCase) {
                 EXPECT_EQ(pass == 1, !report.differences) << log;
                 continue;
             }
-            EXPECT_EQ(report.runResult, 1) << log;
+            EXPECT_EQ(report.runResult, RunResult::Failed) << log;
             for (const auto& [a, b] : fileTwins) {
                 // Exactly one twin is an error; the destination holds the other's data.
                 const bool aRefused = Contains(log, Item(IDS_ITEM_ERROR, root + a));
@@ -309,7 +306,7 @@ TEST_F(DataSafetySmbTest, LinksThatLoopBackUpTheTreeAreNotEntered) {
     PassReport report = GuardedPass(job);
     const std::string& log = report.resultLog;
     EXPECT_FALSE(report.cancelled) << "the walk ran away";
-    EXPECT_EQ(report.runResult, 1) << log;
+    EXPECT_EQ(report.runResult, RunResult::Failed) << log;
     // The server may also refuse to show a link that leaves the share's folder by name.
     for (const char* link : {"loop", "sub\\deeper\\up"})
         EXPECT_TRUE(Contains(log, Item(IDS_ITEM_ERROR, std::string("\\\\127.0.0.2\\data\\") + link))) << link << log;
@@ -349,7 +346,8 @@ TEST_F(DataSafetySmbTest, TheTotalsCountWhatTheCopyTakes) {
 
         CopyProgress progress;
         {
-            SourceTotals totals({Source()}, progress, NamePatterns(), UsersRunContext(), kind == DestKind::Smb);
+            SourceTotals totals({Source()}, progress, NamePatterns(), UsersRunContext(), std::chrono::milliseconds(0),
+                                kind == DestKind::Smb);
             for (int i = 0; i < 600 && !progress.totalsKnown.load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -443,7 +441,7 @@ TEST_F(DataSafetySmbTest, ASourceThatChangesDuringItsCopyIsAnErrorAndCopiedNextT
             request.sourceInfo = listed;
             auto change = [&] { ASSERT_TRUE(WriteTree(SourceDisk(), {{"f.bin", c.newContent, c.newTimeNs}})); };
             CancelFlag cancel{0};
-            int result = 99;
+            CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
             if (c.whileCopying) {
                 ChangingSource changing(platform::Files(), change);
                 StandInRun run({&changing, nullptr, nullptr, nullptr});
@@ -502,7 +500,7 @@ TEST_F(DataSafetySmbTest, AReplaceNeverLeavesTheDestinationWithoutACopy) {
         ASSERT_TRUE(WriteTree(SourceDisk(), {{c.name, "old data", kTimeNs - 1000000000}}));
         ASSERT_EQ(CopyOneFile(request, &cancel, CopyOptions{}), CopyDone);
         ASSERT_TRUE(WriteTree(SourceDisk(), {{c.name, "new data", kTimeNs}}));
-        int result = 99;
+        CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
         if (c.heldWithSharing != 0) {
             OpenHolder holder("127.0.0.3", "backup", c.name, pair_->Dest().Users().front(), c.heldWithSharing);
             ASSERT_TRUE(holder.Opened());
@@ -536,7 +534,7 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
     struct Case {
         const char* label;
         int releaseAfterMs;  // -1: held until the copy has ended
-        int result;
+        CopyResult result;
         platform::ErrorCode failure;
         int shareAccess = 3;  // without delete sharing, as the dead connection's open was
     };
@@ -566,7 +564,7 @@ TEST_F(DataSafetySmbTest, ALeftoverStillHeldOpenIsRemovedOnceFreed) {
         request.source = source.GetExtendedRemoteName() + "\\f.txt";
         request.destination = dest.GetExtendedRemoteName() + "\\f.txt";
         CancelFlag cancel{0};
-        int result = 99;
+        CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
         {
             OpenHolder holder("127.0.0.3", "backup", leftover, user, c.shareAccess);
             ASSERT_TRUE(holder.Opened());
@@ -627,7 +625,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     request.bytesCopied = &bytes;
     CancelFlag cancel{0};
 
-    int result = 99;
+    CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
     {
         std::thread copier([&] { result = CopyOneFile(request, &cancel, CopyOptions{.context = &shortWatchdog}); });
         const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -644,7 +642,7 @@ TEST_F(DataSafetySmbTest, WhatAnInterruptedCopyLeftIsRemovedByTheNextCopy) {
     std::cout << "side files left by the cut-off copy: " << leftBehind << "\n";
 
     request.bytesCopied = nullptr;
-    int second = 99;
+    CopyResult second = static_cast<CopyResult>(99);  // none a copy returns
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     do {  // the server's own connection may take a moment to come back
         second = CopyOneFile(request, &cancel, CopyOptions{.context = &shortWatchdog});
@@ -727,7 +725,7 @@ TEST_F(DataSafetySmbTest, ACopyKilledMidFileLeavesNothingAfterTheNextPass) {
     CopyJob job;
     FillJob(job, DestKind::Local);
     PassReport report = RunPass(job);
-    EXPECT_EQ(report.runResult, 0) << report.resultLog;
+    EXPECT_EQ(report.runResult, RunResult::Done) << report.resultLog;
     EXPECT_TRUE(SameBytes(localDest_ + "/data/big.bin", sourceFile));
     EXPECT_TRUE(SideFiles(localDest_).empty());
 }
@@ -750,7 +748,7 @@ TEST_F(DataSafetySmbTest, LinksInALocalDestinationAreNotFollowed) {
         FillJob(job, DestKind::Local);
         PassReport report = RunPass(job);
         const std::string& log = report.resultLog;
-        EXPECT_EQ(report.runResult, 1) << log;
+        EXPECT_EQ(report.runResult, RunResult::Failed) << log;
         EXPECT_TRUE(Contains(log, Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data\\sub"))) << log;
         EXPECT_TRUE(Contains(log, Item(IDS_ITEM_ERROR, "\\\\127.0.0.2\\data\\file.txt"))) << log;
         EXPECT_EQ(ReadWholeFile(localDest_ + "/data/plain.txt"), "plain");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/copy/file_copy.h"
+#include "engine/result_printing.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/stand_in_run.h"
 #include "platform/services.h"
@@ -38,7 +39,7 @@ protected:
     FileCopyFakeTest() : services_({&fake_, nullptr, nullptr, nullptr}) {}
     void SetUp() override { fake_.AddFolder("/dest"); }
 
-    int Copy(int32_t forceFullCopy = 0) {
+    CopyResult Copy(int32_t forceFullCopy = 0) {
         CopyRequest request;
         request.source = kSource;
         request.destination = kDest;
@@ -55,7 +56,7 @@ TEST_F(FileCopyFakeTest, EncryptedSourcesAndRefusedCopies) {
         const char* name;
         uint32_t sourceAttributes;
         ErrorCode injected;  // every copy of the source fails with this (0: none)
-        int expected;
+        CopyResult expected;
     };
     const Case cases[] = {
         {"encrypted source refused with encryption failed", platform::kAttrEncrypted, 0, CopyEncryptionError},
@@ -94,7 +95,7 @@ TEST_F(FileCopyFakeTest, AStopDuringTheSecondCopyAfterAccessDeniedIsAnError) {
     fake_.AddFile(kDest, "old", kTime, platform::kAttrReadOnly);  // refuses the first copy
     fake_.StallCopies(true);  // the second copy stalls after its first chunk
 
-    int result = 99;
+    CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
     std::thread copier([&] { result = Copy(); });
     ASSERT_TRUE(WaitFor([&] { return fake_.CopyCalls() == 2; }));
     cancel_.store(1);

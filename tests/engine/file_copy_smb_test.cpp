@@ -88,7 +88,7 @@ protected:
         return GetParam() == DestKind::Local ? localDest_ + "\\" + name : dest_.GetExtendedRemoteName() + "\\" + name;
     }
 
-    int Copy(const std::string& name, int32_t forceFullCopy = 0, std::atomic<uint64_t>* bytes = nullptr) {
+    CopyResult Copy(const std::string& name, int32_t forceFullCopy = 0, std::atomic<uint64_t>* bytes = nullptr) {
         CopyRequest request;
         request.source = SourcePath(name);
         request.destination = DestPath(name);
@@ -206,7 +206,7 @@ TEST_P(FileCopySmbTest, AStopDuringALargeCopyLeavesTheEarlierCopyIntact) {
     ASSERT_TRUE(WriteTree(DestDisk(), {{"big.bin", "earlier copy", kTimeNs}}));
 
     std::atomic<uint64_t> bytes{0};
-    int result = 99;
+    CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
     std::thread copier([&] { result = Copy("big.bin", 0, &bytes); });
     const bool started = WaitFor([&] { return bytes.load() > 0; }, std::chrono::seconds(60));
     cancel_.store(1);
@@ -236,7 +236,7 @@ TEST_P(FileCopySmbTest, AStalledTransferIsAbandonedAndTheNextFileCopies) {
     ASSERT_TRUE(WriteTree(SourceDisk(), {{"next.txt", "next", kTimeNs}}));
 
     std::atomic<uint64_t> bytes{0};
-    int result = 99;
+    CopyResult result = static_cast<CopyResult>(99);  // none a copy returns
     Clock::time_point stoppedAt, endedAt;
     std::thread copier([&] {
         result = Copy("stall.bin", 0, &bytes);

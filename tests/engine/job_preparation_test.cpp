@@ -270,7 +270,7 @@ TEST_F(JobPreparationTest, AJobThatStartsNowKeepsTheChecksSessions) {
 class ScriptedPasses : public PassRunner {
 public:
     struct Pass {
-        int runResult = 0;
+        RunResult runResult = RunResult::Done;
         PassEnd end;
     };
     std::vector<Pass> script;
@@ -298,7 +298,7 @@ JobDescription RepeatingJob() {
 
 TEST(JobRunTest, LaterPassesNameTheirNumberAndTheFirstPasssLogWhenTheFrontEndNumbersThem) {
     ScriptedPasses passes;
-    passes.script = {{0, {.differences = true}}, {0, {}}};
+    passes.script = {{RunResult::Done, {.differences = true}}, {RunResult::Done, {}}};
     const JobReport report = RunJob(RepeatingJob(), PreparedJob{}, passes);
     EXPECT_EQ(report.series.passes, 2);
     EXPECT_EQ(report.series.end, PassesEnd::NoDifferences);
@@ -324,11 +324,11 @@ TEST(JobRunTest, LaterPassesNameTheirNumberAndTheFirstPasssLogWhenTheFrontEndNum
 
 TEST(JobRunTest, ARunThatEndedStoppedStopsTheJobAndALateStopCountsOnlyForARunThatFinished) {
     ScriptedPasses stopped;
-    stopped.script = {{2, {.stopCameLate = true, .differences = true}}};
+    stopped.script = {{RunResult::Stopped, {.stopCameLate = true, .differences = true}}};
     EXPECT_EQ(RunJob(RepeatingJob(), PreparedJob{}, stopped).series.end, PassesEnd::Stopped);
 
     ScriptedPasses late;
-    late.script = {{0, {.stopCameLate = true, .differences = true}}};
+    late.script = {{RunResult::Done, {.stopCameLate = true, .differences = true}}};
     EXPECT_EQ(RunJob(RepeatingJob(), PreparedJob{}, late).series.end, PassesEnd::FinishedBeforeStop);
 }
 
@@ -339,10 +339,11 @@ TEST(JobRunTest, ALocalFolderAlwaysGetsAFolderPerShareAndNoDestinationAccount) {
     job.reconnectMinutes = 7;
     CopyJob record;
     FillCopyJob(job, PreparedJob{}, record);
-    EXPECT_EQ(record.destRoot, "/srv/copy");
-    EXPECT_EQ(record.perShareFolder, 1);
-    EXPECT_EQ(record.destHost, "");
-    EXPECT_EQ(record.destUser, "");
+    EXPECT_FALSE(record.destination.IsShare());
+    EXPECT_EQ(record.destination.Root(), "/srv/copy");
+    EXPECT_TRUE(record.perShareFolder);
+    EXPECT_EQ(record.destination.Host(), "");
+    EXPECT_EQ(record.destination.share.userName, "");
     EXPECT_EQ(record.parallelCopies, 3);
     EXPECT_EQ(record.reconnectMinutes, 7u);
 
@@ -351,10 +352,12 @@ TEST(JobRunTest, ALocalFolderAlwaysGetsAFolderPerShareAndNoDestinationAccount) {
     PreparedJob prepared;
     prepared.destShare = MakeShare("127.0.0.3", "copy", "checked", "secret");
     FillCopyJob(job, prepared, record);
-    EXPECT_EQ(record.destRoot, "\\\\127.0.0.3\\copy");
-    EXPECT_EQ(record.perShareFolder, 0);
-    EXPECT_EQ(record.destUser, "checked");
-    EXPECT_EQ(record.destPassword, "secret");
+    EXPECT_TRUE(record.destination.IsShare());
+    EXPECT_EQ(record.destination.Root(), "\\\\127.0.0.3\\copy");
+    EXPECT_EQ(record.destination.Host(), "127.0.0.3");
+    EXPECT_FALSE(record.perShareFolder);
+    EXPECT_EQ(record.destination.share.userName, "checked");
+    EXPECT_EQ(record.destination.share.password, "secret");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // passes are scripted: a real pass that fails on other items in every pass, or copies
 // something in every pass, cannot be made to order.
 #include "engine/job/pass_loop.h"
+#include "engine/result_printing.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ PassReport Clean(uint64_t copied) {
 
 PassReport Failing(uint64_t copied, std::vector<std::string> paths) {
     PassReport r = Clean(copied);
-    r.runResult = 1;
+    r.runResult = RunResult::Failed;
     r.differences = true;
     r.filesFailed = paths.size();
     r.failures = Failed(std::move(paths));
@@ -38,7 +39,7 @@ PassReport Failing(uint64_t copied, std::vector<std::string> paths) {
 
 PassReport Stopped() {
     PassReport r = Clean(1);
-    r.runResult = 2;
+    r.runResult = RunResult::Stopped;
     r.stopped = true;
     return r;
 }
@@ -56,7 +57,7 @@ struct Case {
     int stopAfterPass;               // a stop confirmed once this pass has ended; 0 never
     PassesEnd end;
     int passes;
-    int outcome;
+    RunResult outcome;
 };
 
 // Printed for a case, by ctest's list and a failure alike, instead of its raw bytes.
@@ -65,27 +66,27 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 std::vector<Case> Cases() {
     const PassReport a = Failing(0, {"\\\\nas\\s\\a.txt"});
     return {
-        {"OnePassWithoutRepeat", {false, 10}, {Failing(3, {"x"})}, 0, PassesEnd::Once, 1, 1},
-        {"RepeatUntilNothingDiffers", {true, 10}, {Clean(5), Clean(2), Clean(0)}, 0, PassesEnd::NoDifferences, 3, 0},
+        {"OnePassWithoutRepeat", {false, 10}, {Failing(3, {"x"})}, 0, PassesEnd::Once, 1, RunResult::Failed},
+        {"RepeatUntilNothingDiffers", {true, 10}, {Clean(5), Clean(2), Clean(0)}, 0, PassesEnd::NoDifferences, 3, RunResult::Done},
         {"SameFailureTwiceWithNothingCopiedEnds", {true, 10}, {Failing(4, {"\\\\nas\\s\\a.txt"}), a}, 0,
-         PassesEnd::SameFailures, 2, 1},
+         PassesEnd::SameFailures, 2, RunResult::Failed},
         {"SameFailureButSomethingCopiedGoesOn", {true, 10},
-         {Failing(4, {"a"}), Failing(1, {"a"}), Failing(0, {"a"})}, 0, PassesEnd::SameFailures, 3, 1},
+         {Failing(4, {"a"}), Failing(1, {"a"}), Failing(0, {"a"})}, 0, PassesEnd::SameFailures, 3, RunResult::Failed},
         {"OtherFailuresGoOnToTheLimit", {true, 4},
          {Failing(0, {"a"}), Failing(0, {"b"}), Failing(0, {"a"}), Failing(0, {"a", "b"})}, 0,
-         PassesEnd::PassLimit, 4, 1},
+         PassesEnd::PassLimit, 4, RunResult::Failed},
         {"FewerFailuresAreNotTheSame", {true, 10}, {Failing(0, {"a", "b"}), Failing(0, {"a"}), Failing(0, {"a"})},
-         0, PassesEnd::SameFailures, 3, 1},
-        {"AFileCopiedInEveryPassEndsAtTheLimit", {true, 3}, {Clean(1)}, 0, PassesEnd::PassLimit, 3, 0},
-        {"LimitOfOne", {true, 1}, {Failing(0, {"a"})}, 0, PassesEnd::PassLimit, 1, 1},
-        {"AStoppedPassEndsThePasses", {true, 10}, {Clean(1), Stopped()}, 0, PassesEnd::Stopped, 2, 2},
-        {"AStopConfirmedAfterAPassEndedEndsThem", {true, 10}, {Clean(1)}, 1, PassesEnd::Stopped, 1, 2},
-        {"AStopWithoutRepeatIsStillAStop", {false, 10}, {Clean(1)}, 1, PassesEnd::Stopped, 1, 2},
+         0, PassesEnd::SameFailures, 3, RunResult::Failed},
+        {"AFileCopiedInEveryPassEndsAtTheLimit", {true, 3}, {Clean(1)}, 0, PassesEnd::PassLimit, 3, RunResult::Done},
+        {"LimitOfOne", {true, 1}, {Failing(0, {"a"})}, 0, PassesEnd::PassLimit, 1, RunResult::Failed},
+        {"AStoppedPassEndsThePasses", {true, 10}, {Clean(1), Stopped()}, 0, PassesEnd::Stopped, 2, RunResult::Stopped},
+        {"AStopConfirmedAfterAPassEndedEndsThem", {true, 10}, {Clean(1)}, 1, PassesEnd::Stopped, 1, RunResult::Stopped},
+        {"AStopWithoutRepeatIsStillAStop", {false, 10}, {Clean(1)}, 1, PassesEnd::Stopped, 1, RunResult::Stopped},
         // The pass's own result stands; only no further pass runs.
         {"AStopThePassOutranEndsThePassesAsItEnded", {true, 10}, {Clean(1), FinishedBeforeItsStop(Clean(2))}, 0,
-         PassesEnd::FinishedBeforeStop, 2, 0},
+         PassesEnd::FinishedBeforeStop, 2, RunResult::Done},
         {"AStopThePassOutranKeepsItsFailures", {false, 10}, {FinishedBeforeItsStop(Failing(1, {"a"}))}, 0,
-         PassesEnd::FinishedBeforeStop, 1, 1},
+         PassesEnd::FinishedBeforeStop, 1, RunResult::Failed},
     };
 }
 
@@ -121,7 +122,7 @@ TEST(PassLoopTotals, CountEveryPassAndReportTheLast) {
     EXPECT_EQ(series.totalFilesCopied, 9u);
     EXPECT_EQ(series.totalBytesCopied, 900u);
     EXPECT_EQ(series.last.filesCopied, 0u);
-    EXPECT_EQ(series.Outcome(), 0);
+    EXPECT_EQ(series.Outcome(), RunResult::Done);
 }
 
 TEST(FailureSetTest, TheSameItemsInAnyOrderCompareEqualAndOthersDoNot) {

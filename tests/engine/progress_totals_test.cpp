@@ -135,5 +135,40 @@ TEST_F(TreeCountTest, SourceTotalsAddUpEveryShareAndThenAreKnown) {
     EXPECT_EQ(progress.totalBytes.load(), 16u);
 }
 
+// A held-off count starts once a copy of the pass has ended, copied or failed, or the
+// hold-off has gone by; a pass that ends before either counts nothing.
+TEST_F(TreeCountTest, AHeldOffCountWaitsForACopyToEndOrTheHoldOff) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds holdOff;
+        uint64_t copied;
+        uint64_t failed;
+        bool counted;
+    };
+    constexpr std::chrono::milliseconds kLong = std::chrono::hours(1);
+    const Case cases[] = {
+        {"nothing copied yet", kLong, 0, 0, false},
+        {"a copy ended", kLong, 1, 0, true},
+        {"a copy failed", kLong, 0, 1, true},
+        {"the hold-off went by", std::chrono::milliseconds(20), 0, 0, true},
+    };
+    CShare data;
+    data.host = "nas";
+    data.SetShareName("data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyProgress progress;
+        {
+            SourceTotals totals({data}, progress, NamePatterns(), *services_.Context(), c.holdOff);
+            progress.filesCopied = c.copied;
+            progress.filesFailed = c.failed;
+            for (int i = 0; c.counted && i < 500 && !progress.totalsKnown.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(progress.totalsKnown.load(), c.counted);
+        EXPECT_EQ(progress.totalFiles.load(), c.counted ? 4u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace velunor

@@ -8,7 +8,9 @@
 // under its own name only if that is free (CREATE, WRITE, CLOSE), the times
 // (dos_attr for the creation time, with a stat libsmbclient makes before its
 // write, then utimes for the exact access and last-write times: 9), and the
-// attributes where the file has any (chmod, 3): 12, or 15 with attributes.
+// attributes where the file has any (chmod, 3): 12, or 15 with attributes. A file
+// with attributes whose times are whole seconds takes one dos_attr write for all
+// (6): 9.
 // Without a listing the copy decision looks first (1: the CREATE fails), and the
 // data goes to a temporary file renamed into place (3 more): 16. Source: the read
 // (CREATE, READ, CLOSE) and the look after it that tells a file changed during
@@ -147,8 +149,8 @@ protected:
 
     // `state` is what the walk would know of the destination; unknown: the copy
     // decision looks.
-    int Copy(const std::string& name, const platform::FileInfo& listed,
-             const platform::DestinationState& state = platform::DestinationState()) {
+    CopyResult Copy(const std::string& name, const platform::FileInfo& listed,
+                    const platform::DestinationState& state = platform::DestinationState()) {
         CopyRequest request;
         request.source = source_.GetExtendedRemoteName() + "\\" + name;
         request.destination = dest_.GetExtendedRemoteName() + "\\" + name;
@@ -162,10 +164,7 @@ protected:
         CopyJob job;
         job.mirror = mirror ? 1 : 0;
         job.sources = {Share("127.0.0.2", "data", "nasuser", "naspass")};
-        job.destRoot = "\\\\127.0.0.3\\backup";
-        job.destHost = "127.0.0.3";
-        job.destUser = "fsuser";
-        job.destPassword = "fspass";
+        job.destination = Destination::OnShare(Share("127.0.0.3", "backup", "fsuser", "fspass"));
         job.logFolder = pair_->NewTempDir("logs");
         return RunPass(job);
     }
@@ -181,24 +180,29 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
         const char* name;
         const char* attributes;  // as smbclient setmode takes them; empty: none
         bool listed;             // the destination folder's listing is known, as in a pass
+        long long timeNs;        // access and last-write
         size_t atSource;
         size_t atDest;
     };
+    // Whole seconds with attributes: one dos_attr write carries the times and the attributes.
+    constexpr long long kWholeSecondNs = 1700000000000000000LL;
     const Case cases[] = {
-        {"plain.txt", "", true, 6, 12},
-        {"plain2.txt", "", true, 6, 12},
-        {"marked.txt", "+hr", true, 6, 15},
-        {"looked.txt", "", false, 6, 16},
+        {"plain.txt", "", true, kTimeNs, 6, 12},
+        {"plain2.txt", "", true, kTimeNs, 6, 12},
+        {"marked.txt", "+hr", true, kTimeNs, 6, 15},
+        {"looked.txt", "", false, kTimeNs, 6, 16},
+        {"whole.txt", "", true, kWholeSecondNs, 6, 12},
+        {"whole-marked.txt", "+hr", true, kWholeSecondNs, 6, 9},
     };
     const std::string data(4096, 'q');
     std::vector<SampleFile> tree{{"first.txt", data, kTimeNs}};
-    for (const Case& c : cases) tree.push_back({c.name, data + c.name, kTimeNs});
+    for (const Case& c : cases) tree.push_back({c.name, data + c.name, c.timeNs});
     ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), tree));
     for (const Case& c : cases) {
         // A creation time of its own, years before the last write, that the copy must carry.
         platform::FileTimes times;
         times.creation = platform::FileTimeFromUnix(1500000000, 0);
-        times.lastAccess = times.lastWrite = platform::FileTimeFromUnix(kTimeNs / 1000000000, kTimeNs % 1000000000);
+        times.lastAccess = times.lastWrite = platform::FileTimeFromUnix(c.timeNs / 1000000000, c.timeNs % 1000000000);
         ASSERT_EQ(platform::Files().SetTimes(source_.GetExtendedRemoteName() + "\\" + c.name, times),
                   platform::kSuccess);
         if (*c.attributes) ASSERT_TRUE(pair_->Source().SetDosAttributes("data", c.name, c.attributes));
@@ -260,6 +264,47 @@ TEST_F(RequestCountSmbTest, ANewSmallFileTakesFewRequestsAtEachServer) {
     }
 }
 
+// A file's times and attributes go over the share's own connection: the first copy
+// on a fresh session sets up no second one at the destination (libsmbclient's
+// attribute calls open one to IPC$, with an LSA pipe, on first use), and what it
+// carries arrives all the same.
+TEST_F(RequestCountSmbTest, TimesAndAttributesOpenNoSecondConnectionToTheDestination) {
+    const std::string name = "fresh-session.txt";
+    ASSERT_TRUE(WriteTree(pair_->Source().SharePath("data"), {{name, "fresh", kTimeNs}}));
+    platform::FileTimes times;
+    times.creation = platform::FileTimeFromUnix(1500000000, 0);
+    times.lastAccess = times.lastWrite = platform::FileTimeFromUnix(kTimeNs / 1000000000, kTimeNs % 1000000000);
+    ASSERT_EQ(platform::Files().SetTimes(source_.GetExtendedRemoteName() + "\\" + name, times), platform::kSuccess);
+    ASSERT_TRUE(pair_->Source().SetDosAttributes("data", name, "+hr"));
+    fs::remove(pair_->Dest().SharePath("backup") + "/" + name);
+    // Both shares connected again on sessions of their own.
+    source_.Disconnect();
+    dest_.Disconnect();
+    ASSERT_TRUE(source_.Connect(false));
+    ASSERT_TRUE(dest_.Connect(false));
+    const auto listed = List(source_);
+    ASSERT_EQ(listed.count(name), 1u);
+    const platform::DestinationState state = DestinationListing(dest_.GetExtendedRemoteName()).StateFor(name, 0);
+
+    const auto before = Requests(pair_->Dest());
+    ASSERT_EQ(Copy(name, listed.at(name), state), CopyDone);
+    const auto after = Requests(pair_->Dest());
+    std::string detail;
+    Added(before, after, detail);
+    std::cout << "requests at the destination for a first copy: " << detail << "\n";
+    // The copy's worker process connects for itself; nothing else does.
+    const size_t connections = after.at("SMB2_OP_NEGPROT") - (before.count("SMB2_OP_NEGPROT") ? before.at("SMB2_OP_NEGPROT") : 0);
+    EXPECT_LE(connections, 1u) << detail;
+    const std::string destination = dest_.GetExtendedRemoteName() + "\\" + name;
+    const platform::FileInfo there = List(dest_)[name];
+    EXPECT_EQ(there.times.creation / 10000000, times.creation / 10000000);
+    EXPECT_TRUE(FilesMatch(listed.at(name), destination));
+    platform::FileInfo info;
+    ASSERT_EQ(platform::Files().GetInfo(destination, info), platform::kSuccess);
+    EXPECT_EQ(info.attributes & (platform::kAttrReadOnly | platform::kAttrHidden),
+              platform::kAttrReadOnly | platform::kAttrHidden);
+}
+
 // A share checked and let go keeps its session for the connection that follows (a
 // command-line run checks its shares just before it starts); one disconnected
 // sets a new one up.
@@ -299,14 +344,14 @@ TEST_F(RequestCountSmbTest, ANoOpPassAsksTheDestinationNothingPerFile) {
 
     auto pass = [] { return PassToBackup(); };
     PassReport first = pass();
-    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    ASSERT_EQ(first.runResult, RunResult::Done) << first.resultLog;
     const auto before = Requests(pair_->Dest());
     PassReport second = pass();
     std::string detail;
     const size_t atDest = Added(before, Requests(pair_->Dest()), detail);
     std::cout << "requests at the destination for a no-op pass over " << kFiles << " files: " << atDest << " ("
               << detail << ")\n";
-    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_EQ(second.runResult, RunResult::Done) << second.resultLog;
     EXPECT_FALSE(second.differences) << second.resultLog;
     EXPECT_GT(atDest, 0u);
     EXPECT_LT(atDest, kFiles) << detail;
@@ -323,13 +368,13 @@ TEST_F(RequestCountSmbTest, ANoOpMirrorAsksTheDestinationNothingMore) {
     ASSERT_TRUE(WriteTree(sourceDisk, tree));
     source_.Disconnect();
     dest_.Disconnect();
-    ASSERT_EQ(PassToBackup().runResult, 0);
+    ASSERT_EQ(PassToBackup().runResult, RunResult::Done);
 
     std::map<bool, size_t> asked;
     for (const bool mirror : {false, true, false, true}) {
         const auto before = Requests(pair_->Dest());
         PassReport pass = PassToBackup(mirror);
-        ASSERT_EQ(pass.runResult, 0) << pass.resultLog;
+        ASSERT_EQ(pass.runResult, RunResult::Done) << pass.resultLog;
         std::string detail;
         const size_t atDest = Added(before, Requests(pair_->Dest()), detail);
         std::cout << (mirror ? "mirror" : "plain") << " no-op pass: " << atDest << " (" << detail << ")\n";
@@ -374,14 +419,14 @@ TEST_F(RequestCountSmbTest, FoldersAreNotAskedWhatTheirParentsListingTold) {
     };
     PassReport first, second;
     const Count copy = counted(pass, first);
-    ASSERT_EQ(first.runResult, 0) << first.resultLog;
+    ASSERT_EQ(first.runResult, RunResult::Done) << first.resultLog;
     ASSERT_TRUE(fs::exists(destDisk + "/data/top/d7/f2.txt"));
     // Only the connection's probe of the share root lists anything (two per folder before).
     const size_t listings = copy.added.count("SMB2_OP_QUERY_DIRECTORY") ? copy.added.at("SMB2_OP_QUERY_DIRECTORY") : 0;
     EXPECT_LT(listings, static_cast<size_t>(kFolders) / 2);
 
     const Count noOp = counted(pass, second);
-    EXPECT_EQ(second.runResult, 0) << second.resultLog;
+    EXPECT_EQ(second.runResult, RunResult::Done) << second.resultLog;
     EXPECT_FALSE(second.differences) << second.resultLog;
     const size_t singleLooks = noOp.added.count("SMB2_OP_GETINFO") ? noOp.added.at("SMB2_OP_GETINFO") : 0;
     EXPECT_LT(singleLooks, static_cast<size_t>(kFolders) / 2);
@@ -402,7 +447,7 @@ TEST_F(RequestCountSmbTest, APassOpensTheSourceRootOnlyToConnectAndToListIt) {
 
     const auto before = RootOpensByProcess(pair_->Source());
     PassReport report = PassToBackup();
-    ASSERT_EQ(report.runResult, 0) << report.resultLog;
+    ASSERT_EQ(report.runResult, RunResult::Done) << report.resultLog;
     Requests(pair_->Source());  // until the log stands still
     const auto after = RootOpensByProcess(pair_->Source());
     size_t most = 0;

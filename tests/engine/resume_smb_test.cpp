@@ -127,7 +127,7 @@ TEST_P(ResumeSmbTest, ACopyCutOffHalfWayGoesOnWhereItStopped) {
         // listing, is an error with nothing at the destination, or it was copied again
         // from its start and is the new version, whole, as a later pass would make it.
         EXPECT_FALSE(HasSideFile(disk));
-        if (report.runResult != 0) {
+        if (report.runResult != RunResult::Done) {
             EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_ERROR) + " : \\\\127.0.0.2\\data\\big.bin"), 1u)
                 << report.resultLog;
             EXPECT_FALSE(fs::exists(disk + "/big.bin"));
@@ -139,7 +139,7 @@ TEST_P(ResumeSmbTest, ACopyCutOffHalfWayGoesOnWhereItStopped) {
     const uint64_t readAfterCut = ReadBetween(afterCut, ReadsOf(pair_->Source(), true));
     std::cout << "temporary file at the cut: " << heldAtCut << " bytes; the source read " << readAfterCut
               << " bytes after it\n";
-    EXPECT_EQ(report.runResult, 0) << report.resultLog << report.errorList;
+    EXPECT_EQ(report.runResult, RunResult::Done) << report.resultLog << report.errorList;
     EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_DONE) + " : \\\\127.0.0.2\\data\\big.bin"), 1u)
         << report.resultLog;
     EXPECT_EQ(LargeFileDifference(source + "/big.bin", disk + "/big.bin"), "");

@@ -48,14 +48,8 @@ PassReport RunPass(CopyJob& job,
 }
 
 void AimAtDestination(CopyJob& job, bool remote, const std::string& localRoot) {
-    if (remote) {
-        job.destRoot = "\\\\127.0.0.3\\backup";
-        job.destHost = "127.0.0.3";
-        job.destUser = "fsuser";
-        job.destPassword = "fspass";
-    } else {
-        job.destRoot = localRoot;
-    }
+    job.destination = remote ? Destination::OnShare(Share("127.0.0.3", "backup", "fsuser", "fspass"))
+                             : Destination::LocalFolder(localRoot);
 }
 
 CShare Share(const std::string& host, const std::string& name, const std::string& user,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/copy_job.h"
+#include "engine/result_printing.h"
 #include "platform/message_queue.h"
 
 namespace velunor::test {
@@ -12,7 +13,7 @@ struct PassReport {
     std::vector<platform::PostedMessage> messages;
     bool cancelled = false;
     bool differences = false;
-    int runResult = -1;
+    RunResult runResult = RunResult::Failed;  // the job's, once its thread has ended
     std::string resultLog;   // contents
     std::string summaryLog;  // contents
     std::string errorList;   // contents; empty when no item failed

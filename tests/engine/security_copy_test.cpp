@@ -394,7 +394,7 @@ TEST_F(SecurityCopyFakeTest, AMatchingFileIsSkippedOnlyWhenItsDescriptorMatchesT
         SecurityDescriptor held;
         platform::ErrorCode writeFailure;
         platform::ErrorCode lookupFailure;
-        int result;
+        CopyResult result;
         SecurityDescriptor after;
     };
     SecurityDescriptor otherOwner = written;

@@ -114,13 +114,13 @@ TEST_P(ServerRestartTest, TheRunWaitsForTheServerAndEndsComplete) {
     if (c.reconnectMinutes == 0) {
         // Without time to wait, what the server was asked while down fails, and
         // the folders it could not list are told apart from empty ones.
-        EXPECT_NE(report.runResult, 0) << report.resultLog;
+        EXPECT_NE(report.runResult, RunResult::Done) << report.resultLog;
         EXPECT_GT(Count(report.resultLog, LoadString(IDS_ITEM_ERROR)), 0u) << report.resultLog;
         EXPECT_GT(job.progress.foldersNotListed.load(), 0u) << report.resultLog;
         return;
     }
     EXPECT_EQ(job.progress.foldersNotListed.load(), 0u);
-    EXPECT_EQ(report.runResult, 0) << report.resultLog << report.errorList;
+    EXPECT_EQ(report.runResult, RunResult::Done) << report.resultLog << report.errorList;
     EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_ERROR)), 0u) << report.resultLog;
     EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_DONE) + " : \\\\127.0.0.2\\data\\"), files.size() + 6)
         << report.resultLog;

@@ -103,7 +103,7 @@ TEST_P(SideNamesSmbTest, FilesNamedLikeSideFilesAreCopiedLikeAnyOther) {
         job.perShareFolder = 0;
         AimAtDestination(job, c.remote, localRoot);
         PassReport report = RunPass(job);
-        EXPECT_EQ(report.runResult, 0) << report.resultLog;
+        EXPECT_EQ(report.runResult, RunResult::Done) << report.resultLog;
         const int word = pass == 0 ? IDS_ITEM_DONE : IDS_ITEM_SKIPPED;
         EXPECT_EQ(Count(report.resultLog, LoadString(word) + " : \\\\127.0.0.2\\data\\twins\\"), files.size())
             << report.resultLog;

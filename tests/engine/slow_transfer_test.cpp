@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/copy/file_copy.h"
+#include "engine/result_printing.h"
 #include "fakes/stand_in_run.h"
 #include "platform/services.h"
 #include "platform/storage_backend.h"

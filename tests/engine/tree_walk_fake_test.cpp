@@ -528,13 +528,13 @@ TEST_F(TreeWalkFakeTest, AStopBetweenSharesEndsTheRunAsStopped) {
         s.password = "pass";
         job.sources.push_back(s);
     }
-    job.destRoot = kDestRoot;
+    job.destination = Destination::LocalFolder(kDestRoot);
     job.logFolder = logFolder_;
     job.recordCopiedFiles = 1;
     PassReport report = RunPass(job);
 
     EXPECT_TRUE(report.cancelled);
-    EXPECT_EQ(report.runResult, 2);
+    EXPECT_EQ(report.runResult, RunResult::Stopped);
     EXPECT_EQ(report.Count(platform::WM_COPY_SHARE_BEGIN), 1u);
     ASSERT_FALSE(report.messages.empty());
     EXPECT_EQ(report.messages.back().message, platform::WM_COPY_FINISHED);

@@ -118,7 +118,7 @@ std::string CopiedOnTheOwnersSchedule(const fs::path& root) {
     WorkerDone done;
     if (worker.Await(done, WaitUpTo(std::chrono::seconds(30))) != WorkerChannel::Ending::Answered)
         return "no answer";
-    if (done.result != CopyDone) return "the copy failed: " + std::to_string(done.result);
+    if (done.result != CopyDone) return "the copy failed: " + std::to_string(static_cast<int>(done.result));
     std::ifstream copied(root / "out" / "data.bin", std::ios::binary);
     if (std::string(std::istreambuf_iterator<char>(copied), {}) != std::string(kBytes, 'd'))
         return "the copy differs";

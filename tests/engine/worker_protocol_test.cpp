@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/workers/worker_protocol.h"
+#include "engine/result_printing.h"
 
 namespace velunor {
 namespace {
@@ -136,7 +137,7 @@ TEST(WorkerProtocol, ACopysAnswerArrivesAsSentWithTheBytesMoved) {
     for (const WorkerDone& sent : {WorkerDone{CopyDone, 0, platform::kSuccess, 4096},
                                    WorkerDone{CopyAclError, 3, platform::kAccessDenied, 5ULL << 32},
                                    WorkerDone{CopyError, 0, platform::kStalled, 0}}) {
-        SCOPED_TRACE(sent.result);
+        SCOPED_TRACE(static_cast<int>(sent.result));
         const std::string payload = Encode(sent);
         WorkerDone got;
         ASSERT_TRUE(Decode(payload, got));

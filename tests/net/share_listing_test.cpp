@@ -87,8 +87,11 @@ private:
     std::deque<Answer> answers_;
 };
 
+// The side as WM_SHARE_LIST_DONE carries it.
+intptr_t Posted(ListingSide side) { return static_cast<intptr_t>(side); }
+
 // The names of the oldest listing result not yet taken, which must be of `side`.
-std::vector<std::string> ListedNames(ShareListResults& results, std::int32_t side) {
+std::vector<std::string> ListedNames(ShareListResults& results, ListingSide side) {
     std::optional<ShareListResult> result = results.Take();
     if (!result) {
         ADD_FAILURE() << "no listing result";
@@ -152,7 +155,7 @@ protected:
 
     // Runs one listing on this thread (the routine is the thread's body), with the
     // account the user typed in the main window, if any.
-    std::int32_t List(const std::string& host, std::int32_t side, ScriptedPrompt& prompt,
+    std::int32_t List(const std::string& host, ListingSide side, ScriptedPrompt& prompt,
                       const std::string& typedUser = "", const std::string& typedPassword = "") {
         ShareListRequest request;
         request.window = &window_;
@@ -186,7 +189,7 @@ TEST_F(ShareListingTest, WrongPasswordThenTheRightOneListsWithOnePromptPerRefusa
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].message, platform::WM_SHARE_LIST_DONE);
     EXPECT_EQ(posted[0].wParam, 0u);
-    EXPECT_EQ(posted[0].lParam, kSourceSide);
+    EXPECT_EQ(posted[0].lParam, Posted(kSourceSide));
     // The anonymous try and the wrong password are refused: two prompts, each for
     // the host and with an empty user name.
     EXPECT_EQ(prompt.asked, 2);
@@ -204,7 +207,7 @@ TEST_F(ShareListingTest, WrongPasswordThenTheRightOneListsWithOnePromptPerRefusa
 TEST_F(ShareListingTest, ListingsReadLateKeepTheirOwnResults) {
     struct Case {
         const char* host;
-        std::int32_t side;
+        ListingSide side;
         ScriptedPrompt::Answer answer;
         platform::ErrorCode code;
         std::vector<std::string> names;
@@ -226,7 +229,7 @@ TEST_F(ShareListingTest, ListingsReadLateKeepTheirOwnResults) {
         std::optional<ShareListResult> result = results_.Take();
         ASSERT_TRUE(result);
         EXPECT_EQ(result->side, cases[i].side);
-        EXPECT_EQ(result->side, posted[i].lParam);
+        EXPECT_EQ(Posted(result->side), posted[i].lParam);
         EXPECT_EQ(result->refusal, cases[i].code);
         EXPECT_EQ(result->refusal, posted[i].wParam);
         std::sort(result->names.begin(), result->names.end());
@@ -286,7 +289,7 @@ TEST_P(ShareListingCancelTest, CancelEndsWithTheRefusalAndItsMessageClass) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].message, platform::WM_SHARE_LIST_DONE);
     EXPECT_NE(posted[0].wParam, 0u);
-    EXPECT_EQ(posted[0].lParam, kDestSide);
+    EXPECT_EQ(posted[0].lParam, Posted(kDestSide));
     EXPECT_EQ(ShareListErrorStringId(static_cast<platform::ErrorCode>(posted[0].wParam)), c.expectedStringId)
         << "code " << posted[0].wParam;
     EXPECT_EQ(ListedNames(results_, kDestSide).size(), 0u);
@@ -309,7 +312,7 @@ TEST_F(ShareListingTest, HostWhoseOnlyShareIsIpcGivesAnEmptyList) {
     const auto posted = window_.Posted_();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, 0u);
-    EXPECT_EQ(posted[0].lParam, kDestSide);
+    EXPECT_EQ(posted[0].lParam, Posted(kDestSide));
     EXPECT_EQ(ListedNames(results_, kDestSide).size(), 0u);
 }
 
@@ -434,7 +437,7 @@ protected:
         platform::SmbSession::Instance().PurgeIdleSessions();
     }
 
-    std::int32_t List(std::int32_t side, bool allowSmb1, ScriptedPrompt& prompt, RecordingWindow& window) {
+    std::int32_t List(ListingSide side, bool allowSmb1, ScriptedPrompt& prompt, RecordingWindow& window) {
         ShareListRequest request;
         request.window = &window;
         request.results = &results_;
@@ -453,7 +456,7 @@ test::SambaPair* Smb1ListingTest::pair_ = nullptr;
 TEST_F(Smb1ListingTest, TheOptionDecidesWhetherAnSmb1OnlySourceIsListedOrNamedAsSuch) {
     struct Case {
         const char* name;
-        std::int32_t side;
+        ListingSide side;
         bool allowSmb1;
         platform::ErrorCode code;
         int prompts;
@@ -475,7 +478,7 @@ TEST_F(Smb1ListingTest, TheOptionDecidesWhetherAnSmb1OnlySourceIsListedOrNamedAs
         const auto posted = window.Posted_();
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].wParam, c.code);
-        EXPECT_EQ(posted[0].lParam, c.side);
+        EXPECT_EQ(posted[0].lParam, Posted(c.side));
         auto names = ListedNames(results_, c.side);
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.names);

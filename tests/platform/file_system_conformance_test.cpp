@@ -97,22 +97,30 @@ TEST_P(FileSystemConformance, ListingReportsEntriesThenNoMoreFiles) {
     EXPECT_TRUE(missing == kFileNotFound || missing == kPathNotFound) << missing;
 }
 
+// Times in whole seconds (as from FAT or a zip) go another way to a share than finer ones.
 TEST_P(FileSystemConformance, CopyCarriesDataSizeTimeAndAttributes) {
-    env_->Seed(root_, "src.bin", Content(3000), 1614834367, 123456789);
-    ASSERT_EQ(fs().SetAttributes(P("src.bin"), kAttrHidden | kAttrArchive), 0u);
-    std::vector<uint64_t> progress;
-    ASSERT_EQ(fs().Copy({P("src.bin"), P("dst.bin")}, [&](uint64_t c, uint64_t) { progress.push_back(c); },
-                            nullptr),
-              0u);
-    EXPECT_TRUE(Matches(P("src.bin"), P("dst.bin")));
-    uint32_t attrs = 0;
-    ASSERT_EQ(fs().GetAttributes(P("dst.bin"), attrs), 0u);
-    EXPECT_EQ(attrs & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive), kAttrHidden | kAttrArchive);
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), 3000u);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    // Nothing but the two files: no temporary left behind.
-    EXPECT_EQ(Names(root_), (std::set<std::string>{"src.bin", "dst.bin"}));
+    struct Case {
+        const char* source;
+        const char* copy;
+        long nanoseconds;
+    };
+    for (const Case& c : {Case{"src.bin", "dst.bin", 123456789}, Case{"whole.bin", "whole-copy.bin", 0}}) {
+        SCOPED_TRACE(c.source);
+        env_->Seed(root_, c.source, Content(3000), 1614834367, c.nanoseconds);
+        ASSERT_EQ(fs().SetAttributes(P(c.source), kAttrHidden | kAttrArchive), 0u);
+        std::vector<uint64_t> progress;
+        ASSERT_EQ(fs().Copy({P(c.source), P(c.copy)}, [&](uint64_t n, uint64_t) { progress.push_back(n); }, nullptr),
+                  0u);
+        EXPECT_TRUE(Matches(P(c.source), P(c.copy)));
+        uint32_t attrs = 0;
+        ASSERT_EQ(fs().GetAttributes(P(c.copy), attrs), 0u);
+        EXPECT_EQ(attrs & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive), kAttrHidden | kAttrArchive);
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 3000u);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    }
+    // Nothing but the files: no temporary left behind.
+    EXPECT_EQ(Names(root_), (std::set<std::string>{"src.bin", "dst.bin", "whole.bin", "whole-copy.bin"}));
 }
 
 TEST_P(FileSystemConformance, CopyOfReadOnlySourceGivesReadOnlyCopyThatIsThenRefused) {
@@ -278,43 +286,53 @@ TEST_P(FileSystemConformance, EncryptedSourceIsRefused) {
     EXPECT_FALSE(fs().Exists(P("out.txt")));
 }
 
+// Times in whole seconds go another way to a share than finer ones: both keep every time.
 TEST_P(FileSystemConformance, TimesAndAttributesAreSetIndependently) {
-    env_->Seed(root_, "t.txt", "x", 1600000000, 0);
-    FileTimes t;
-    t.creation = FileTimeFromUnix(1500000000, 0);
-    t.lastAccess = FileTimeFromUnix(1550000000, 222222200);
-    t.lastWrite = FileTimeFromUnix(1560000000, 987654300);
-    ASSERT_EQ(fs().SetAttributes(P("t.txt"), kAttrHidden | kAttrSystem), 0u);
-    ASSERT_EQ(fs().SetTimes(P("t.txt"), t), 0u);
-    uint32_t attrs = 0;
-    ASSERT_EQ(fs().GetAttributes(P("t.txt"), attrs), 0u);
-    EXPECT_EQ(attrs & (kAttrHidden | kAttrSystem | kAttrReadOnly), kAttrHidden | kAttrSystem);
-    ASSERT_EQ(fs().SetAttributes(P("t.txt"), kAttrReadOnly), 0u);
-    FileTimes back;
-    ASSERT_EQ(fs().GetTimes(P("t.txt"), back), 0u);
-    const FileTime p = fs().TimePrecision(P("t.txt"));
-    EXPECT_EQ(back.lastWrite, t.lastWrite - t.lastWrite % p);
-    EXPECT_EQ(back.lastAccess / p, t.lastAccess / p);
-    if (env_->KeepsCreationTime()) {
-        constexpr FileTime kSecond = 10000000;
-        // Unknown (0) where a single file's look cannot tell it.
-        if (back.creation != 0) EXPECT_EQ(back.creation / kSecond, t.creation / kSecond);
-        // The listing, which copies take their times from, tells it.
-        ErrorCode err = 0;
-        auto listing = fs().OpenListing(root_, err);
-        ASSERT_NE(listing, nullptr);
-        DirEntry e;
-        while (listing->Next(e) == 0 && e.name != "t.txt") {
+    struct Case {
+        const char* name;
+        long accessNs;
+        long writeNs;
+    };
+    for (const Case& c : {Case{"t.txt", 222222200, 987654300}, Case{"whole.txt", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        env_->Seed(root_, name, "x", 1600000000, 0);
+        FileTimes t;
+        t.creation = FileTimeFromUnix(1500000000, 0);
+        t.lastAccess = FileTimeFromUnix(1550000000, c.accessNs);
+        t.lastWrite = FileTimeFromUnix(1560000000, c.writeNs);
+        ASSERT_EQ(fs().SetAttributes(P(name), kAttrHidden | kAttrSystem), 0u);
+        ASSERT_EQ(fs().SetTimes(P(name), t), 0u);
+        uint32_t attrs = 0;
+        ASSERT_EQ(fs().GetAttributes(P(name), attrs), 0u);
+        EXPECT_EQ(attrs & (kAttrHidden | kAttrSystem | kAttrReadOnly), kAttrHidden | kAttrSystem);
+        ASSERT_EQ(fs().SetAttributes(P(name), kAttrReadOnly), 0u);
+        FileTimes back;
+        ASSERT_EQ(fs().GetTimes(P(name), back), 0u);
+        const FileTime p = fs().TimePrecision(P(name));
+        EXPECT_EQ(back.lastWrite, t.lastWrite - t.lastWrite % p);
+        EXPECT_EQ(back.lastAccess / p, t.lastAccess / p);
+        if (env_->KeepsCreationTime()) {
+            constexpr FileTime kSecond = 10000000;
+            // Unknown (0) where a single file's look cannot tell it.
+            if (back.creation != 0) EXPECT_EQ(back.creation / kSecond, t.creation / kSecond);
+            // The listing, which copies take their times from, tells it.
+            ErrorCode err = 0;
+            auto listing = fs().OpenListing(root_, err);
+            ASSERT_NE(listing, nullptr);
+            DirEntry e;
+            while (listing->Next(e) == 0 && e.name != name) {
+            }
+            ASSERT_EQ(e.name, name);
+            EXPECT_EQ(e.info.times.creation / kSecond, t.creation / kSecond);
         }
-        ASSERT_EQ(e.name, "t.txt");
-        EXPECT_EQ(e.info.times.creation / kSecond, t.creation / kSecond);
+        ASSERT_EQ(fs().GetAttributes(P(name), attrs), 0u);
+        EXPECT_EQ(attrs & (kAttrHidden | kAttrSystem | kAttrReadOnly), kAttrReadOnly);
+        EXPECT_EQ(fs().RemoveFile(P(name)), kAccessDenied);
+        ASSERT_EQ(fs().SetAttributes(P(name), 0), 0u);
+        EXPECT_EQ(fs().RemoveFile(P(name)), 0u);
+        EXPECT_FALSE(fs().Exists(P(name)));
     }
-    ASSERT_EQ(fs().GetAttributes(P("t.txt"), attrs), 0u);
-    EXPECT_EQ(attrs & (kAttrHidden | kAttrSystem | kAttrReadOnly), kAttrReadOnly);
-    EXPECT_EQ(fs().RemoveFile(P("t.txt")), kAccessDenied);
-    ASSERT_EQ(fs().SetAttributes(P("t.txt"), 0), 0u);
-    EXPECT_EQ(fs().RemoveFile(P("t.txt")), 0u);
-    EXPECT_FALSE(fs().Exists(P("t.txt")));
 }
 
 TEST_P(FileSystemConformance, NamesThatNeedEncodingSurvive) {

@@ -81,7 +81,7 @@ TEST_F(ParallelStressTest, SeveralSharesPerRunArriveWholeRunAfterRun) {
                 job.parallelCopies = workers;
                 AimAtDestination(job, remote, localRoot);
                 PassReport report = RunPass(job);
-                EXPECT_EQ(report.runResult, 0) << report.resultLog;
+                EXPECT_EQ(report.runResult, RunResult::Done) << report.resultLog;
                 EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_DONE) + " : "), expectedDone);
                 EXPECT_EQ(Count(report.resultLog, LoadString(IDS_ITEM_ERROR)), 0u) << report.resultLog;
                 for (size_t s = 0; s < kJapaneseShares.size(); ++s)

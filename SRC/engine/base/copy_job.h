@@ -10,6 +10,9 @@
 #include "engine/base/copy_options.h"
 #include "engine/base/copy_progress.h"
 #include "engine/base/copy_types.h"
+#include "engine/base/destination.h"
+#include "engine/base/job_settings.h"
+#include "engine/base/run_result.h"
 #include "log/log_file.h"
 #include "net/share.h"
 #include "platform/events.h"
@@ -21,29 +24,12 @@ namespace velunor {
 class CopyThreadPool;
 struct RunContext;
 
-struct CopyJob {
+// The job's settings (JobSettings) with what this pass copies, where to, and its run.
+struct CopyJob : JobSettings {
     // Filled by whoever starts the pass; the copy thread only reads them.
     std::vector<CShare> sources;
-    std::string destRoot;       // "\\host\share" or a local folder
-    std::string destHost;       // empty for a local destination
-    std::string destUser;       // non-empty: the run connects the destination share
-    std::string destPassword;
-    int32_t perShareFolder = 1;
-    int32_t forceFullCopy = 0;
-    int32_t copyAcl = 0;
-    int32_t recordCopiedFiles = 0;
-    int32_t preview = 0;        // non-zero: decide and log only, write nothing at the destination
-    int32_t sourceSmb1 = 0;     // non-zero: the source host may speak only SMB1 (NT1)
-    int32_t mirror = 0;         // non-zero: remove from the destination what the source no longer has
+    Destination destination;
     int64_t maxDelete = -1;     // removals a run makes at most; -1: no limit
-    std::vector<std::string> excludePatterns;  // already checked by NamePatterns::Parse
-    int32_t folderTimes = 0;    // non-zero: folders get the source folders' times
-    uint64_t bandwidthLimit = 0;  // bytes a second the pass's copies read together; 0: no limit
-    int32_t parallelCopies = kDefaultParallelCopies;  // the most files copied at once
-    // How long a request waits for a connection that went away (a server that
-    // restarts) before its item becomes an error.
-    uint32_t reconnectMinutes = platform::kDefaultReconnectMinutes;
-    std::string logFolder;
     // A pass of a job that repeats: its number (from 1), the job's pass limit and the
     // file name of the job's first result log (empty for the first pass: its own). The
     // logs say so, so that the passes of one job read as one. 0: a job of one pass.
@@ -69,22 +55,21 @@ struct CopyJob {
     std::atomic<uint64_t> bytesCopied{0};
     // The file being copied and the outcomes so far, for progress displays.
     CopyProgress progress;
-    // Set by the run before it posts WM_COPY_FINISHED: the logs it wrote and its
-    // result (0 done, 1 failures, 2 stopped).
+    // Set by the run before it posts WM_COPY_FINISHED: the logs it wrote and its result.
     std::string resultLogPath;
     std::string summaryLogPath;
     std::string errorListPath;  // holds a line per failed item; absent when none failed
-    int runResult = 0;
+    RunResult runResult = RunResult::Done;
 
     // The settings every folder and file of the pass reads.
     CopyOptions Options() const {
-        return CopyOptions{.forceFullCopy = forceFullCopy != 0,
-                           .copyAcl = copyAcl != 0,
-                           .targetSystem = destHost,
-                           .destRoot = destRoot,
-                           .preview = preview != 0,
-                           .mirror = mirror != 0,
-                           .folderTimes = folderTimes != 0,
+        return CopyOptions{.forceFullCopy = forceFullCopy,
+                           .copyAcl = copyAcl,
+                           .targetSystem = destination.Host(),
+                           .destRoot = destination.Root(),
+                           .preview = preview,
+                           .mirror = mirror,
+                           .folderTimes = folderTimes,
                            .context = context};
     }
 

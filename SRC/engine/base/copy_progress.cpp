@@ -62,7 +62,7 @@ uint64_t CopyProgress::BytesDone() const {
     return done;
 }
 
-void CopyProgress::EndFile(int copyResult) {
+void CopyProgress::EndFile(CopyResult copyResult) {
     if (copyResult == CopyDone) ++filesCopied;
     else if (copyResult == CopySkipped) ++filesSkipped;
     else if (copyResult != CopyCancelled) ++filesFailed;

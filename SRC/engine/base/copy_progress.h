@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/base/copy_types.h"
+
 namespace velunor {
 
 class CopyProgress {
@@ -47,7 +49,7 @@ public:
     // A file's copy begins: its path as the log shows it, and its size.
     FileTicket BeginFile(const std::string& path, uint64_t size);
     // Its outcome, a CopyResult: copied, skipped, or any failure; a stopped copy counts nowhere.
-    void EndFile(int copyResult);
+    void EndFile(CopyResult copyResult);
 
     // Of the files in flight, the one with the most bytes still to move (the
     // earliest begun among equals): with several copies at once the small files

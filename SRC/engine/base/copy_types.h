@@ -23,16 +23,23 @@ inline void MergeWalkResult(WalkResult& state, WalkResult outcome) {
         state = WalkFailure;
 }
 
-// What the copy of one file ended with. Any other value counts as CopyError.
-enum CopyResult : int {
-    CopyCancelled = 0,
-    CopyDone = 1,
-    CopySkipped = 2,
-    CopyError = -1,
-    CopyEncryptionError = -2,
+// What the copy of one file ended with. The values cross the worker channel as they
+// are; any other value read there counts as CopyError.
+enum class CopyResult : int32_t {
+    Cancelled = 0,
+    Done = 1,
+    Skipped = 2,
+    Error = -1,
+    EncryptionError = -2,
     // Data and times are at the destination, its descriptor could not be written.
-    CopyAclError = -3,
+    AclError = -3,
 };
+inline constexpr CopyResult CopyCancelled = CopyResult::Cancelled;
+inline constexpr CopyResult CopyDone = CopyResult::Done;
+inline constexpr CopyResult CopySkipped = CopyResult::Skipped;
+inline constexpr CopyResult CopyError = CopyResult::Error;
+inline constexpr CopyResult CopyEncryptionError = CopyResult::EncryptionError;
+inline constexpr CopyResult CopyAclError = CopyResult::AclError;
 
 // One file to copy, built by the walk; paths are in extended-length form.
 struct CopyRequest {

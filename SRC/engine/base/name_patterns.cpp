@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/path_forms.h"
 #include "engine/base/walk_guards.h"
 #include "platform/utf8.h"
 
@@ -192,10 +193,8 @@ bool NamePatterns::Excludes(std::string_view name, std::string_view pathBelowSha
 bool NamePatterns::ExcludesEntry(std::string_view folderBelowShare, std::string_view name) const {
     if (patterns_.empty()) return false;
     if (!anyPath_) return Excludes(name, {});
-    std::string path(folderBelowShare);
-    if (!path.empty() && path.back() != '\\') path += '\\';
-    path += name;
-    return Excludes(name, path);
+    // At the root "\name": Excludes passes over a leading separator.
+    return Excludes(name, JoinPath(std::string(folderBelowShare), std::string(name)));
 }
 
 }  // namespace velunor

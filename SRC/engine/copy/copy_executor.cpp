@@ -35,13 +35,13 @@ int CopyWatch::WaitMs() const {
     return static_cast<int>(std::clamp<long long>(left, 0, kStopPollMs));
 }
 
-int CopyWatch::AbandonedResult(CopyRequest& request) const {
+CopyResult CopyWatch::AbandonedResult(CopyRequest& request) const {
     if (!stalled_) return CopyCancelled;
     request.failure = platform::kStalled;
     return CopyError;
 }
 
-int CopyWatch::Result(int workerResult, CopyRequest& request) const {
+CopyResult CopyWatch::Result(CopyResult workerResult, CopyRequest& request) const {
     if (stalled_) {
         request.failure = platform::kStalled;
         return CopyError;
@@ -54,9 +54,8 @@ int CopyWatch::Result(int workerResult, CopyRequest& request) const {
         case CopyEncryptionError:
         case CopyAclError:
             return workerResult;
-        default:
-            return CopyError;
     }
+    return CopyError;
 }
 
 namespace {

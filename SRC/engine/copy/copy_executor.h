@@ -25,7 +25,7 @@ public:
     // Runs CopyWorker for `request` and returns its CopyResult: CopyError when it
     // stalled, CopyCancelled when a stop abandoned it. Bytes moved are added to
     // request.bytesCopied as they arrive, and aclEntriesDropped is set.
-    virtual int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) = 0;
+    virtual CopyResult Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) = 0;
     // Reads the file at `path` whole for its hash (see HashFileContent) under the same
     // rules: kStalled when it stalled, kRequestAborted when a stop ended it.
     virtual platform::ErrorCode Hash(const std::string& path, CancelFlag* cancelRequested, ContentHash& out) = 0;
@@ -59,11 +59,11 @@ public:
     // How long to wait for news before the next Check.
     int WaitMs() const;
     bool Stalled() const { return stalled_; }
-    // The result of a copy that ended with `workerResult` after this watch; a stall
-    // becomes the request's failure.
-    int Result(int workerResult, CopyRequest& request) const;
+    // The result of a copy that ended with `workerResult` (as the worker sent it: a value
+    // of no CopyResult is CopyError) after this watch; a stall becomes the request's failure.
+    CopyResult Result(CopyResult workerResult, CopyRequest& request) const;
     // The result of an abandoned copy.
-    int AbandonedResult(CopyRequest& request) const;
+    CopyResult AbandonedResult(CopyRequest& request) const;
 
 private:
     using Clock = std::chrono::steady_clock;

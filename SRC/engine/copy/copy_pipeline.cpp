@@ -149,7 +149,7 @@ void CopyPipeline::Copy(CopyRequest request, const std::string& displayPath, con
                         CopyDoneFn done) {
     struct Flight {
         CopyRequest request;
-        int result = CopyCancelled;
+        CopyResult result = CopyCancelled;
     };
     const uint64_t bytes = SizeOf(request);
     auto flight = std::make_shared<Flight>(Flight{std::move(request)});

@@ -22,7 +22,7 @@ namespace velunor {
 
 class CopyPipeline {
 public:
-    using CopyDoneFn = std::function<void(const CopyRequest& request, int copyResult)>;
+    using CopyDoneFn = std::function<void(const CopyRequest& request, CopyResult copyResult)>;
 
     // At most `workers` at once; with one (or fewer) every copy and step runs at
     // once on the calling thread. A worker is started only for work that finds every

@@ -27,7 +27,7 @@ public:
     explicit ThreadCopyExecutor(const RunContext& context)
         : watchdogMs_(context.copyWatchdogMs), reconnectLimitMs_(context.reconnectLimitMs) {}
 
-    int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
+    CopyResult Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         auto copy = std::make_shared<ThreadCopy>();
         copy->request = request;
         // The copy thread may outlive this call (a stalled copy is left behind): it
@@ -42,7 +42,7 @@ public:
                 // Waiting for a connection tells the watchdog it is alive.
                 platform::ReconnectScope reconnect(
                     &copy->params.fileCancel, [copy] { copy->params.progress.Set(); }, limitMs);
-                return CopyWorker(copy->params);
+                return static_cast<int32_t>(CopyWorker(copy->params));
             }))
             return CopyError;
 
@@ -78,7 +78,7 @@ public:
         request.aclEntriesDropped = copy->request.aclEntriesDropped;
         request.failure = copy->request.failure;
         request.failedStep = copy->request.failedStep;
-        return watch.Result(thread_->ExitCode(), request);
+        return watch.Result(static_cast<CopyResult>(thread_->ExitCode()), request);
     }
 
     // On the calling thread: a read ends by itself, or at the stop request.

@@ -34,7 +34,7 @@ bool ClearReadOnly(const std::string& path) {
 
 // After a refusal with access denied: an encrypted source is its own error; a
 // read-only destination loses the bit and the copy is tried once more.
-int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
+CopyResult RetryAfterAccessDenied(CopyWorkerParams& params) {
     auto& files = platform::Files();
     CopyRequest& request = *params.request;
     request.destinationState = platform::DestinationState();  // about to change: the second copy looks for itself
@@ -58,7 +58,7 @@ int32_t RetryAfterAccessDenied(CopyWorkerParams& params) {
 
 // The copy primitive carries the times and attributes with the data, so no
 // second time copy follows it.
-int32_t CopyWorker(CopyWorkerParams& params) {
+CopyResult CopyWorker(CopyWorkerParams& params) {
     CopyRequest& request = *params.request;
 
     ErrorCode error = CopyData(params);
@@ -67,7 +67,7 @@ int32_t CopyWorker(CopyWorkerParams& params) {
         if (params.cancelRequested->load() != 0) return CopyCancelled;
         if (error != platform::kAccessDenied)
             return error == platform::kEncryptionFailed ? CopyEncryptionError : CopyError;
-        if (int32_t retried = RetryAfterAccessDenied(params); retried != CopyDone) return retried;
+        if (const CopyResult retried = RetryAfterAccessDenied(params); retried != CopyDone) return retried;
     }
 
     // Data and times stay whatever happens to the descriptor; the next pass

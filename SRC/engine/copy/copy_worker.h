@@ -26,6 +26,6 @@ struct CopyWorkerParams {
 
 // Copies data, then times, fixes a read-only bit in the way, then the
 // descriptor when asked. Returns the CopyResult.
-int32_t CopyWorker(CopyWorkerParams& params);
+CopyResult CopyWorker(CopyWorkerParams& params);
 
 }  // namespace velunor

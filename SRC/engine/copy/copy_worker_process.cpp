@@ -18,7 +18,7 @@ public:
           watchdogMs_(context.copyWatchdogMs),
           reconnectLimitMs_(context.reconnectLimitMs) {}
 
-    int Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
+    CopyResult Run(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) override {
         if (!Ask(WorkerCopy{request, options})) return CopyError;
         CopyWatch watch(cancelRequested, watchdogMs_);
         uint64_t passedOn = 0;

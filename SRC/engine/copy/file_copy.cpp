@@ -21,7 +21,7 @@ bool DestinationUnchanged(CopyRequest& request) {
 
 // What the copy would move, counted as moved, and what it would report of the
 // descriptor; nothing is written.
-int PreviewCopy(CopyRequest& request, const CopyOptions& options) {
+CopyResult PreviewCopy(CopyRequest& request, const CopyOptions& options) {
     platform::FileInfo sourceInfo;
     if (request.sourceInfo) {
         sourceInfo = *request.sourceInfo;
@@ -39,7 +39,7 @@ int PreviewCopy(CopyRequest& request, const CopyOptions& options) {
 
 }  // namespace
 
-int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem, bool preview) {
+CopyResult UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem, bool preview) {
     SecurityTransfer transfer;
     if (!PrepareSourceSecurity(request.source, targetSystem, transfer)) {
         request.failure = platform::kGenericFailure;
@@ -57,12 +57,12 @@ bool UnchangedAsListed(const CopyRequest& request, const CopyOptions& options) {
            SeenFilesMatch(*request.sourceInfo, request.destinationState.File(), request.destination);
 }
 
-int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) {
+CopyResult CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options) {
     if (!options.forceFullCopy && DestinationUnchanged(request))
         return options.copyAcl ? UpdateSecurityOnly(request, options.targetSystem, options.preview) : CopySkipped;
     if (options.preview) return PreviewCopy(request, options);
 
-    const int result = ThisThreadsCopyExecutor(ContextOr(options.context)).Run(request, cancelRequested, options);
+    const CopyResult result = ThisThreadsCopyExecutor(ContextOr(options.context)).Run(request, cancelRequested, options);
     // The destination is not what was seen any more.
     request.destinationState = platform::DestinationState();
     return result;

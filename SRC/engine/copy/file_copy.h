@@ -20,7 +20,7 @@ namespace velunor {
 // not end within a few seconds of either is abandoned where it is.
 // With `options.preview` nothing is written: a file that would be copied is
 // CopyDone with its size added to the request's byte counters.
-int CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options);
+CopyResult CopyOneFile(CopyRequest& request, CancelFlag* cancelRequested, const CopyOptions& options);
 
 // True when the listings of both sides already show the destination unchanged
 // and nothing else is to be written for it (no forced copy, no descriptor to
@@ -31,6 +31,6 @@ bool UnchangedAsListed(const CopyRequest& request, const CopyOptions& options);
 // time match, writes the descriptor when it differs from what the copy would
 // write. CopySkipped, CopyDone or CopyAclError. A `preview` says CopyDone
 // without the write.
-int UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem, bool preview = false);
+CopyResult UpdateSecurityOnly(CopyRequest& request, const std::string& targetSystem, bool preview = false);
 
 }  // namespace velunor

@@ -1,6 +1,7 @@
 #include "engine/job/copy_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <list>
 #include <optional>
 #include <memory>
@@ -27,24 +28,14 @@ namespace velunor {
 
 namespace {
 
-enum RunResult { RunOk = 0, RunFailed = 1, RunCancelled = 2 };
-
 // Folders listed at once ahead of the walk (never more than the copies the job allows).
 constexpr int kListingProcesses = 4;
+// The sources' totals wait this long for the pass's first copy to end: one that copies
+// nothing and is done by then lists its sources once (no time left shows before 3 s).
+constexpr std::chrono::milliseconds kTotalsHoldOff{2000};
 
 void Post(CopyJob& job, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (job.window) job.window->post(message, wParam, lParam);
-}
-
-// The destination share named by destRoot ("\\" + host + "\" + share).
-CShare DestinationShare(const CopyJob& job) {
-    CShare dest;
-    dest.host = job.destHost;
-    const size_t prefix = job.destHost.size() + 3;
-    dest.SetShareName(job.destRoot.size() > prefix ? job.destRoot.substr(prefix) : std::string());
-    dest.userName = job.destUser;
-    dest.password = job.destPassword;
-    return dest;
 }
 
 // "2 回目 (最大 10 回)": which pass of a repeating job this is.
@@ -52,9 +43,9 @@ std::string JobPassText(int passNumber, int maxPasses) {
     return FormatString(IDS_LOG_PASS_VALUE, std::to_string(passNumber), std::to_string(maxPasses));
 }
 
-const std::string& RunWord(int runResult) {
-    if (runResult == RunOk) return LoadString(IDS_RUN_DONE);
-    if (runResult == RunCancelled) return LoadString(IDS_RUN_CANCELLED);
+const std::string& RunWord(RunResult runResult) {
+    if (runResult == RunResult::Done) return LoadString(IDS_RUN_DONE);
+    if (runResult == RunResult::Stopped) return LoadString(IDS_RUN_CANCELLED);
     return LoadString(IDS_RUN_ERROR);
 }
 
@@ -74,7 +65,7 @@ uint32_t CopyThread(CopyJob& job) {
     NamePatterns excludes;
     PatternError badPattern;
     const bool patternsValid = NamePatterns::Parse(job.excludePatterns, excludes, badPattern);
-    LogCtrl logCtrl = BuildCopyRunLogCtrl(job.recordCopiedFiles != 0, job.preview != 0, job.mirror != 0);
+    LogCtrl logCtrl = BuildCopyRunLogCtrl(job.recordCopiedFiles, job.preview, job.mirror);
     if (!job.excludePatterns.empty()) logCtrl.SetExcludedLabel(LoadString(IDS_LABEL_EXCLUDED));
     auto sharedLog = std::make_shared<LogFile>(job.logFolder, LoadString(IDS_LOG_STEM), logCtrl);
     LogFile& log = *sharedLog;
@@ -84,46 +75,47 @@ uint32_t CopyThread(CopyJob& job) {
         log.SetBandwidthLimit(FormatString(IDS_LOG_BANDWIDTH_VALUE, MegabytesText(job.bandwidthLimit),
                                            std::to_string(job.bandwidthLimit)));
     if (job.passNumber > 0) log.SetJobPass(JobPassText(job.passNumber, job.maxPasses), job.jobFirstLog);
-    log.BeginRun(LoadString(job.forceFullCopy != 0 ? IDS_ON : IDS_OFF), job.destRoot, CurrentLogTime());
+    log.BeginRun(LoadString(job.forceFullCopy ? IDS_ON : IDS_OFF), job.destination.Root(), CurrentLogTime());
     job.resultLogPath = log.ResultLogPath();
     job.summaryLogPath = log.SummaryLogPath();
     job.errorListPath = log.ErrorListPath();
 
     if (!patternsValid) {
         log.EndRun(LoadString(IDS_RUN_ERROR), CurrentLogTime());
-        job.runResult = RunFailed;
+        job.runResult = RunResult::Failed;
         Post(job, platform::WM_COPY_FINISHED, 0, 0);
         return 0;
     }
 
-    const bool remoteDest = !job.destUser.empty();
+    // The run connects a destination share only under an account of its own.
+    const bool remoteDest = job.destination.IsShare() && !job.destination.share.userName.empty();
     CShare dest;
     if (remoteDest) {
-        dest = DestinationShare(job);
+        dest = job.destination.share;
         if (platform::WithReconnect(dest.host, [&dest] { return dest.TryConnect(true); }) != platform::kSuccess) {
             log.EndRun(LoadString(IDS_RUN_ERROR), CurrentLogTime());
-            job.runResult = RunFailed;
+            job.runResult = RunResult::Failed;
             Post(job, platform::WM_COPY_FINISHED, 0, 0);
             return 0;
         }
-        // Before the workers write their first times: they would wait for the server.
-        if (job.preview == 0) platform::Network().PrepareAttributeWrites(dest.GetRemoteName());
+        // Before the workers write their first descriptors: they would wait for the server.
+        if (!job.preview && job.copyAcl) platform::Network().PrepareAttributeWrites(dest.GetRemoteName());
     }
 
-    int runResult = RunOk;
+    RunResult runResult = RunResult::Done;
     int32_t differencesFound = 0;
     // SMB1 for the source hosts when asked for, never for the destination's.
     std::list<Smb1SourceHost> smb1;
     for (const CShare& source : job.sources) {
-        smb1.emplace_back(source.host, job.sourceSmb1 != 0 && !IsSameHost(source.host, job.destHost));
+        smb1.emplace_back(source.host, job.sourceSmb1 && !IsSameHost(source.host, job.destination.Host()));
     }
     // Held for the pass: the owner may let go of the run's threads meanwhile.
     const std::shared_ptr<CopyThreadPool> copyThreads = job.copyThreads;
     CopyPipeline pipeline(job.parallelCopies, &job.cancelRequested, &job.progress, copyThreads.get(),
                           context.reconnectLimitMs);
     // Counted beside the copy, for a percentage and a time left; stopped with the run.
-    SourceTotals totals(job.sources, job.progress, excludes, context,
-                        platform::Files().NamesIgnoreCase(ToExtendedPath(job.destRoot)));
+    SourceTotals totals(job.sources, job.progress, excludes, context, kTotalsHoldOff,
+                        platform::Files().NamesIgnoreCase(ToExtendedPath(job.destination.Root())));
     // Folders listed ahead of the walk, on their own connections, for every share of the pass.
     std::optional<ListingPrefetch> prefetch;
     if (context.listAhead && !job.sources.empty()) {
@@ -152,7 +144,7 @@ uint32_t CopyThread(CopyJob& job) {
                           .removals = &removals};
     for (size_t i = 0; i < job.sources.size(); ++i) {
         if (job.stopEvent.Wait(0)) {
-            runResult = RunCancelled;
+            runResult = RunResult::Stopped;
             break;
         }
         Post(job, platform::WM_COPY_SHARE_BEGIN, i, 0);
@@ -162,27 +154,27 @@ uint32_t CopyThread(CopyJob& job) {
         // No probe listing: the walk lists the share's root next, and a root it
         // cannot list is an error of that folder.
         if (platform::WithReconnect(share.host, [&share] { return share.TryConnect(false); }) != platform::kSuccess) {
-            runResult = RunFailed;
+            runResult = RunResult::Failed;
             ++job.progress.foldersNotListed;
             log.LogItem(CategoryFolder, StatusError, share.GetRemoteName(), "",
                         Failure(FailedPart::Folder, IDS_REASON_SHARE_REFUSED));
             continue;
         }
         const std::string destSubPath =
-            job.perShareFolder != 0 ? JoinPath(std::string(), share.shareName) : std::string();
+            job.perShareFolder ? JoinPath(std::string(), share.shareName) : std::string();
         const WalkResult walked = WalkTree(options, share, "", destSubPath, sinks);
         share.Disconnect();
         if (walked == WalkCancelled) {
-            runResult = RunCancelled;
+            runResult = RunResult::Stopped;
             break;
         }
-        if (walked == WalkFailure) runResult = RunFailed;
+        if (walked == WalkFailure) runResult = RunResult::Failed;
     }
 
     if (remoteDest) dest.Disconnect();
     log.EndRun(RunWord(runResult), CurrentLogTime());
     job.runResult = runResult;
-    Post(job, platform::WM_COPY_FINISHED, runResult == RunCancelled ? 1 : 0, differencesFound);
+    Post(job, platform::WM_COPY_FINISHED, runResult == RunResult::Stopped ? 1 : 0, differencesFound);
     return 0;
 }
 

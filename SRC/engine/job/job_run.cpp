@@ -9,33 +9,22 @@ namespace velunor {
 
 void AbandonStuckRun(CopyJob& job) {
     if (auto log = job.Log()) log->EndRun(LoadString(IDS_RUN_CANCELLED), CurrentLogTime());
-    job.runResult = 2;
+    job.runResult = RunResult::Stopped;
 }
 
 void FillCopyJob(const JobDescription& job, const PreparedJob& prepared, CopyJob& record) {
+    // The settings as the job states them; below, what a pass takes otherwise.
+    static_cast<JobSettings&>(record) = job;
     record.sources = job.sources;
-    record.destRoot = job.DestRoot();
-    record.forceFullCopy = job.forceFullCopy ? 1 : 0;
-    record.copyAcl = job.copyAcl ? 1 : 0;
-    record.recordCopiedFiles = job.recordCopiedFiles ? 1 : 0;
-    record.preview = job.preview ? 1 : 0;
-    record.sourceSmb1 = job.sourceSmb1 ? 1 : 0;
-    record.mirror = job.mirror ? 1 : 0;
-    record.maxDelete = job.maxDelete.value_or(-1);
-    record.excludePatterns = job.excludePatterns;
-    record.folderTimes = job.folderTimes ? 1 : 0;
-    record.bandwidthLimit = job.bandwidthLimit;
-    record.parallelCopies = job.parallelCopies;
-    record.reconnectMinutes = job.reconnectMinutes;
-    record.logFolder = job.logFolder;
-    record.skippedSources = job.skippedShares;
+    // The destination's account is the one the checks ended with.
+    record.destination = job.RemoteDestination()
+                             ? Destination::OnShare(MakeShare(job.destHost, job.destShare, prepared.destShare.userName,
+                                                              prepared.destShare.password))
+                             : Destination::LocalFolder(job.destDir);
     // A copy to a folder on this machine always makes one folder per source share.
-    if (job.RemoteDestination()) {
-        record.destHost = job.destHost;
-        record.destUser = prepared.destShare.userName;
-        record.destPassword = prepared.destShare.password;
-        record.perShareFolder = job.perShareFolder ? 1 : 0;
-    }
+    record.perShareFolder = job.perShareFolder || !job.RemoteDestination();
+    record.maxDelete = job.maxDelete.value_or(-1);
+    record.skippedSources = job.skippedShares;
 }
 
 JobReport RunJob(const JobDescription& job, PreparedJob& prepared, PassRunner& runner) {
@@ -57,8 +46,8 @@ JobReport RunJob(const JobDescription& job, PreparedJob& prepared, PassRunner& r
         const PassEnd end = runner.RunPass(record, passNumber, repeating);
         PassReport pass = CountsOfPass(*record);
         // A stop the pass's end overtook changes none of its results: only no pass follows.
-        pass.stopped = end.stopped || record->runResult == 2;
-        pass.stopCameLate = end.stopCameLate && record->runResult != 2;
+        pass.stopped = end.stopped || record->runResult == RunResult::Stopped;
+        pass.stopCameLate = end.stopCameLate && record->runResult != RunResult::Stopped;
         pass.differences = end.differences;
         if (passNumber == 1) firstLogName = FileNameOf(record->resultLogPath);
         report.resultLogPath = record->resultLogPath;

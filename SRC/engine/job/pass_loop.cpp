@@ -39,7 +39,7 @@ PassSeries RunPasses(const RepeatSettings& settings, const RunOnePass& runPass, 
         series.totalFoldersRemoved += series.last.foldersRemoved;
         series.totalBytesCopied += series.last.bytesCopied;
         const PassReport& pass = series.last;
-        if (pass.stopped || pass.runResult == 2 || stopAsked()) {
+        if (pass.stopped || pass.runResult == RunResult::Stopped || stopAsked()) {
             series.end = PassesEnd::Stopped;
         } else if (pass.stopCameLate) {
             series.end = PassesEnd::FinishedBeforeStop;

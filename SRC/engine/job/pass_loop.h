@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/base/copy_job.h"
+#include "engine/base/run_result.h"
 #include "log/failure_set.h"
 
 namespace velunor {
@@ -16,7 +17,7 @@ inline constexpr int kDefaultMaxPasses = 10;
 
 // What one pass ended with.
 struct PassReport {
-    int runResult = 0;          // 0 done, 1 failures, 2 stopped
+    RunResult runResult = RunResult::Done;
     bool stopped = false;       // the pass was stopped, or a stop was confirmed during it
     bool differences = false;   // it copied, created or failed on something
     // A stop was asked for, but the pass ended before it took effect: its own result
@@ -56,9 +57,9 @@ struct PassSeries {
     uint64_t totalFilesRemoved = 0;
     uint64_t totalFoldersRemoved = 0;
 
-    // How the job ended: 0 done, 1 failures, 2 stopped. Equal to the last pass's result
-    // except after a stop confirmed once that pass had ended.
-    int Outcome() const { return end == PassesEnd::Stopped ? 2 : last.runResult; }
+    // How the job ended: the last pass's result, except after a stop confirmed once
+    // that pass had ended.
+    RunResult Outcome() const { return end == PassesEnd::Stopped ? RunResult::Stopped : last.runResult; }
 };
 
 struct RepeatSettings {

@@ -1,5 +1,7 @@
 #include "engine/walk/source_totals.h"
 
+#include <algorithm>
+
 #include "engine/base/tree_count.h"
 
 namespace velunor {
@@ -9,6 +11,8 @@ namespace {
 // How often the counting thread looks for a stop while the worker counts (the
 // destructor also wakes it at once).
 constexpr int kStopPollMs = 100;
+// How often a held-off count looks whether a copy has ended.
+constexpr std::chrono::milliseconds kStartPoll{50};
 
 }  // namespace
 
@@ -16,11 +20,13 @@ SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& prog
     : SourceTotals(shares, progress, NamePatterns()) {}
 
 SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
-                           const RunContext& context, bool destinationIgnoresCase)
+                           const RunContext& context, std::chrono::milliseconds holdOff,
+                           bool destinationIgnoresCase)
     : excludes_(excludes),
       destinationIgnoresCase_(destinationIgnoresCase),
       progress_(progress),
       reconnectLimitMs_(context.reconnectLimitMs),
+      holdOff_(holdOff),
       worker_(*context.workers) {
     for (const CShare& share : shares) {
         roots_.push_back(share.GetExtendedRemoteName());
@@ -34,6 +40,10 @@ SourceTotals::SourceTotals(const std::vector<CShare>& shares, CopyProgress& prog
 
 SourceTotals::~SourceTotals() {
     stop_.store(1);
+    {
+        const std::lock_guard lock(startMutex_);
+    }
+    startWake_.notify_all();
     // Wakes a thread waiting for the count's next frame now, not at its next look
     // for a stop: a short pass would end waiting for it.
     worker_.Wake();
@@ -46,7 +56,19 @@ void SourceTotals::Publish(const TreeCount& count, bool finished) {
     if (finished) progress_.totalsKnown = true;
 }
 
+bool SourceTotals::AwaitStart() {
+    const auto until = std::chrono::steady_clock::now() + holdOff_;
+    std::unique_lock lock(startMutex_);
+    while (stop_.load() == 0 && progress_.filesCopied.load() + progress_.filesFailed.load() == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) break;
+        startWake_.wait_until(lock, std::min(until, now + kStartPoll));
+    }
+    return stop_.load() == 0;
+}
+
 void SourceTotals::Run() {
+    if (!AwaitStart()) return;
     if (CountInWorker()) return;
     CountHere();
 }

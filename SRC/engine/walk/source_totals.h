@@ -3,6 +3,9 @@
 // can be shown as a share of the whole. The count runs in a file worker of its
 // own (on its own thread when none can start): it never takes the walk's
 // client, so it never delays the copy's own requests.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,9 +29,13 @@ public:
     SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress);
     // The same without what `excludes` leaves out, as the copy leaves it out, and
     // with the destination's way of comparing names for its refusals (CountRules).
-    // Its worker comes from `context`.
+    // Its worker comes from `context`. With a `holdOff`, the count begins only once a
+    // copy of the pass has ended (progress counts it copied or failed) or the hold-off
+    // has gone by: a pass that copies nothing and ends sooner lists its sources once,
+    // not twice, and a time left needs some seconds of the pass anyway.
     SourceTotals(const std::vector<CShare>& shares, CopyProgress& progress, const NamePatterns& excludes,
-                 const RunContext& context = UsersRunContext(), bool destinationIgnoresCase = false);
+                 const RunContext& context = UsersRunContext(),
+                 std::chrono::milliseconds holdOff = std::chrono::milliseconds(0), bool destinationIgnoresCase = false);
     // Stops a count still running (its process is killed) and waits for its thread.
     ~SourceTotals();
     SourceTotals(const SourceTotals&) = delete;
@@ -36,6 +43,8 @@ public:
 
 private:
     void Run();
+    // False when a stop came first.
+    bool AwaitStart();
     // True when a file worker did the count (or was stopped doing it).
     bool CountInWorker();
     void CountHere();
@@ -48,6 +57,10 @@ private:
     CopyProgress& progress_;
     uint32_t reconnectLimitMs_;
     CancelFlag stop_{0};
+    std::chrono::milliseconds holdOff_{0};
+    // Wakes AwaitStart for a stop.
+    std::mutex startMutex_;
+    std::condition_variable startWake_;
     // The count's process while the thread counts there; woken by the destructor.
     WorkerChannel worker_;
     std::thread thread_;

@@ -123,7 +123,7 @@ const std::string& PreviewWord(PreviewKind kind) {
 }
 
 // Logs the outcome of one file's copy; runs in walk order.
-void FileCopied(Walk& w, WalkResult& state, const std::string& display, const CopyRequest& request, int result,
+void FileCopied(Walk& w, WalkResult& state, const std::string& display, const CopyRequest& request, CopyResult result,
                 PreviewKind preview = PreviewKind::None) {
     if (w.sinks.progress) w.sinks.progress->EndFile(result);
     switch (result) {
@@ -380,7 +380,7 @@ void WalkFolder(Walk& w, const std::string& relativePath, const std::string& des
                     // A copy writes into the folder, a failed one too (its temporary file).
                     timesKnown.contentsWritten = true;
                     w.pipeline.Copy(std::move(request), display, w.options,
-                                    [&w, state, display, preview](const CopyRequest& done, int result) {
+                                    [&w, state, display, preview](const CopyRequest& done, CopyResult result) {
                                         FileCopied(w, *state, display, done, result, preview);
                                     });
                 }

@@ -51,10 +51,11 @@ struct WorkerProgress {
     uint64_t bytesMoved = 0;
 };
 
-// Worker -> owner: the copy's CopyResult.
+// Worker -> owner: the copy's result.
 struct WorkerDone {
     static constexpr FrameType kFrame = FrameType::Done;
-    int32_t result = CopyError;
+    // Read as sent: a value this side does not know is the owner's to refuse (CopyWatch).
+    CopyResult result = CopyError;
     uint64_t aclEntriesDropped = 0;
     uint32_t failure = 0;  // the platform's code for a failed result
     uint64_t bytesMoved = 0;  // all the copy moved, told or not
@@ -185,7 +186,9 @@ bool Fields(Io& io, WorkerProgress& m) {
 
 template <class Io>
 bool Fields(Io& io, WorkerDone& m) {
-    if (!io(m.result) || !io(m.aclEntriesDropped) || !io(m.failure) || !io(m.bytesMoved)) return false;
+    auto result = static_cast<int32_t>(m.result);
+    if (!io(result) || !io(m.aclEntriesDropped) || !io(m.failure) || !io(m.bytesMoved)) return false;
+    if constexpr (Io::kReads) m.result = static_cast<CopyResult>(result);
     // The failed step may be missing, or one this side does not know: see WorkerDone.
     uint8_t step = static_cast<uint8_t>(m.failedStep);
     if constexpr (Io::kReads) {

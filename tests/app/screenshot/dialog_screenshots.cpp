@@ -28,6 +28,7 @@
 #include "dialogs/stock_icons.h"
 #include "dialogs/verify_run_dlg.h"
 #include "engine/copy/failure_reasons.h"
+#include "engine/job/job_description.h"
 #include "platform/events.h"
 #include "platform/messages.h"
 #include "log/error_list.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
         dialog.SetControlText(1005, QStringLiteral("admin"));
         dialog.OnHostFound(QStringLiteral("NAS01"));
         dialog.OnHostFound(QStringLiteral("FS02"));
-        dialog.OnShareListDone(0, 1,
+        dialog.OnShareListDone(0, velunor::kSourceSide,
                                {QStringLiteral("Documents"), QStringLiteral("Tarvo Manual"), QStringLiteral("Projects"),
                                 QStringLiteral("USB1"), QStringLiteral("経理部"), QStringLiteral("Photos"),
                                 QStringLiteral("Archive")});
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         dialog.OnDestRemoteClicked();
         dialog.SetControlText(1011, QStringLiteral("FS02"));
         dialog.OnDestHostEdited();
-        dialog.OnShareListDone(0, 0, {QStringLiteral("migration"), QStringLiteral("backup")});
+        dialog.OnShareListDone(0, velunor::kDestSide, {QStringLiteral("migration"), QStringLiteral("backup")});
         dialog.SetControlText(1016, QStringLiteral("administrator"));
         // A destination share chosen: the job is complete, 実行 and コマンドとしてコピー are offered.
         dialog.ControlAs<QComboBox>(1014)->setCurrentIndex(0);
@@ -167,8 +168,8 @@ int main(int argc, char** argv) {
         share.host = "NAS01";
         share.SetShareName("総務");
         dialog.Job().sources = {share};
-        dialog.Job().destRoot = remote ? "\\\\FS02\\移行先" : "/srv/migration";
-        if (remote) dialog.Job().destHost = "FS02";
+        dialog.Job().destination = remote ? velunor::Destination::OnShare(velunor::MakeShare("FS02", "移行先", "", ""))
+                                          : velunor::Destination::LocalFolder("/srv/migration");
         const QString name = remote ? QStringLiteral("copy-dialog-remote") : QStringLiteral("copy-dialog");
         dialog.show();
         ok &= Save(&dialog, folder, name + QStringLiteral("-start"), false);
@@ -203,27 +204,28 @@ int main(int argc, char** argv) {
         velunor::CErrorListDlg dialog(nullptr, errorList);
         ok &= Save(&dialog, folder, QStringLiteral("error-list"));
     }
-    for (int runResult : {0, 1, 2}) {
+    for (velunor::RunResult runResult :
+         {velunor::RunResult::Done, velunor::RunResult::Failed, velunor::RunResult::Stopped}) {
         // The final message, after a clean run, after one with failures that stayed the
         // same in the second pass, and after a stop.
         velunor::JobOutcome outcome;
         outcome.passes = 2;
         outcome.runResult = runResult;
-        outcome.end = runResult == 0   ? velunor::PassesEnd::NoDifferences
-                      : runResult == 1 ? velunor::PassesEnd::SameFailures
+        outcome.end = runResult == velunor::RunResult::Done   ? velunor::PassesEnd::NoDifferences
+                      : runResult == velunor::RunResult::Failed ? velunor::PassesEnd::SameFailures
                                        : velunor::PassesEnd::Stopped;
-        outcome.filesCopied = runResult == 1 ? 0 : 12;
-        outcome.bytesCopied = runResult == 1 ? 0 : 38ull * 1024 * 1024;
+        outcome.filesCopied = runResult == velunor::RunResult::Failed ? 0 : 12;
+        outcome.bytesCopied = runResult == velunor::RunResult::Failed ? 0 : 38ull * 1024 * 1024;
         outcome.filesSkipped = 15873;
-        outcome.filesFailed = runResult == 0 ? 0 : 3;
+        outcome.filesFailed = runResult == velunor::RunResult::Done ? 0 : 3;
         outcome.totalFilesCopied = 15897;
         outcome.totalBytesCopied = 52ull * 1024 * 1024 * 1024 + 300ull * 1024 * 1024;
         outcome.resultLogPath = QStringLiteral("/srv/logs/velunor_202612191930.log");
         outcome.summaryLogPath = QStringLiteral("/srv/logs/velunor_202612191930_summary.log");
-        if (runResult == 1) outcome.errorListPath = QStringLiteral("/srv/logs/velunor_202612191930_errors.log");
+        if (runResult == velunor::RunResult::Failed) outcome.errorListPath = QStringLiteral("/srv/logs/velunor_202612191930_errors.log");
         outcome.verify = velunor::VerifyJob{};  // after every copy: 移行先を検証
-        const QString name = runResult == 0   ? QStringLiteral("outcome-message")
-                             : runResult == 1 ? QStringLiteral("outcome-message-errors")
+        const QString name = runResult == velunor::RunResult::Done   ? QStringLiteral("outcome-message")
+                             : runResult == velunor::RunResult::Failed ? QStringLiteral("outcome-message-errors")
                                               : QStringLiteral("outcome-message-stopped");
         RenderNextModal(folder, name, ok);
         velunor::ShowOutcome(nullptr, outcome);
