@@ -266,7 +266,6 @@ private:
             if (rc == kSuccess && copied == 0) rc = ReplaceLeftover(*dst.backend, side.temp, writer, cancel, step);
         }
         if (rc != kSuccess) return rc;
-        const bool continued = copied > 0;
         // Continued or made anew: from here this try owns the temporary file.
         cut.kept = false;
         // Until the data is complete and checked, the file in place is no more
@@ -305,10 +304,12 @@ private:
             step = CopyStep::Rename;
             rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);
             // A destination restarted under the copy may count the dead connection's handle
-            // on the continued temporary file open a moment longer, as with a leftover's
-            // removal: the rename is tried again for a few seconds.
-            for (auto pause = kFirstLeftoverPause; continued && rc == kSharingViolation && pause <= kLastLeftoverPause;
-                 pause *= 2) {
+            // open a moment longer, as with a leftover's removal: on the continued temporary
+            // file, or on what an earlier try left under the final name when its removal
+            // lost the connection too. After a cut-off the rename is tried again for a few seconds.
+            const bool afterACutOff = leftover || lastTry.tries > 0;
+            for (auto pause = kFirstLeftoverPause;
+                 afterACutOff && rc == kSharingViolation && pause <= kLastLeftoverPause; pause *= 2) {
                 if (Cancelled(cancel)) return kRequestAborted;
                 std::this_thread::sleep_for(pause);
                 rc = PutInPlace(*dst.backend, side, dst.Name(), dstExists, leftover);

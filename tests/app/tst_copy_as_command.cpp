@@ -20,6 +20,16 @@ namespace {
 
 void Click(CVelunorDlg& dlg, int id) { dlg.ControlAs<QAbstractButton>(id)->click(); }
 
+// The share Projects of NAS01 to /srv/migration, with one more box filled in.
+void EnterLocalJob(CVelunorDlg& dlg, int box, const QString& text) {
+    dlg.SetControlText(IDC_SRC_HOST, "NAS01");
+    dlg.SetControlText(IDC_SRC_USER, "admin");
+    dlg.OnShareListDone(0, kSourceSide, {"Projects"});
+    dlg.SetControlText(IDC_DEST_FOLDER, "/srv/migration");
+    dlg.SetControlText(box, text);
+    dlg.UpdateExecuteButton(true);
+}
+
 }  // namespace
 
 class CopyAsCommandTest : public QObject {
@@ -100,12 +110,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, option);
         CVelunorDlg dlg;
-        dlg.SetControlText(IDC_SRC_HOST, "NAS01");
-        dlg.SetControlText(IDC_SRC_USER, "admin");
-        dlg.OnShareListDone(0, kSourceSide, {"Projects"});
-        dlg.SetControlText(IDC_DEST_FOLDER, "/srv/migration");
-        dlg.SetControlText(IDC_BANDWIDTH_LIMIT, box);
-        dlg.UpdateExecuteButton(true);
+        EnterLocalJob(dlg, IDC_BANDWIDTH_LIMIT, box);
         Click(dlg, IDC_COPY_AS_COMMAND);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("velunor-cli --source-host NAS01 --share Projects --source-auth /path/to/source.auth "
@@ -130,12 +135,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         CVelunorDlg dlg;
-        dlg.SetControlText(IDC_SRC_HOST, "NAS01");
-        dlg.SetControlText(IDC_SRC_USER, "admin");
-        dlg.OnShareListDone(0, kSourceSide, {"Projects"});
-        dlg.SetControlText(IDC_DEST_FOLDER, "/srv/migration");
-        dlg.SetControlText(box, text);
-        dlg.UpdateExecuteButton(true);
+        EnterLocalJob(dlg, box, text);
         MessageBoxCatcher catcher(QMessageBox::Ok);
         Click(dlg, IDC_COPY_AS_COMMAND);
         QVERIFY(catcher.Seen().shown);
