@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_job_fixture.h"
+#include "engine/base/walk_guards.h"
 #include "res/strings.h"
 
 namespace velunor::test {
@@ -122,6 +124,29 @@ TEST_F(CliVerifyTest, FindsEveryPlantedDifferenceAndWritesNothing) {
         EXPECT_NE(r.err.find(LoadString(IDS_VERIFY_MISSING) + " : " + src + "new.txt"), std::string::npos) << r.err;
     }
     EXPECT_EQ(Snapshot(backup), before);
+}
+
+// What only the destination holds comes in the order of its names as the share compares
+// them (without case), whatever order the server lists the folder in.
+TEST_F(CliVerifyTest, WhatOnlyTheDestinationHoldsIsLoggedInNameOrder) {
+    const std::string copy = pair_->Dest().SharePath("backup") + "/data";
+    const std::vector<std::string> extra{"q.txt", "B.txt", "z.txt", "a.txt", "M.txt", "c.txt", "y.txt", "K.txt"};
+    for (const std::string& name : extra) ASSERT_TRUE(WriteTree(copy, {{name, "extra", kTimeNs}}));
+    CliResult r = RunCli(RemoteJob(destAuth_, {"--verify"}));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::string log = ReadFile(Trim(r.out));
+    std::vector<std::string> sorted = extra;
+    sorted.push_back("gone.txt");
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return FoldNameCase(a) < FoldNameCase(b);
+    });
+    size_t at = 0;
+    for (const std::string& name : sorted) {
+        const size_t found = log.find(Line(IDS_VERIFY_ONLY_AT_DEST, "\\\\127.0.0.3\\backup\\data\\" + name));
+        ASSERT_NE(found, std::string::npos) << name << "\n" << log;
+        EXPECT_GT(found, at) << name << " out of order\n" << log;
+        at = found;
+    }
 }
 
 TEST_F(CliVerifyTest, ACopyThatMatchesExitsZero) {

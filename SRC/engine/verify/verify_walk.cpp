@@ -1,8 +1,10 @@
 #include "engine/verify/verify_walk.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/copy/content_hash.h"
@@ -156,13 +158,19 @@ void VerifyFolder(Verify& v, const std::string& sourceFolder, const std::string&
         }
     }
     if (v.Stopped()) return;
+    std::vector<std::pair<std::string, const platform::DirEntry*>> onlyThere;
     for (const DestinationOnly& only : pairing.OnlyAtDestination()) {
         // What a killed run's claim left is no part of the copy.
         if (only.entry->name == platform::kClaimFileName) continue;
         // Left out of the copy, so never made to match: its path is the source's.
         if (only.excluded) continue;
-        v.Report(VerifyKind::OnlyAtDestination, JoinPath(destFolder, only.entry->name));
+        onlyThere.emplace_back(dest.Key(only.entry->name), only.entry);
     }
+    // In the order of their names as the destination compares them, whatever order the
+    // server lists them in: a verify log reads the same each time.
+    std::sort(onlyThere.begin(), onlyThere.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, entry] : onlyThere) v.Report(VerifyKind::OnlyAtDestination, JoinPath(destFolder, entry->name));
 }
 
 }  // namespace
